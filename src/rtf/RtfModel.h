@@ -1,0 +1,65 @@
+#pragma once
+// The small document model that the RTF reader builds and the writer writes:
+// paragraphs with an alignment, each a list of runs of uniformly formatted text.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace rtf {
+
+enum class Alignment { Left, Right, Center, Justify };
+
+struct CharFormat {
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    QString font;                 // family name; empty: the document default
+    double sizePt = 0;            // points; 0: the document default
+    std::optional<quint32> color; // 0xRRGGBB; none: the default (automatic) colour
+    friend bool operator==(const CharFormat &, const CharFormat &) = default;
+};
+
+struct Run {
+    // Tabs stay '\t'; a line break inside a paragraph (\line) is U+2028.
+    QString text;
+    CharFormat format;
+    friend bool operator==(const Run &, const Run &) = default;
+};
+
+struct Paragraph {
+    Alignment alignment = Alignment::Left;
+    QList<Run> runs;
+    friend bool operator==(const Paragraph &, const Paragraph &) = default;
+};
+
+struct Document {
+    QList<Paragraph> paragraphs;
+    // The text the exercise commands see: paragraphs joined by CR LF, each
+    // U+2028 line break also as CR LF.
+    QString plainText() const;
+    friend bool operator==(const Document &, const Document &) = default;
+};
+
+struct Problem {
+    qint64 position; // byte offset in the input
+    QString message;
+};
+
+struct ReadResult {
+    Document document;
+    QList<Problem> problems;
+};
+
+// True when the data begins (after optional white space) with "{\rtf".
+bool looksLikeRtf(QByteArrayView data);
+
+// Reads RTF. Never throws, never crashes: what could be read comes back with
+// the problems met on the way.
+ReadResult read(QByteArrayView data);
+
+// Writes a Windows-style RTF document (\rtf1\ansi\ansicpg1252\deff0).
+QByteArray write(const Document &doc);
+
+} // namespace rtf
