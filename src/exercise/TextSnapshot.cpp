@@ -1,0 +1,16 @@
+#include "Engine.h"
+
+void TakeSnapshot(ExerciseControl &document, EngineTables &tables)
+{
+    tables.SnapshotWords = SplitWordItems(document.Text());
+}
+
+void RestoreText(const ActiveControl &active, const EngineTables &tables)
+{
+    if (!tables.SnapshotWords)
+        return;
+    ExerciseControl *control = active ? active() : nullptr;
+    if (!control)
+        return;
+    control->setText(tables.SnapshotWords->join(u' '));
+}

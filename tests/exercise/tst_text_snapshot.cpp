@@ -1,0 +1,112 @@
+#include "Engine.h"
+#include "MemoryControl.h"
+
+#include <QtTest>
+
+class tst_text_snapshot : public QObject {
+    Q_OBJECT
+
+private slots:
+    void roundTripIsExact_data();
+    void roundTripIsExact();
+    void restoreWithoutSnapshotChangesNothing();
+    void restoreWithoutDocumentDoesNothing();
+    void restoreIsRepeatableAndGoesToActiveDocument();
+    void laterSnapshotReplacesEarlier();
+    void restoreAfterExercisesGivesOpenedText();
+};
+
+void tst_text_snapshot::roundTripIsExact_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("items");
+    QTest::newRow("empty text is a present, empty snapshot") << "" << 0;
+    QTest::newRow("single word") << "parola" << 1;
+    QTest::newRow("lone space gives two empty items") << " " << 2;
+    QTest::newRow("doubled, leading and trailing spaces")
+        << "  Il  gatto   dorme " << 9;
+    QTest::newRow("paragraphs keep their CR LF inside items")
+        << "Uno due\r\n\r\ntre  quattro.\r\n" << 4;
+    QTest::newRow("accents, markers, tabs")
+        << "perché \u00A7città\u00A7\tvà" << 2;
+}
+
+void tst_text_snapshot::roundTripIsExact()
+{
+    QFETCH(QString, text);
+    QFETCH(int, items);
+
+    MemoryControl opened(text);
+    EngineTables tables;
+    TakeSnapshot(opened, tables);
+    QVERIFY(tables.SnapshotWords.has_value());
+    QCOMPARE(tables.SnapshotWords->size(), items);
+
+    MemoryControl other("qualcosa di diverso");
+    RestoreText(activeOf(&other), tables);
+    QCOMPARE(other.content(), text);
+}
+
+void tst_text_snapshot::restoreWithoutSnapshotChangesNothing()
+{
+    MemoryControl control("testo");
+    EngineTables tables;
+    RestoreText(activeOf(&control), tables);
+    QCOMPARE(control.content(), QStringLiteral("testo"));
+    QCOMPARE(control.writes, 0);
+}
+
+void tst_text_snapshot::restoreWithoutDocumentDoesNothing()
+{
+    MemoryControl opened("testo");
+    EngineTables tables;
+    TakeSnapshot(opened, tables);
+    RestoreText(noDocument, tables);
+    RestoreText(ActiveControl{}, tables);
+    QCOMPARE(tables.SnapshotWords, QStringList{"testo"});
+}
+
+void tst_text_snapshot::restoreIsRepeatableAndGoesToActiveDocument()
+{
+    MemoryControl opened("Il gatto");
+    MemoryControl second("altro");
+    EngineTables tables;
+    TakeSnapshot(opened, tables);
+    opened.setText("cambiato");
+    RestoreText(activeOf(&second), tables);
+    QCOMPARE(second.content(), QStringLiteral("Il gatto"));
+    QCOMPARE(opened.content(), QStringLiteral("cambiato"));
+    RestoreText(activeOf(&opened), tables);
+    QCOMPARE(opened.content(), QStringLiteral("Il gatto"));
+    QVERIFY(tables.SnapshotWords.has_value());
+}
+
+void tst_text_snapshot::laterSnapshotReplacesEarlier()
+{
+    MemoryControl first("primo testo");
+    MemoryControl second("");
+    MemoryControl target("x");
+    EngineTables tables;
+    TakeSnapshot(first, tables);
+    TakeSnapshot(second, tables);
+    RestoreText(activeOf(&target), tables);
+    QCOMPARE(target.content(), QString());
+    QCOMPARE(target.writes, 1);
+}
+
+void tst_text_snapshot::restoreAfterExercisesGivesOpenedText()
+{
+    const QString text = "Il  gatto \u00A7dorme\u00A7.\r\nSul divano. ";
+    MemoryControl control(text);
+    EngineTables tables;
+    TakeSnapshot(control, tables);
+    SplitMixRandom rnd;
+    BuildGapFill(activeOf(&control), tables, rnd);
+    ShredSentences(activeOf(&control), tables, rnd);
+    QVERIFY(control.content() != text);
+    RestoreText(activeOf(&control), tables);
+    QCOMPARE(control.content(), text);
+}
+
+QTEST_APPLESS_MAIN(tst_text_snapshot)
+#include "tst_text_snapshot.moc"
