@@ -1,0 +1,21 @@
+#pragma once
+// The image list imlToolbarIcons: sixteen 16x16 pictures, numbered from 1.
+// Pictures 1 to 13 carry the command keys of the buttons that show them
+// ("New" to "Align Right"); 14 to 16 (the exercise pictures) have no key.
+// The original list used silver (192, 192, 192) as its transparent colour;
+// our SVG drawings are transparent themselves, so no colour is keyed out.
+#include <QIcon>
+#include <QString>
+
+constexpr int ToolbarIconCount = 16;
+
+// The picture with that 1-based number; a null icon outside 1..16.
+QIcon ToolbarIcon(int number);
+// Its key, or an empty string for 14..16 and numbers outside the list.
+QString ToolbarIconKey(int number);
+// The resource path of the picture (":/icons/...svg"), empty outside 1..16.
+QString ToolbarIconPath(int number);
+
+// The application's icon and the main window's small (16x16) background picture.
+QIcon ApplicationIcon();
+QString BackgroundPicturePath();
