@@ -1,0 +1,3 @@
+#include "DocumentHost.h"
+
+DocumentHost *MainWindow = nullptr;

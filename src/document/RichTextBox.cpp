@@ -1,0 +1,640 @@
+#include "RichTextBox.h"
+
+#include "RtfAdapter.h"
+#include "RtfModel.h"
+#include "TextFile.h"
+#include "Twips.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QTimer>
+
+namespace {
+
+enum Attribute { Bold, Italic, Underline };
+
+bool hasAttribute(const QTextCharFormat &f, int which)
+{
+    switch (which) {
+    case Bold: return f.fontWeight() > QFont::Medium;
+    case Italic: return f.fontItalic();
+    default: return f.fontUnderline();
+    }
+}
+
+// 0 left, 1 right, 2 centre; justified is none of them.
+std::optional<int> alignmentCode(Qt::Alignment a)
+{
+    const Qt::Alignment h = a & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute;
+    if (h & Qt::AlignJustify)
+        return std::nullopt;
+    if (h & Qt::AlignHCenter)
+        return 2;
+    if (h & Qt::AlignRight)
+        return 1;
+    return 0;
+}
+
+bool isLineBreak(char16_t u)
+{
+    return u == '\r' || u == '\n' || u == QChar::ParagraphSeparator || u == QChar::LineSeparator
+        || u == 0xFDD0 || u == 0xFDD1;
+}
+
+// The text as a read of Text gives it back: every paragraph or line break
+// (CR LF, lone CR, lone LF, the document's own separators) as CR LF.
+QString normalizedText(const QString &in)
+{
+    qsizetype breaks = 0;
+    bool canonical = true;
+    const qsizetype n = in.size();
+    const QChar *d = in.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = d[i].unicode();
+        if (!isLineBreak(u))
+            continue;
+        ++breaks;
+        if (u == '\r' && i + 1 < n && d[i + 1] == u'\n') {
+            ++i;
+            continue;
+        }
+        canonical = false;
+    }
+    if (canonical)
+        return in;
+    QString out;
+    out.reserve(n + breaks);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = d[i].unicode();
+        if (!isLineBreak(u)) {
+            out.append(d[i]);
+            continue;
+        }
+        if (u == '\r' && i + 1 < n && d[i + 1] == u'\n')
+            ++i;
+        out.append(u"\r\n");
+    }
+    return out;
+}
+
+bool isClipboardKey(const QKeyEvent *e)
+{
+    return e->matches(QKeySequence::Cut) || e->matches(QKeySequence::Copy)
+        || e->matches(QKeySequence::Paste);
+}
+
+// The blocks that a selection from start to end touches: a non-empty
+// selection ending at the very start of a block leaves that block out.
+std::pair<QTextBlock, QTextBlock> touchedBlocks(const QTextDocument *doc, int start, int end)
+{
+    const QTextBlock first = doc->findBlock(start);
+    QTextBlock last = doc->findBlock(end);
+    if (end > start && last.position() == end && last != first)
+        last = last.previous();
+    return {first, last};
+}
+
+} // namespace
+
+struct RichTextBox::SelectionSummary {
+    int anchor = -1;
+    int position = -1;
+    quint64 revision = 0;
+    std::optional<bool> attributes[3];
+    std::optional<int> alignment;
+};
+
+RichTextBox::RichTextBox(QWidget *parent) : QTextEdit(parent)
+{
+    setObjectName(QStringLiteral("rtfText"));
+    setAcceptRichText(false);
+    setFont(initialFont());
+    document()->setDefaultFont(initialFont());
+
+    connect(document(), &QTextDocument::contentsChange, this, [this] {
+        ++m_revision;
+        m_textCache.reset();
+    });
+    connect(this, &QTextEdit::cursorPositionChanged, this, &RichTextBox::cursorMoved);
+    connect(this, &QTextEdit::selectionChanged, this, &RichTextBox::cursorMoved);
+}
+
+RichTextBox::~RichTextBox() = default;
+
+QFont RichTextBox::initialFont()
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(14.25);
+    f.setWeight(QFont::Normal);
+    f.setItalic(false);
+    f.setUnderline(false);
+    return f;
+}
+
+// --- text -------------------------------------------------------------------
+
+QString RichTextBox::Text() const
+{
+    if (!m_textCache)
+        m_textCache = normalizedText(document()->toRawText());
+    return *m_textCache;
+}
+
+void RichTextBox::setText(const QString &text)
+{
+    // Only string work now; the document is built when something needs it.
+    m_textCache = normalizedText(text);
+    m_pending = text;
+    if (!m_buildTimer) {
+        m_buildTimer = new QTimer(const_cast<RichTextBox *>(this));
+        m_buildTimer->setSingleShot(true);
+        m_buildTimer->setInterval(0);
+        connect(m_buildTimer, &QTimer::timeout, this, [this] { ensureDocument(); });
+    }
+    m_buildTimer->start();
+}
+
+void RichTextBox::ensureDocument() const
+{
+    if (!m_pending)
+        return;
+    auto *self = const_cast<RichTextBox *>(this);
+    const QString text = std::move(*m_pending);
+    m_pending.reset();
+    if (m_buildTimer)
+        m_buildTimer->stop();
+    const QString cached = m_textCache.value_or(QString());
+    self->replaceContent([self, &text] { self->document()->setPlainText(text); });
+    m_textCache = cached;
+}
+
+// Builds new content with the undo history cleared, puts the caret at the
+// start with the default format, and reports one selection change.
+void RichTextBox::replaceContent(const std::function<void()> &build)
+{
+    m_quiet = true;
+    QTextDocument *doc = document();
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    build();
+    doc->setUndoRedoEnabled(undo);
+    setTextCursor(QTextCursor(doc));
+    setCurrentCharFormat(QTextCharFormat());
+    m_quiet = false;
+    m_lastAnchor = m_lastPosition = 0;
+    m_summary.reset();
+    emit SelChange();
+}
+
+QString RichTextBox::SelText() const
+{
+    ensureDocument();
+    return normalizedText(textCursor().selectedText());
+}
+
+void RichTextBox::setSelText(const QString &text)
+{
+    ensureDocument();
+    QTextCursor c = textCursor();
+    c.insertText(text);
+    setTextCursor(c);
+}
+
+QString RichTextBox::SelRTF() const
+{
+    ensureDocument();
+    const QTextCursor c = textCursor();
+    const rtf::Document model = ToModel(*document(), c.selectionStart(), c.selectionEnd());
+    // The writer's output is 7-bit ASCII; Latin-1 keeps any stray byte.
+    return QString::fromLatin1(rtf::write(model));
+}
+
+void RichTextBox::setSelRTF(const QString &rtf)
+{
+    ensureDocument();
+    QTextCursor c = textCursor();
+    // RTF is 8-bit text; characters beyond it can only be plain text.
+    const bool asRtf = rtf::looksLikeRtf(rtf.toLatin1())
+        && std::all_of(rtf.begin(), rtf.end(), [](QChar ch) { return ch.unicode() < 0x100; });
+    if (asRtf) {
+        const rtf::ReadResult r = rtf::read(rtf.toLatin1());
+        InsertModel(c, r.document);
+    } else {
+        c.insertText(rtf);
+    }
+    setTextCursor(c);
+}
+
+int RichTextBox::SelLength() const
+{
+    ensureDocument();
+    const QTextCursor c = textCursor();
+    return c.selectionEnd() - c.selectionStart();
+}
+
+// --- formatting -------------------------------------------------------------
+
+// One pass over the selected fragments and paragraphs gives all the
+// attribute and alignment answers; it is kept until the selection or the
+// document changes. With no selection the caret's format is read directly.
+const RichTextBox::SelectionSummary &RichTextBox::summary() const
+{
+    ensureDocument();
+    const QTextCursor c = textCursor();
+    if (m_summary && m_summary->anchor == c.anchor() && m_summary->position == c.position()
+        && m_summary->revision == m_revision && c.hasSelection())
+        return *m_summary;
+
+    auto s = std::make_unique<SelectionSummary>();
+    s->anchor = c.anchor();
+    s->position = c.position();
+    s->revision = m_revision;
+    if (!c.hasSelection()) {
+        const QTextCharFormat f = c.charFormat();
+        for (int a = 0; a < 3; ++a)
+            s->attributes[a] = hasAttribute(f, a);
+        s->alignment = alignmentCode(c.blockFormat().alignment());
+        m_summary = std::move(s);
+        return *m_summary;
+    }
+
+    const int start = c.selectionStart();
+    const int end = c.selectionEnd();
+    const QTextBlock first = document()->findBlock(start);
+    bool anyChar = false;
+    bool mixed[3] = {false, false, false};
+    bool value[3] = {false, false, false};
+    bool alignmentMixed = false;
+    std::optional<int> alignment;
+    bool firstBlock = true;
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        if (b.position() >= end && b != first)
+            break;
+        if (!alignmentMixed) {
+            const std::optional<int> a = alignmentCode(b.blockFormat().alignment());
+            if (firstBlock)
+                alignment = a;
+            else if (a != alignment)
+                alignmentMixed = true;
+        }
+        firstBlock = false;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            const int fs = frag.position();
+            if (fs + frag.length() <= start)
+                continue;
+            if (fs >= end)
+                break;
+            const QTextCharFormat f = frag.charFormat();
+            for (int a = 0; a < 3; ++a) {
+                const bool v = hasAttribute(f, a);
+                if (!anyChar)
+                    value[a] = v;
+                else if (v != value[a])
+                    mixed[a] = true;
+            }
+            anyChar = true;
+        }
+    }
+    if (!anyChar) {
+        // Only paragraph breaks are selected: they have the caret's format.
+        const QTextCharFormat f = c.charFormat();
+        for (int a = 0; a < 3; ++a)
+            value[a] = hasAttribute(f, a);
+    }
+    for (int a = 0; a < 3; ++a)
+        s->attributes[a] = mixed[a] ? std::nullopt : std::optional<bool>(value[a]);
+    s->alignment = alignmentMixed ? std::nullopt : alignment;
+    m_summary = std::move(s);
+    return *m_summary;
+}
+
+std::optional<bool> RichTextBox::attribute(int which) const
+{
+    return summary().attributes[which];
+}
+
+void RichTextBox::setAttribute(int which, std::optional<bool> on)
+{
+    if (!on)
+        return;
+    ensureDocument();
+    QTextCharFormat f;
+    switch (which) {
+    case Bold: f.setFontWeight(*on ? QFont::Bold : QFont::Normal); break;
+    case Italic: f.setFontItalic(*on); break;
+    default: f.setFontUnderline(*on); break;
+    }
+    // On a selection this formats it; at the caret it sets the format for
+    // the text typed next.
+    mergeCurrentCharFormat(f);
+    m_summary.reset();
+}
+
+std::optional<bool> RichTextBox::SelBold() const { return attribute(Bold); }
+void RichTextBox::setSelBold(std::optional<bool> on) { setAttribute(Bold, on); }
+std::optional<bool> RichTextBox::SelItalic() const { return attribute(Italic); }
+void RichTextBox::setSelItalic(std::optional<bool> on) { setAttribute(Italic, on); }
+std::optional<bool> RichTextBox::SelUnderline() const { return attribute(Underline); }
+void RichTextBox::setSelUnderline(std::optional<bool> on) { setAttribute(Underline, on); }
+
+std::optional<int> RichTextBox::SelAlignment() const
+{
+    return summary().alignment;
+}
+
+void RichTextBox::setSelAlignment(std::optional<int> alignment)
+{
+    if (!alignment)
+        return;
+    Qt::Alignment a;
+    switch (*alignment) {
+    case 0: a = Qt::AlignLeft; break;
+    case 1: a = Qt::AlignRight; break;
+    case 2: a = Qt::AlignHCenter; break;
+    default: throw ControlError("alignment out of range");
+    }
+    ensureDocument();
+    const QTextCursor c = textCursor();
+    const auto [first, last] = touchedBlocks(document(), c.selectionStart(), c.selectionEnd());
+    QTextCursor edit(document());
+    edit.beginEditBlock();
+    QTextBlockFormat bf;
+    bf.setAlignment(a);
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        edit.setPosition(b.position());
+        edit.mergeBlockFormat(bf);
+        if (b == last)
+            break;
+    }
+    edit.endEditBlock();
+    m_summary.reset();
+}
+
+// --- files and printing -----------------------------------------------------
+
+void RichTextBox::LoadFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ControlError("cannot open file for reading");
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw ControlError("cannot read file");
+    file.close();
+
+    if (rtf::looksLikeRtf(data)) {
+        const rtf::ReadResult r = rtf::read(data);
+        m_pending.reset();
+        m_textCache.reset();
+        replaceContent([this, &r] {
+            document()->clear();
+            document()->setDefaultFont(initialFont());
+            QTextCursor c(document());
+            InsertModel(c, r.document);
+        });
+        return;
+    }
+    std::optional<QString> text = DecodeTextFile(data);
+    if (!text)
+        throw ControlError("file holds neither RTF nor text");
+    setText(*text);
+    ensureDocument();
+}
+
+void RichTextBox::SaveFile(const QString &path)
+{
+    ensureDocument();
+    const QByteArray data = rtf::write(ToModel(*document()));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ControlError("cannot open file for writing");
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        throw ControlError("cannot write file");
+    }
+    if (!file.commit())
+        throw ControlError("cannot complete file");
+}
+
+void RichTextBox::SelPrint(QPrinter *printer)
+{
+    if (!printer)
+        throw ControlError("no printer");
+    ensureDocument();
+    const QTextCursor c = textCursor();
+    if (c.hasSelection()) {
+        QTextDocument part;
+        part.setDefaultFont(document()->defaultFont());
+        QTextCursor(&part).insertFragment(c.selection());
+        part.print(printer);
+    } else {
+        std::unique_ptr<QTextDocument> copy(document()->clone());
+        copy->print(printer);
+    }
+}
+
+// --- geometry ---------------------------------------------------------------
+
+void RichTextBox::Move(float left, float top, float width, float height)
+{
+    if (!(width >= 0) || !(height >= 0))
+        throw ControlError("negative size");
+    const QWidget *ref = parentWidget() ? parentWidget() : this;
+    const QRect px(twips::toPixelsX(left, ref), twips::toPixelsY(top, ref),
+                   twips::toPixelsX(width, ref), twips::toPixelsY(height, ref));
+    setGeometry(px);
+    m_twips[0] = left;
+    m_twips[1] = top;
+    m_twips[2] = width;
+    m_twips[3] = height;
+    m_movedPixels = px;
+    applyWrap();
+}
+
+float RichTextBox::Left() const
+{
+    return m_movedPixels && geometry().x() == m_movedPixels->x() ? m_twips[0]
+                                                                 : twips::fromPixelsX(geometry().x(), this);
+}
+
+float RichTextBox::Top() const
+{
+    return m_movedPixels && geometry().y() == m_movedPixels->y() ? m_twips[1]
+                                                                 : twips::fromPixelsY(geometry().y(), this);
+}
+
+float RichTextBox::Width() const
+{
+    return m_movedPixels && geometry().width() == m_movedPixels->width()
+        ? m_twips[2]
+        : twips::fromPixelsX(geometry().width(), this);
+}
+
+float RichTextBox::Height() const
+{
+    return m_movedPixels && geometry().height() == m_movedPixels->height()
+        ? m_twips[3]
+        : twips::fromPixelsY(geometry().height(), this);
+}
+
+void RichTextBox::setRightMargin(float margin)
+{
+    if (!(margin >= 0))
+        throw ControlError("negative margin");
+    m_rightMargin = margin;
+    m_rightMarginPixels = twips::toPixelsX(margin, this);
+    applyWrap();
+}
+
+float RichTextBox::RightMargin() const
+{
+    return m_rightMargin;
+}
+
+// The text column ends at the margin measured from the control's left edge:
+// the frame and the document's own margin lie before the text.
+void RichTextBox::applyWrap()
+{
+    if (m_rightMarginPixels <= 0) {
+        setLineWrapMode(QTextEdit::WidgetWidth);
+        return;
+    }
+    const int textWidth = std::max(1, m_rightMarginPixels - frameWidth() + int(document()->documentMargin()));
+    setLineWrapMode(QTextEdit::FixedPixelWidth);
+    setLineWrapColumnOrWidth(textWidth);
+}
+
+// --- selection changes ------------------------------------------------------
+
+// cursorPositionChanged and selectionChanged both come for one move: report
+// a change only when the (anchor, position) pair differs from the last one.
+void RichTextBox::cursorMoved()
+{
+    if (m_quiet)
+        return;
+    const QTextCursor c = textCursor();
+    if (c.anchor() == m_lastAnchor && c.position() == m_lastPosition)
+        return;
+    m_lastAnchor = c.anchor();
+    m_lastPosition = c.position();
+    emit SelChange();
+}
+
+// --- clipboard, drops and the context menu ----------------------------------
+
+bool RichTextBox::event(QEvent *e)
+{
+    switch (e->type()) {
+    case QEvent::ShortcutOverride:
+        ensureDocument();
+        // The program's Cut, Copy and Paste shortcuts win over the editor's.
+        if (isClipboardKey(static_cast<QKeyEvent *>(e))) {
+            e->ignore();
+            return true;
+        }
+        break;
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::InputMethodQuery:
+    case QEvent::FocusIn:
+    case QEvent::Show:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        ensureDocument();
+        break;
+    default:
+        break;
+    }
+    return QTextEdit::event(e);
+}
+
+bool RichTextBox::viewportEvent(QEvent *e)
+{
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::DragEnter:
+    case QEvent::ContextMenu:
+        ensureDocument();
+        break;
+    default:
+        break;
+    }
+    return QTextEdit::viewportEvent(e);
+}
+
+void RichTextBox::keyPressEvent(QKeyEvent *e)
+{
+    // Without a program shortcut for them the keys do nothing here.
+    if (isClipboardKey(e)) {
+        e->ignore();
+        return;
+    }
+    QTextEdit::keyPressEvent(e);
+}
+
+void RichTextBox::paintEvent(QPaintEvent *e)
+{
+    ensureDocument();
+    QTextEdit::paintEvent(e);
+}
+
+void RichTextBox::setContextActions(const QList<QAction *> &actions)
+{
+    m_contextActions = actions;
+}
+
+QMenu *RichTextBox::buildContextMenu(QWidget *parent)
+{
+    ensureDocument();
+    auto *menu = new QMenu(parent);
+    QAction *undoAction = menu->addAction(tr("&Annulla"), this, &QTextEdit::undo);
+    undoAction->setEnabled(document()->isUndoAvailable());
+    QAction *redoAction = menu->addAction(tr("&Ripeti"), this, &QTextEdit::redo);
+    redoAction->setEnabled(document()->isRedoAvailable());
+    if (!m_contextActions.isEmpty()) {
+        menu->addSeparator();
+        menu->addActions(m_contextActions);
+    }
+    menu->addSeparator();
+    QAction *all = menu->addAction(tr("Seleziona &tutto"), this, &QTextEdit::selectAll);
+    all->setEnabled(!document()->isEmpty());
+    return menu;
+}
+
+void RichTextBox::contextMenuEvent(QContextMenuEvent *e)
+{
+    QMenu *menu = buildContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(e->globalPos());
+}
+
+bool RichTextBox::canInsertFromMimeData(const QMimeData *) const
+{
+    return false;
+}
+
+void RichTextBox::insertFromMimeData(const QMimeData *)
+{
+    // Text comes in only through the program's Paste command.
+}
+
+QMimeData *RichTextBox::createMimeDataFromSelection() const
+{
+    // What leaves the editor by itself (a drag, the X selection) is plain text only.
+    auto *data = new QMimeData;
+    data->setText(SelText());
+    return data;
+}

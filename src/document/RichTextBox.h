@@ -1,0 +1,138 @@
+#pragma once
+// The document's rich-text control: the one class that knows QTextEdit. It
+// offers the control operations with their own names; geometry is in twips,
+// text uses CR LF between paragraphs, and a request it cannot carry out
+// throws ControlError and changes nothing.
+#include "Control.h"
+
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QTextEdit>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QMenu;
+class QPrinter;
+class QTimer;
+
+class RichTextBox : public QTextEdit, public ExerciseControl {
+    Q_OBJECT
+public:
+    explicit RichTextBox(QWidget *parent = nullptr);
+    ~RichTextBox() override;
+
+    // The font of a new document and of text assigned through Text.
+    static QFont initialFont();
+
+    // Whole content as plain text, paragraphs (and line breaks) as CR LF.
+    QString Text() const override;
+    // Replaces everything, formatting included; CR LF, lone CR and lone LF
+    // all end a paragraph. Cheap: the document is built when first needed.
+    void setText(const QString &text) override;
+
+    QString SelText() const override;
+    // Replaces the selection (or inserts at the caret) as plain text.
+    void setSelText(const QString &text);
+    // The selection as one RTF document.
+    QString SelRTF() const;
+    // An RTF document goes in with its formatting, any other string as plain text.
+    void setSelRTF(const QString &rtf) override;
+    int SelLength() const;
+
+    // True or false for the whole selection, nullopt when mixed; with nothing
+    // selected, the format the next typed text gets. Writing nullopt leaves
+    // the formatting as it was.
+    std::optional<bool> SelBold() const;
+    void setSelBold(std::optional<bool> on);
+    std::optional<bool> SelItalic() const;
+    void setSelItalic(std::optional<bool> on);
+    std::optional<bool> SelUnderline() const;
+    void setSelUnderline(std::optional<bool> on);
+
+    // 0 left, 1 right, 2 centre for every paragraph the selection touches;
+    // nullopt when they differ, and for justified paragraphs, which none of
+    // the three describes. A paragraph where a non-empty selection merely
+    // begins at its first position is not touched. Writing nullopt changes
+    // nothing; any other value throws.
+    std::optional<int> SelAlignment() const;
+    void setSelAlignment(std::optional<int> alignment);
+
+    // Reads a file: RTF when it begins like RTF, otherwise plain text (UTF-8
+    // with or without BOM, UTF-16 with BOM, else Windows-1252). Binary data,
+    // a missing or unreadable file throw.
+    void LoadFile(const QString &path);
+    // Writes the whole content as RTF; an existing file is replaced only
+    // once the new one is complete.
+    void SaveFile(const QString &path);
+    // The selection, or everything when nothing is selected.
+    void SelPrint(QPrinter *printer);
+
+    // Placement in the parent's client area, in twips.
+    void Move(float left, float top, float width, float height);
+    float Left() const;
+    float Top() const;
+    float Width() const;
+    float Height() const;
+    // Lines wrap and align at this distance from the control's left edge;
+    // 0 wraps at the control's own width.
+    void setRightMargin(float twips);
+    float RightMargin() const;
+
+    // Entries that the context menu offers besides Undo, Redo and Select All
+    // (the program's Cut, Copy and Paste).
+    void setContextActions(const QList<QAction *> &actions);
+    // The context menu as it would be shown now; the caller owns it.
+    QMenu *buildContextMenu(QWidget *parent = nullptr);
+
+    // Builds the document now if an assigned text is still pending.
+    void ensureDocument() const;
+
+signals:
+    // Once for each change of the selection or of the caret position.
+    void SelChange();
+
+protected:
+    bool event(QEvent *e) override;
+    bool viewportEvent(QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
+    QMimeData *createMimeDataFromSelection() const override;
+
+private:
+    struct SelectionSummary;
+    const SelectionSummary &summary() const;
+    std::optional<bool> attribute(int which) const;
+    void setAttribute(int which, std::optional<bool> on);
+    void replaceContent(const std::function<void()> &build);
+    void cursorMoved();
+    void applyWrap();
+
+    // Text assigned but not yet put into the document.
+    mutable std::optional<QString> m_pending;
+    // Text() of the document, valid until the document changes.
+    mutable std::optional<QString> m_textCache;
+    mutable QTimer *m_buildTimer = nullptr;
+
+    // Selection last reported through SelChange.
+    int m_lastAnchor = 0;
+    int m_lastPosition = 0;
+    bool m_quiet = false;
+
+    // Change counter for the selection summary cache.
+    quint64 m_revision = 0;
+    mutable std::unique_ptr<SelectionSummary> m_summary;
+
+    // Twip geometry as last set, reported while the pixels still match it.
+    std::optional<QRect> m_movedPixels;
+    float m_twips[4] = {0, 0, 0, 0};
+    float m_rightMargin = 0;
+    int m_rightMarginPixels = 0;
+
+    QList<QAction *> m_contextActions;
+};

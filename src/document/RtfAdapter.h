@@ -1,0 +1,29 @@
+#pragma once
+// Between the RTF model and QTextDocument: a document range becomes a model
+// (for SelRTF and SaveFile), a model goes in at a cursor (for setSelRTF and
+// LoadFile). Formats that the model does not hold (images, tables) are left out.
+#include "RtfModel.h"
+
+#include <QFont>
+#include <optional>
+
+class QTextCursor;
+class QTextDocument;
+class QTextDocumentFragment;
+
+// The characters from start to end (document positions) with their
+// formatting. Every run carries its font and size, resolved against the
+// document's default font, so that the RTF stands on its own.
+rtf::Document ToModel(const QTextDocument &doc, int start, int end);
+// The whole document.
+rtf::Document ToModel(const QTextDocument &doc);
+// A fragment; fonts are resolved against defaultFont when one is given,
+// otherwise runs without their own font or size leave them unset.
+rtf::Document ToModel(const QTextDocumentFragment &fragment,
+                      const std::optional<QFont> &defaultFont = std::nullopt);
+
+// Inserts the model at the cursor, replacing its selection, and leaves the
+// cursor after the inserted text. A paragraph break carries the alignment of
+// the paragraph that it ends; the last paragraph's alignment is taken only
+// when it lands in a paragraph that holds nothing else.
+void InsertModel(QTextCursor &cursor, const rtf::Document &model);
