@@ -1,0 +1,379 @@
+#include "Batch.h"
+
+#include "Exercises.h"
+#include "Options.h"
+#include "Random.h"
+#include "Render.h"
+#include "RichTextBox.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <cstdio>
+#include <memory>
+
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+namespace worksheet {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Worksheet", text);
+}
+
+const QString Program = QStringLiteral("mirvo-worksheet");
+
+// A version that comes out like an earlier one is drawn again, this many
+// times at most: a text with one or two gaps has only so many orders.
+constexpr int RedrawLimit = 100;
+
+// Standard error: messages, and a progress line once the batch has run for
+// more than a second.
+class Reporter {
+public:
+    Reporter() : m_terminal(isatty(fileno(stderr))) { m_clock.start(); }
+
+    void message(const QString &text)
+    {
+        clearProgress();
+        std::fputs(QString(Program + QStringLiteral(": ") + text + u'\n').toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+    }
+
+    void progress(qsizetype done, qsizetype total)
+    {
+        const qint64 now = m_clock.elapsed();
+        if (now < 1000 || (m_lastShown >= 0 && now - m_lastShown < (m_terminal ? 200 : 1000)))
+            return;
+        m_lastShown = now;
+        const QString line = tr("%1 di %2 file (%3%)").arg(done).arg(total).arg(done * 100 / total);
+        if (m_terminal) {
+            std::fputs(QString(u'\r' + Program + QStringLiteral(": ") + line).toLocal8Bit().constData(), stderr);
+            m_lineOpen = true;
+        } else {
+            std::fputs(QString(Program + QStringLiteral(": ") + line + u'\n').toLocal8Bit().constData(), stderr);
+        }
+        std::fflush(stderr);
+    }
+
+    void finish(qsizetype total)
+    {
+        if (m_lastShown >= 0) {
+            m_lastShown = -1000;
+            progress(total, total);
+        }
+        clearProgress();
+    }
+
+private:
+    void clearProgress()
+    {
+        if (m_lineOpen) {
+            std::fputc('\n', stderr);
+            m_lineOpen = false;
+        }
+    }
+
+    QElapsedTimer m_clock;
+    qint64 m_lastShown = -1;
+    bool m_terminal;
+    bool m_lineOpen = false;
+};
+
+QString outputPath(const Options &o, const QString &input, int version)
+{
+    const QFileInfo info(input);
+    QString base = info.completeBaseName();
+    if (base.isEmpty())
+        base = info.fileName();
+    QString name = base + u'-' + commandName(o.command);
+    if (o.versions > 1)
+        name += u'-' + QChar(u'A' + version);
+    name += formatExtension(o.format);
+    const QDir dir(o.outputDir.isEmpty() ? info.absolutePath() : o.outputDir);
+    return QDir::cleanPath(dir.absoluteFilePath(name));
+}
+
+bool writeAtomically(const QString &path, const QByteArray &data, QString *why)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *why = file.errorString();
+        return false;
+    }
+    if (file.write(data) != data.size()) {
+        *why = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *why = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool writeStandardOutput(const QByteArray &data)
+{
+#ifdef Q_OS_WIN
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly))
+        return false;
+    const bool ok = out.write(data) == data.size() && out.flush();
+    out.close();
+    return ok;
+}
+
+struct Made {
+    QString exercise;
+    AnswerKey key;
+};
+
+Made makeWorksheet(const Options &o, const QString &text, RandomSource &rnd, bool withKey)
+{
+    EngineTables tables;
+    Made made;
+    if (o.command == Command::GapFill) {
+        made.exercise = makeGapFill(text, tables, rnd);
+        if (withKey)
+            made.key = gapFillKey(text, tables);
+    } else {
+        made.exercise = makeShred(text, tables, rnd);
+        if (withKey)
+            made.key = shredKey(text);
+    }
+    return made;
+}
+
+class Batch {
+public:
+    explicit Batch(const Options &o) : m_o(o)
+    {
+        for (const QString &file : o.files) {
+            const QFileInfo info(file);
+            m_inputs.insert(info.exists() ? info.canonicalFilePath() : info.absoluteFilePath());
+        }
+    }
+
+    int run()
+    {
+        int refused = 0;
+        for (qsizetype i = 0; i < m_o.files.size(); ++i) {
+            if (!process(m_o.files[i]))
+                ++refused;
+            m_report.progress(i + 1, m_o.files.size());
+        }
+        m_report.finish(m_o.files.size());
+        if (refused > 0 && m_o.files.size() > 1)
+            m_report.message(tr("%1 file su %2 rifiutati").arg(refused).arg(m_o.files.size()));
+        return refused > 0 ? SomeRefused : AllDone;
+    }
+
+private:
+    void refuse(const QString &file, const QString &why) { m_report.message(file + QStringLiteral(": ") + why); }
+
+    bool process(const QString &file)
+    {
+        const int count = m_o.command == Command::Mark ? 1 : m_o.versions;
+        QStringList outputs;
+        if (!m_o.toStdout) {
+            for (int v = 0; v < count; ++v) {
+                const QString out = outputPath(m_o, file, v);
+                const QFileInfo info(out);
+                if (m_written.contains(out)) {
+                    refuse(file, tr("%1 è già stato scritto in questa esecuzione da %2 (due file con lo stesso nome?)")
+                                     .arg(QDir::toNativeSeparators(out), m_written.value(out)));
+                    return false;
+                }
+                if (m_inputs.contains(info.exists() ? info.canonicalFilePath() : out)) {
+                    refuse(file, tr("%1 è uno dei file da leggere: non lo sovrascrivo")
+                                     .arg(QDir::toNativeSeparators(out)));
+                    return false;
+                }
+                if (info.exists() && !m_o.force) {
+                    refuse(file, tr("%1 esiste già (--force per sovrascriverlo)")
+                                     .arg(QDir::toNativeSeparators(out)));
+                    return false;
+                }
+                outputs.append(out);
+            }
+        }
+
+        QString why;
+        const std::optional<QString> text = readDocument(reader(), file, &why);
+        if (!text) {
+            refuse(file, why);
+            return false;
+        }
+
+        QList<Sheet> sheets;
+        try {
+            if (m_o.command == Command::Mark) {
+                const MarkResult marked = markWords(*text, m_o.words, m_o.again);
+                for (const QString &word : marked.notFound)
+                    m_report.message(file + QStringLiteral(": ")
+                                     + tr("nota: «%1» non è stata segnata (non c'è come parola intera, o è già segnata)")
+                                           .arg(word));
+                sheets.append(plainSheet(marked.text));
+            } else {
+                sheets = makeVersions(file, *text, count);
+            }
+        } catch (const Refusal &r) {
+            refuse(file, r.message);
+            return false;
+        }
+
+        for (qsizetype v = 0; v < sheets.size(); ++v) {
+            const QString title = m_o.toStdout ? QFileInfo(file).completeBaseName()
+                                               : QFileInfo(outputs[v]).completeBaseName();
+            const QByteArray data = render(sheets[v], title);
+            if (data.isEmpty() && m_o.format == Format::Pdf) {
+                refuse(file, tr("la stampa in PDF non è riuscita"));
+                return false;
+            }
+            if (m_o.toStdout) {
+                if (!writeStandardOutput(data)) {
+                    refuse(file, tr("impossibile scrivere sullo standard output"));
+                    return false;
+                }
+                continue;
+            }
+            if (!writeAtomically(outputs[v], data, &why)) {
+                refuse(file, tr("impossibile scrivere %1: %2").arg(QDir::toNativeSeparators(outputs[v]), why));
+                return false;
+            }
+            m_written.insert(outputs[v], file);
+        }
+        return true;
+    }
+
+    QList<Sheet> makeVersions(const QString &file, const QString &text, int count)
+    {
+        QList<Sheet> sheets;
+        QStringList made;
+        QList<QChar> repeated;
+        for (int v = 0; v < count; ++v) {
+            std::unique_ptr<SeededRandom> seeded;
+            if (m_o.seed)
+                seeded = std::make_unique<SeededRandom>(*m_o.seed, v);
+            RandomSource &rnd = seeded ? static_cast<RandomSource &>(*seeded) : Rnd();
+            // The key does not depend on the draw: make it with the first version.
+            Made sheet = makeWorksheet(m_o, text, rnd, m_o.answers && v == 0);
+            for (int redraw = 0; redraw < RedrawLimit && made.contains(sheet.exercise); ++redraw)
+                sheet.exercise = makeWorksheet(m_o, text, rnd, false).exercise;
+            if (made.contains(sheet.exercise))
+                repeated.append(QChar(u'A' + v));
+            made.append(sheet.exercise);
+            if (!m_o.answers)
+                sheets.append(plainSheet(sheet.exercise));
+            else if (v == 0)
+                sheets.append(withAnswerKey(sheet.exercise, m_key = sheet.key));
+            else
+                sheets.append(withAnswerKey(sheet.exercise, m_key));
+        }
+        if (!repeated.isEmpty()) {
+            QStringList letters;
+            for (QChar c : repeated)
+                letters.append(c);
+            m_report.message(file + QStringLiteral(": ")
+                             + tr("nota: le versioni %1 sono uguali a una precedente: il testo non ha abbastanza ordini diversi")
+                                   .arg(letters.join(QStringLiteral(", "))));
+        }
+        return sheets;
+    }
+
+    QByteArray render(const Sheet &sheet, const QString &title)
+    {
+        if (m_o.format == Format::Txt)
+            return toPlainTextFile(sheet);
+        if (!m_renderer)
+            m_renderer = std::make_unique<Renderer>();
+        return m_renderer->render(sheet, m_o.format, title);
+    }
+
+    RichTextBox &reader()
+    {
+        if (!m_reader)
+            m_reader = std::make_unique<RichTextBox>();
+        return *m_reader;
+    }
+
+    const Options &m_o;
+    Reporter m_report;
+    QSet<QString> m_inputs;
+    QHash<QString, QString> m_written; // output path, the input it came from
+    AnswerKey m_key;
+    std::unique_ptr<RichTextBox> m_reader;
+    std::unique_ptr<Renderer> m_renderer;
+};
+
+} // namespace
+
+std::optional<QString> readDocument(RichTextBox &box, const QString &path, QString *why)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        *why = tr("il file non esiste");
+        return std::nullopt;
+    }
+    if (info.isDir()) {
+        *why = tr("è una cartella, non un file");
+        return std::nullopt;
+    }
+    {
+        QFile probe(path);
+        if (!probe.open(QIODevice::ReadOnly)) {
+            *why = tr("il file non si può leggere: %1").arg(probe.errorString());
+            return std::nullopt;
+        }
+    }
+    try {
+        box.LoadFile(path);
+    } catch (const ControlError &) {
+        *why = tr("il file non contiene né RTF né testo (dati binari?)");
+        return std::nullopt;
+    }
+    return box.Text();
+}
+
+int run(const QStringList &args)
+{
+    const ParsedArguments parsed = parseArguments(args);
+    if (parsed.help) {
+        std::fputs(helpText().toLocal8Bit().constData(), stdout);
+        return AllDone;
+    }
+    if (!parsed.options) {
+        std::fputs(QString(Program + QStringLiteral(": ") + parsed.error + u'\n' + tr("Usare --help per l'aiuto.") + u'\n')
+                       .toLocal8Bit()
+                       .constData(),
+                   stderr);
+        return UsageError;
+    }
+    const Options &o = *parsed.options;
+    if (!o.outputDir.isEmpty() && !QDir().mkpath(o.outputDir)) {
+        std::fputs(QString(Program + QStringLiteral(": ") + tr("impossibile creare la cartella di uscita %1").arg(o.outputDir) + u'\n')
+                       .toLocal8Bit()
+                       .constData(),
+                   stderr);
+        return UsageError;
+    }
+    return Batch(o).run();
+}
+
+} // namespace worksheet

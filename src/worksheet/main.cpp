@@ -1,0 +1,18 @@
+// mirvo-worksheet: worksheets from the command line, made by Mirvo's own
+// exercise engine and rich-text control.
+#include "Batch.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // A command-line tool shows no window: without a display (a server, a
+    // terminal over ssh) the default platform would abort.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("mirvo-worksheet"));
+    return worksheet::run(QCoreApplication::arguments().mid(1));
+}
