@@ -1,0 +1,322 @@
+// LoadFile, SaveFile and SelPrint on real files in a temporary folder and a
+// real PDF read back with pdftotext.
+#include "RichTextBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+void select(RichTextBox &box, int anchor, int position)
+{
+    box.ensureDocument();
+    QTextCursor c(box.document());
+    c.setPosition(anchor);
+    c.setPosition(position, QTextCursor::KeepAnchor);
+    box.setTextCursor(c);
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(data), data.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+// A control holding "vecchio testo" with "vecchio" bold and centred.
+void fillOld(RichTextBox &box)
+{
+    box.setText("vecchio testo");
+    select(box, 0, 7);
+    box.setSelBold(true);
+    box.setSelAlignment(2);
+}
+
+void verifyOld(RichTextBox &box)
+{
+    QCOMPARE(box.Text(), QString("vecchio testo"));
+    select(box, 0, 7);
+    QCOMPARE(box.SelBold(), std::optional<bool>(true));
+    QCOMPARE(box.SelAlignment(), std::optional<int>(2));
+}
+
+QString utf16(const char16_t *s) { return QString::fromUtf16(s); }
+
+} // namespace
+
+class tst_DocumentFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void saveAndLoadRtf();
+    void saveReplacesLongerFile();
+    void loadPlainText_data();
+    void loadPlainText();
+    void loadSharedSample();
+    void refusedFiles_data();
+    void refusedFiles();
+    void saveIntoReadOnlyFolder();
+    void failedWriteKeepsOldFile();
+    void saveIntoMissingFolder();
+    void printToPdf_data();
+    void printToPdf();
+    void printWithoutPrinter();
+};
+
+void tst_DocumentFiles::saveAndLoadRtf()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lezione.mrv");
+    RichTextBox box;
+    box.setText(QString::fromUtf16(u"Il gatto \u00e8 nero\r\nseconda riga\tcon tab"));
+    select(box, 9, 15);            // "è nero"
+    box.setSelBold(true);
+    select(box, 20, 20);
+    box.setSelAlignment(1);
+    box.SaveFile(path);
+    const QByteArray data = readFile(path);
+    QVERIFY2(data.startsWith("{\\rtf"), data.constData());
+
+    RichTextBox other;
+    other.setText("da sostituire");
+    other.LoadFile(path);
+    QCOMPARE(other.Text(), box.Text());
+    select(other, 9, 15);
+    QCOMPARE(other.SelBold(), std::optional<bool>(true));
+    select(other, 0, 8);
+    QCOMPARE(other.SelBold(), std::optional<bool>(false));
+    select(other, 20, 20);
+    QCOMPARE(other.SelAlignment(), std::optional<int>(1));
+    select(other, 2, 2);
+    QCOMPARE(other.SelAlignment(), std::optional<int>(0));
+    // Loading clears the undo history: nothing to go back to.
+    QVERIFY(!other.document()->isUndoAvailable());
+}
+
+void tst_DocumentFiles::saveReplacesLongerFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("testo.mrv");
+    writeFile(path, QByteArray(100000, 'x'));
+    RichTextBox box;
+    box.setText("corto");
+    box.SaveFile(path);
+    const QByteArray data = readFile(path);
+    QVERIFY(data.size() < 10000);
+    QVERIFY(!data.contains("xxx"));
+    RichTextBox back;
+    back.LoadFile(path);
+    QCOMPARE(back.Text(), QString("corto"));
+    // No temporary file is left beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"testo.mrv"}));
+}
+
+void tst_DocumentFiles::loadPlainText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ASCII with CR LF") << QByteArray("uno\r\ndue") << "uno\r\ndue";
+    QTest::newRow("UTF-8 without BOM, LF breaks") << QByteArray("perch\xc3\xa9\ncitt\xc3\xa0\n")
+                                                  << utf16(u"perch\u00e9\r\ncitt\u00e0\r\n");
+    QTest::newRow("UTF-8 with BOM") << QByteArray("\xef\xbb\xbf\xc3\xa8 vero") << utf16(u"\u00e8 vero");
+    QTest::newRow("UTF-16 LE with BOM") << QByteArray("\xff\xfe" "c\0i\0t\0t\0\xe0\0", 12) << utf16(u"citt\u00e0");
+    QTest::newRow("UTF-16 BE with BOM") << QByteArray("\xfe\xff\0s\0\xec", 6) << utf16(u"s\u00ec");
+    QTest::newRow("Windows-1252") << QByteArray("perch\xe9 \x80 5 \x93virgolette\x94\r\nfine")
+                                  << utf16(u"perch\u00e9 \u20ac 5 \u201cvirgolette\u201d\r\nfine");
+    QTest::newRow("empty file") << QByteArray() << "";
+    QTest::newRow("looks like braces, not RTF") << QByteArray("{\\b non rtf}") << "{\\b non rtf}";
+}
+
+void tst_DocumentFiles::loadPlainText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("testo.txt");
+    writeFile(path, bytes);
+    RichTextBox box;
+    fillOld(box);
+    box.LoadFile(path);
+    QCOMPARE(box.Text(), text);
+    // Plain text comes in with the default format.
+    box.selectAll();
+    QCOMPARE(box.SelBold(), std::optional<bool>(false));
+}
+
+void tst_DocumentFiles::loadSharedSample()
+{
+    const QString path = QStringLiteral(MIRVO_SHARED_DIR "/samples/giornata.txt");
+    if (!QFile::exists(path))
+        QSKIP("shared samples not present");
+    RichTextBox box;
+    box.LoadFile(path);
+    QVERIFY(!box.Text().isEmpty());
+    QVERIFY(!box.Text().contains(QChar::ReplacementCharacter));
+}
+
+void tst_DocumentFiles::refusedFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("create");
+    QTest::newRow("missing file") << QByteArray() << false;
+    QTest::newRow("NUL bytes") << QByteArray("testo\0binario", 13) << true;
+    QTest::newRow("PNG picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << true;
+    QTest::newRow("control characters") << QByteArray("ab\x01\x02\x03\x04") << true;
+    QTest::newRow("byte Windows-1252 leaves undefined") << QByteArray("abc\x81") << true;
+    QTest::newRow("UTF-8 BOM with invalid bytes") << QByteArray("\xef\xbb\xbf\xff\xfe") << true;
+    QTest::newRow("UTF-16 BOM with NUL characters") << QByteArray("\xff\xfe" "a\0\0\0", 6) << true;
+}
+
+void tst_DocumentFiles::refusedFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, create);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("dati.bin");
+    if (create)
+        writeFile(path, bytes);
+    RichTextBox box;
+    fillOld(box);
+    QVERIFY_THROWS_EXCEPTION(ControlError, box.LoadFile(path));
+    verifyOld(box);
+    // A folder is no file either.
+    QVERIFY_THROWS_EXCEPTION(ControlError, box.LoadFile(dir.path()));
+    verifyOld(box);
+}
+
+void tst_DocumentFiles::saveIntoReadOnlyFolder()
+{
+#ifdef Q_OS_UNIX
+    if (geteuid() == 0)
+        QSKIP("folder permissions do not bind the superuser");
+#endif
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("sola-lettura");
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + "/lezione.mrv";
+    writeFile(path, "contenuto precedente");
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    RichTextBox box;
+    box.setText("nuovo");
+    QVERIFY_THROWS_EXCEPTION(ControlError, box.SaveFile(path));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(readFile(path), QByteArray("contenuto precedente"));
+    QCOMPARE(box.Text(), QString("nuovo"));
+}
+
+void tst_DocumentFiles::failedWriteKeepsOldFile()
+{
+#ifdef Q_OS_UNIX
+    // A file size limit makes the write fail half way, as a full disk would.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lezione.mrv");
+    const QByteArray old = "{\\rtf1 contenuto precedente}";
+    writeFile(path, old);
+    RichTextBox box;
+    box.setText(QString("parola ").repeated(100000));
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool threw = false;
+    try {
+        box.SaveFile(path);
+    } catch (const ControlError &) {
+        threw = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    QVERIFY(threw);
+    QCOMPARE(readFile(path), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"lezione.mrv"}));
+#else
+    QSKIP("needs a file size limit");
+#endif
+}
+
+void tst_DocumentFiles::saveIntoMissingFolder()
+{
+    QTemporaryDir dir;
+    RichTextBox box;
+    box.setText("testo");
+    QVERIFY_THROWS_EXCEPTION(ControlError, box.SaveFile(dir.filePath("manca/lezione.mrv")));
+    QVERIFY_THROWS_EXCEPTION(ControlError, box.SaveFile(dir.path()));
+    QCOMPARE(box.Text(), QString("testo"));
+}
+
+void tst_DocumentFiles::printToPdf_data()
+{
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QStringList>("printed");
+    QTest::addColumn<QStringList>("notPrinted");
+    // "Primo paragrafo\r\nSecondo paragrafo\r\nTerzo"
+    QTest::newRow("nothing selected prints all") << 3 << 3 << QStringList{"Primo", "Secondo", "Terzo"} << QStringList{};
+    QTest::newRow("selection only") << 16 << 23 << QStringList{"Secondo"} << QStringList{"Primo", "Terzo", "paragrafo"};
+    QTest::newRow("selection over paragraphs") << 6 << 23 << QStringList{"paragrafo", "Secondo"} << QStringList{"Primo", "Terzo"};
+}
+
+void tst_DocumentFiles::printToPdf()
+{
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    QFETCH(QStringList, printed);
+    QFETCH(QStringList, notPrinted);
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext not installed");
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("stampa.pdf");
+    RichTextBox box;
+    box.setText("Primo paragrafo\r\nSecondo paragrafo\r\nTerzo");
+    select(box, anchor, position);
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        box.SelPrint(&printer);
+    }
+    QProcess p;
+    p.start(pdftotext, {pdf, "-"});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 0);
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (const QString &w : printed)
+        QVERIFY2(text.contains(w), qPrintable(text));
+    for (const QString &w : notPrinted)
+        QVERIFY2(!text.contains(w), qPrintable(text));
+    // Printing leaves the selection as it was.
+    QCOMPARE(box.SelLength(), std::abs(position - anchor));
+}
+
+void tst_DocumentFiles::printWithoutPrinter()
+{
+    RichTextBox box;
+    box.setText("testo");
+    QVERIFY_THROWS_EXCEPTION(ControlError, box.SelPrint(nullptr));
+}
+
+QTEST_MAIN(tst_DocumentFiles)
+#include "tst_documentfiles.moc"
