@@ -1,0 +1,30 @@
+#pragma once
+// The main window's client area: the document windows on the application-
+// workspace colour, with the program's small picture in the middle. As the
+// window system does for child windows, it gives each new document window
+// its first place and size.
+#include <QMdiArea>
+#include <QPixmap>
+#include <QPointer>
+
+class MdiClient : public QMdiArea {
+    Q_OBJECT
+public:
+    explicit MdiClient(QWidget *parent = nullptr);
+
+    // Puts the widget into a new child window, placed one step below and to
+    // the right of the previous one and three quarters of the area in size.
+    // While the area is hidden the placement waits until it is first shown.
+    QMdiSubWindow *addDocumentWindow(QWidget *widget);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void placeNew(QMdiSubWindow *window);
+
+    QPixmap m_picture;
+    int m_placed = 0;
+    QList<QPointer<QMdiSubWindow>> m_waiting;
+};

@@ -1,0 +1,33 @@
+#include "Module1.h"
+
+#include "SettingsStore.h"
+#include "frmMain.h"
+#include "frmSplash.h"
+
+#include <QCoreApplication>
+
+QString VersionText()
+{
+    return QCoreApplication::translate("Module1", "Version ") + QString::number(MIRVO_VERSION_MAJOR)
+        + QLatin1Char('.') + QString::number(MIRVO_VERSION_MINOR) + QLatin1Char('.')
+        + QString::number(MIRVO_VERSION_PATCH);
+}
+
+void Main()
+{
+    // Drawn at once, so that it is on screen while the main window loads.
+    auto *splash = new frmSplash;
+    splash->setAttribute(Qt::WA_DeleteOnClose);
+    splash->show();
+    splash->repaint();
+    QCoreApplication::processEvents();
+
+    // The settings store lives as long as the program.
+    static SettingsStore settings;
+    auto *main = new frmMain(settings);
+    MainWindow = main;
+    main->Load();
+
+    splash->close();
+    main->showMaximized();
+}

@@ -1,0 +1,144 @@
+#pragma once
+// The main window: the document windows in its client area, the toolbar and
+// its dispatch, the menu bar, the status bar, the placement kept in the
+// settings store, and the tables of the exercise engine shared by all
+// documents.
+#include "DocumentHost.h"
+#include "Engine.h"
+
+#include <QMainWindow>
+#include <QSize>
+
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class CommonDialog;
+class MdiClient;
+class RichTextBox;
+class SettingsStore;
+class StatusBar;
+class Toolbar;
+class ToolbarButton;
+class frmDocument;
+
+class frmMain : public QMainWindow, public DocumentHost {
+    Q_OBJECT
+public:
+    explicit frmMain(SettingsStore &settings, RandomSource &rnd = Rnd(), QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    // The Load handler: restores the placement from the settings store and
+    // opens the first document. The window is not shown.
+    void Load();
+
+    // Opens a new untitled document window, shown and active. Throws
+    // std::overflow_error, before anything changes, when the counter is full.
+    void CreateDocument();
+
+    // Arranges the document windows: 0 cascade, 1 tile horizontally (one
+    // above another), 2 tile vertically (side by side), 3 line up the
+    // minimised windows along the bottom. Nothing happens without windows.
+    void Arrange(int arrangement);
+
+    // The document window that has the focus in the client area, or nullptr.
+    frmDocument *ActiveDocument() const;
+    QMdiArea *mdiArea() const;
+    EngineTables &Tables() { return m_tables; }
+    RandomSource &Random() const { return m_rnd; }
+
+    Toolbar *toolbar() const override { return tbToolBar; }
+
+    // Numbers of the untitled documents of this run; never lowered.
+    qint32 DocumentCounter = 0;
+    // The open, save and print dialogs of the file commands.
+    CommonDialog *dlgCommonDialog = nullptr;
+
+protected:
+    // The Unload handler: stores the placement unless minimised; it never
+    // cancels, and the documents are discarded without a question.
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    // No context menu for hiding the bars: their visibility follows the View
+    // menu's check marks only.
+    QMenu *createPopupMenu() override { return nullptr; }
+
+private slots:
+    void mnuFileNew_Click();
+    void mnuFileOpen_Click();
+    void mnuFileClose_Click();
+    void mnuFileSave_Click();
+    void mnuFileSaveAs_Click();
+    void mnuFilePrint_Click();
+    void mnuFileExit_Click();
+    void mnuripristina_Click();
+    void mnuEditCut_Click();
+    void mnuEditCopy_Click();
+    void mnuEditPaste_Click();
+    void mnuViewToolbar_Click();
+    void mnuViewStatusBar_Click();
+    void mnuWindowNewWindow_Click();
+    void mnuWindowCascade_Click();
+    void mnuWindowTileHorizontal_Click();
+    void mnuWindowTileVertical_Click();
+    void mnuWindowArrangeIcons_Click();
+    void mnuHelpAbout_Click();
+    void tbToolBar_ButtonClick(ToolbarButton *Button);
+
+private:
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void updateWindowList();
+
+    float readPlacement(const QString &key, float defaultValue) const;
+    void writePlacement(const QString &key, float value);
+    RichTextBox *activeEditor() const;
+    ActiveControl activeControl() const;
+
+    QList<QMdiSubWindow *> normalWindows() const;
+    int arrangeIcons();
+    void tile(Qt::Orientation orientation);
+
+    SettingsStore &m_settings;
+    RandomSource &m_rnd;
+    EngineTables m_tables;
+    // The outer size read at Load; applied once the window system's frame
+    // is known (the frame is not known before the window is first shown).
+    QSize m_pendingOuterSize;
+
+    MdiClient *m_mdi = nullptr;
+    Toolbar *tbToolBar = nullptr;
+    StatusBar *sbStatusBar = nullptr;
+
+    QMenu *mnuFile = nullptr;
+    QAction *mnuFileNew = nullptr;
+    QAction *mnuFileOpen = nullptr;
+    QAction *mnuFileClose = nullptr;
+    QAction *mnuFileBar0 = nullptr;
+    QAction *mnuFileSave = nullptr;
+    QAction *mnuFileSaveAs = nullptr;
+    QAction *mnuFileBar1 = nullptr;
+    QAction *mnuFilePrint = nullptr;
+    QAction *mnuFileBar5 = nullptr;
+    QAction *mnuFileExit = nullptr;
+    QMenu *mnuEdit = nullptr;
+    QAction *mnuripristina = nullptr;
+    QAction *mnuEditBar0 = nullptr;
+    QAction *mnuEditCut = nullptr;
+    QAction *mnuEditCopy = nullptr;
+    QAction *mnuEditPaste = nullptr;
+    QMenu *mnuView = nullptr;
+    QAction *mnuViewToolbar = nullptr;
+    QAction *mnuViewStatusBar = nullptr;
+    QMenu *mnuWindow = nullptr;
+    QAction *mnuWindowNewWindow = nullptr;
+    QAction *mnuWindowBar0 = nullptr;
+    QAction *mnuWindowCascade = nullptr;
+    QAction *mnuWindowTileHorizontal = nullptr;
+    QAction *mnuWindowTileVertical = nullptr;
+    QAction *mnuWindowArrangeIcons = nullptr;
+    QMenu *mnuHelp = nullptr;
+    QAction *mnuHelpAbout = nullptr;
+    QList<QAction *> m_windowList;
+};
