@@ -13,6 +13,7 @@ run_pkgs=(build-essential cmake ninja-build pkg-config
 test_pkgs=(libbenchmark-dev poppler-utils
   xvfb xdotool xclip imagemagick x11-utils
   at-spi2-core python3-pyatspi dbus dbus-x11
+  desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin libxml2-utils binutils
   libreoffice-writer-nogui abiword
   clang libclang-rt-14-dev)
 
