@@ -114,7 +114,9 @@ bool CommonDialog::showFileDialog(bool save)
     }
 
     if (!m_fileName.isEmpty()) {
-        dialog.selectFile(QDir::fromNativeSeparators(m_fileName));
+        const QFileInfo last(QDir::fromNativeSeparators(m_fileName));
+        dialog.setDirectory(last.absolutePath());
+        dialog.selectFile(last.fileName());
     } else {
         const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         dialog.setDirectory(QDir(docs).exists() ? docs : QDir::homePath());

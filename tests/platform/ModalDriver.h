@@ -2,6 +2,9 @@
 // Drives a modal dialog from inside its own event loop: waits until a modal
 // widget is up, then runs the step on it (which should accept or reject it).
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -23,4 +26,20 @@ inline void whenModal(std::function<void(QWidget *)> step)
         step(w);
     });
     timer->start();
+}
+
+// Types a name into Qt's file dialog as a user would. The file that the
+// dialog preselected in its list counts before the typed name, and Qt drops
+// that selection only while the name field has the focus, which an offscreen
+// window may not have yet; so the selection is cleared first.
+inline bool typeFileName(QFileDialog *dialog, const QString &name)
+{
+    auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
+    if (!edit || !list)
+        return false;
+    list->clearSelection();
+    edit->setFocus();
+    edit->setText(name);
+    return true;
 }

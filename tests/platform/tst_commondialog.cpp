@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -53,11 +54,10 @@ void driveFileDialog(Seen *seen, const QString &typed, bool accept)
         seen->mode = dialog->acceptMode();
         seen->nonNative = dialog->testOption(QFileDialog::DontUseNativeDialog);
         auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        if (edit) {
+        if (edit)
             seen->nameText = edit->text();
-            if (!typed.isNull())
-                edit->setText(typed);
-        }
+        if (!typed.isNull())
+            typeFileName(dialog, typed);
         if (accept)
             static_cast<QDialog *>(dialog)->accept();
         else
@@ -183,6 +183,60 @@ private slots:
         QCOMPARE(seen.title, QStringLiteral("Salva"));
         QCOMPARE(dlg.FileName(), path(typed));
         QVERIFY(!QFile::exists(path(typed))); // the dialog writes nothing
+    }
+
+    void openTakesNameOfMissingFile()
+    {
+        // The open dialog accepts any name; the caller finds out when it loads.
+        CommonDialog dlg;
+        dlg.setFilter(kFilter);
+        Seen seen;
+        driveFileDialog(&seen, path("manca.mrv"), true);
+        QVERIFY(dlg.ShowOpen());
+        QCOMPARE(dlg.FileName(), path("manca.mrv"));
+    }
+
+    void saveOverExistingFileAsksFirst_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("answer yes: confirmed") << true;
+        QTest::newRow("answer no: dialog stays, then cancelled") << false;
+    }
+    void saveOverExistingFileAsksFirst()
+    {
+        QFETCH(bool, replace);
+        CommonDialog dlg;
+        dlg.setFilter(kFilter);
+        dlg.setFileName(path("appunti.txt"));
+        bool asked = false, dialogStillOpen = false;
+        whenModal([&](QWidget *w) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            typeFileName(dialog, path("lezione.mrv"));
+            // Qt asks in a message box over the dialog; answer it from a timer.
+            auto *timer = new QTimer(dialog);
+            timer->setInterval(10);
+            connect(timer, &QTimer::timeout, timer, [&, timer, dialog] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                timer->stop();
+                asked = true;
+                box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+                QTimer::singleShot(0, dialog, [&, dialog] {
+                    dialogStillOpen = dialog->isVisible();
+                    if (dialogStillOpen)
+                        dialog->reject();
+                });
+            });
+            timer->start();
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        const bool confirmed = dlg.ShowSave();
+        QVERIFY(asked);
+        QCOMPARE(confirmed, replace);
+        QCOMPARE(dlg.FileName(), replace ? path("lezione.mrv") : path("appunti.txt"));
+        if (!replace)
+            QVERIFY(dialogStillOpen);
     }
 
     void switchingFilterListsAndKeepsName()
