@@ -14,7 +14,7 @@ test_pkgs=(libbenchmark-dev poppler-utils
   xvfb xdotool xclip imagemagick x11-utils
   at-spi2-core python3-pyatspi dbus dbus-x11
   desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin libxml2-utils binutils
-  libreoffice-writer-nogui abiword
+  libreoffice-writer-nogui abiword pandoc
   clang libclang-rt-14-dev)
 
 want=("${run_pkgs[@]}")
