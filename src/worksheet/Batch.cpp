@@ -166,7 +166,7 @@ public:
     {
         for (const QString &file : o.files) {
             const QFileInfo info(file);
-            m_inputs.insert(info.exists() ? info.canonicalFilePath() : info.absoluteFilePath());
+            m_inputs.insert(info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath()));
         }
     }
 

@@ -125,18 +125,17 @@ QByteArray Renderer::toPdf(const Sheet &sheet, const QString &title)
     }
     if (!m_printDir) {
         m_printDir = std::make_unique<QTemporaryDir>();
-        if (!m_printDir->isValid())
-            return {};
+        // The printer that the editor's print dialog sets up, printing to a
+        // file; one for the whole run, each sheet a print job of its own.
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_printer->setOutputFormat(QPrinter::PdfFormat);
     }
+    if (!m_printDir->isValid())
+        return {};
     const QString path = m_printDir->filePath(QStringLiteral("sheet.pdf"));
-    {
-        // The printer that the editor's print dialog sets up, printing to a file.
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(path);
-        printer.setDocName(title);
-        m_box->SelPrint(&printer);
-    }
+    m_printer->setOutputFileName(path);
+    m_printer->setDocName(title);
+    m_box->SelPrint(m_printer.get());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};

@@ -9,6 +9,7 @@
 #include <memory>
 
 class RichTextBox;
+class QPrinter;
 class QTemporaryDir;
 
 namespace worksheet {
@@ -48,6 +49,7 @@ private:
 
     std::unique_ptr<RichTextBox> m_box;
     std::unique_ptr<QTemporaryDir> m_printDir;
+    std::unique_ptr<QPrinter> m_printer;
 };
 
 } // namespace worksheet

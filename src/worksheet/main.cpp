@@ -4,8 +4,24 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
+namespace {
+
+// The program reports its own problems; Qt's warnings about the session (no
+// runtime folder, fonts, a headless platform) would only bury them. Critical
+// and fatal messages still go out.
+void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    qInstallMessageHandler(quietHandler);
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     // A command-line tool shows no window: without a display (a server, a
     // terminal over ssh) the default platform would abort.

@@ -1,0 +1,686 @@
+// mirvo-worksheet through the real program: each command, reproducible
+// orders, versions, answer keys, the output formats, refusals and usage errors.
+#include "Engine.h"
+#include "RichTextBox.h"
+#include "TextControl.h"
+#include "WorksheetRun.h"
+
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+const QString Line68(68, u'_');
+
+QString utf8(const QByteArray &b)
+{
+    return QString::fromUtf8(b);
+}
+
+// The word list of a gap-fill: the text after its last CR LF.
+QStringList listedWords(const QString &exercise)
+{
+    return exercise.mid(exercise.lastIndexOf(CrLf) + 2).split(QStringLiteral(" - "));
+}
+
+QStringList sorted(QStringList l)
+{
+    l.sort();
+    return l;
+}
+
+// A text of one sentence with n word items.
+QString sentenceOf(int n, const QString &first = QStringLiteral("Questa"))
+{
+    QStringList words{first};
+    for (int i = 1; i < n; ++i)
+        words << QStringLiteral("parola%1").arg(i);
+    return words.join(u' ') + u'.';
+}
+
+QString markedWords(int n)
+{
+    QStringList items;
+    for (int i = 0; i < n; ++i)
+        items << QStringLiteral("testo §w%1§").arg(i);
+    return items.join(u' ');
+}
+
+} // namespace
+
+class tst_worksheet : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void gapFillMakesTheExercise();
+    void gapFillWithoutSeedDrawsAsTheEditorAfterStartUp();
+    void shredMakesTheExercise();
+    void shredWithoutSeedFollowsTheClock();
+
+    void seedRepeatsTheWorksheet_data();
+    void seedRepeatsTheWorksheet();
+    void versionsDiffer_data();
+    void versionsDiffer();
+    void versionsOfATextWithFewOrders();
+
+    void gapFillAnswerKey();
+    void shredAnswerKey();
+
+    void readsAsTheEditorOpens_data();
+    void readsAsTheEditorOpens();
+
+    void markWords_data();
+    void markWords();
+    void markedTextMakesAGapFill();
+
+    void rtfIsWhatTheEditorSaves();
+    void standardOutputHoldsTheFile();
+    void pdfReadsBack();
+    void pdfAnswerKeyOnItsOwnPage();
+
+    void refusals_data();
+    void refusals();
+    void refusedFilesDoNotStopTheBatch();
+    void existingOutputKeptWithoutForce();
+    void forceReplacesAtomically();
+    void failedWriteKeepsTheOldFile();
+    void outputDirectory();
+
+    void usageErrors_data();
+    void usageErrors();
+    void helpDocumentsEveryOption();
+
+    void sampleTexts();
+
+private:
+    // Runs on one text written into a fresh folder; returns the txt output.
+    QString txtOf(const QString &text, const QStringList &args, WorksheetRun *run = nullptr);
+
+    QTemporaryDir m_dir;
+    int m_serial = 0;
+};
+
+void tst_worksheet::initTestCase()
+{
+    QVERIFY(QFile::exists(QStringLiteral(MIRVO_WORKSHEET_EXE)));
+    QVERIFY(m_dir.isValid());
+}
+
+QString tst_worksheet::txtOf(const QString &text, const QStringList &args, WorksheetRun *run)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("t%1").arg(++m_serial));
+    QDir().mkpath(folder);
+    const QString input = folder + QStringLiteral("/testo.txt");
+    writeFile(input, text.toUtf8());
+    const WorksheetRun r = runWorksheet(args + QStringList{QStringLiteral("--format"), QStringLiteral("txt"),
+                                                           QStringLiteral("-o"), QStringLiteral("-"), input});
+    if (run)
+        *run = r;
+    return r.exitCode == 0 ? utf8(r.out) : QStringLiteral("<exit %1: %2>").arg(r.exitCode).arg(r.err);
+}
+
+void tst_worksheet::gapFillMakesTheExercise()
+{
+    WorksheetRun r;
+    const QString out = txtOf(utf8(readAll(fixture("gatto.txt"))), {QStringLiteral("gapfill")}, &r);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    const QStringList lines = out.split(CrLf);
+    QCOMPARE(lines.size(), 2);
+    // Three dots per character, accented letters counting one.
+    QCOMPARE(lines[0], QStringLiteral("Il gatto %1 sul %2 perché è %3 .")
+                           .arg(QString(15, u'.'), QString(18, u'.'), QString(18, u'.')));
+    QCOMPARE(sorted(listedWords(out)), sorted({"dorme", "divano", "stanco"}));
+}
+
+void tst_worksheet::gapFillWithoutSeedDrawsAsTheEditorAfterStartUp()
+{
+    // The editor's generator starts from the same state in every run; its
+    // first gap-fill on this text gives this order.
+    const QString text = markedWords(12);
+    worksheet::TextControl control(text);
+    EngineTables tables;
+    SplitMixRandom fresh(SplitMixRandom::StartState);
+    BuildGapFill(control.active(), tables, fresh);
+
+    QCOMPARE(txtOf(text, {QStringLiteral("gapfill")}), control.content());
+    QCOMPARE(txtOf(text, {QStringLiteral("gapfill")}), control.content());
+}
+
+void tst_worksheet::shredMakesTheExercise()
+{
+    WorksheetRun r;
+    const QString out = txtOf(utf8(readAll(fixture("frasi.txt"))), {QStringLiteral("shred")}, &r);
+    QCOMPARE(r.exitCode, 0);
+    const QStringList lines = out.split(CrLf);
+    QCOMPARE(lines.size(), 9);
+    QCOMPARE(lines[0], QString());
+    QCOMPARE(sorted(lines[1].split(QStringLiteral(" - "))), sorted({"Il", "sole", "splende."}));
+    // The space after the first full stop gives an empty item.
+    QCOMPARE(sorted(lines[2].split(QStringLiteral(" - "))), sorted({"", "Gli", "uccelli", "cantano."}));
+    for (int i : {3, 5, 7})
+        QCOMPARE(lines[i], QString());
+    for (int i : {4, 6, 8})
+        QCOMPARE(lines[i], Line68);
+}
+
+void tst_worksheet::shredWithoutSeedFollowsTheClock()
+{
+    // 20 word items: two runs agree by chance once in 20!.
+    const QString text = sentenceOf(20);
+    const QString first = txtOf(text, {QStringLiteral("shred")});
+    const QString second = txtOf(text, {QStringLiteral("shred")});
+    QCOMPARE(first.split(CrLf).value(1).split(QStringLiteral(" - ")).size(), 20);
+    QVERIFY(first != second);
+}
+
+void tst_worksheet::seedRepeatsTheWorksheet_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("gap-fill, 12 gaps, txt") << "gapfill" << markedWords(12) << "txt";
+    QTest::newRow("gap-fill, 12 gaps, rtf") << "gapfill" << markedWords(12) << "rtf";
+    QTest::newRow("shred, 20 items, txt") << "shred" << sentenceOf(20) + u' ' + sentenceOf(15) << "txt";
+    QTest::newRow("shred, 20 items, rtf") << "shred" << sentenceOf(20) << "rtf";
+}
+
+void tst_worksheet::seedRepeatsTheWorksheet()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, text);
+    QFETCH(QString, format);
+    const QString input = m_dir.filePath(QStringLiteral("seed-%1.txt").arg(++m_serial));
+    QVERIFY(writeFile(input, text.toUtf8()));
+    auto make = [&](const QString &seed) {
+        const WorksheetRun r = runWorksheet({command, "--seed", seed, "--format", format, "-o", "-", input});
+        return r.exitCode == 0 ? r.out : QByteArray("failed: ") + r.err.toUtf8();
+    };
+    const QByteArray first = make("4242");
+    QVERIFY(!first.startsWith("failed"));
+    QCOMPARE(make("4242"), first);
+    QCOMPARE(make("=4242").left(6), QByteArray("failed"));
+    QVERIFY(make("4243") != first);
+    QVERIFY(make("0") != first);
+    // The largest seed is accepted too.
+    QVERIFY(!make("18446744073709551615").startsWith("failed"));
+}
+
+void tst_worksheet::versionsDiffer_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("seed");
+    QTest::newRow("gap-fill, seeded") << "gapfill" << QStringList{"--seed", "9"};
+    QTest::newRow("gap-fill, editor's generator") << "gapfill" << QStringList{};
+    QTest::newRow("shred, seeded") << "shred" << QStringList{"--seed", "9"};
+    QTest::newRow("shred, clock") << "shred" << QStringList{};
+}
+
+void tst_worksheet::versionsDiffer()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, seed);
+    const QString folder = m_dir.filePath(QStringLiteral("versions-%1").arg(++m_serial));
+    QVERIFY(QDir().mkpath(folder));
+    const QString input = folder + "/lezione.txt";
+    QVERIFY(writeFile(input, (command == "gapfill" ? markedWords(8) : sentenceOf(12)).toUtf8()));
+
+    const WorksheetRun r = runWorksheet(QStringList{command, "--versions", "4", "--format", "txt"} + seed + QStringList{input});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    QStringList made;
+    for (QChar v : {u'A', u'B', u'C', u'D'}) {
+        const QString out = folder + QStringLiteral("/lezione-%1-%2.txt").arg(command).arg(v);
+        QVERIFY2(QFile::exists(out), qPrintable(out));
+        const QString sheet = utf8(readAll(out));
+        QVERIFY2(!made.contains(sheet), "two versions are the same");
+        made << sheet;
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 5);
+
+    if (!seed.isEmpty()) {
+        // Version A is the worksheet that the seed gives without --versions.
+        const WorksheetRun single = runWorksheet(QStringList{command, "--format", "txt", "-o", "-"} + seed + QStringList{input});
+        QCOMPARE(utf8(single.out), made[0]);
+    }
+}
+
+void tst_worksheet::versionsOfATextWithFewOrders()
+{
+    // Two gaps have two orders: the third version must repeat one, and says so.
+    WorksheetRun r;
+    const QString folder = m_dir.filePath(QStringLiteral("few-%1").arg(++m_serial));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeFile(folder + "/due.txt", markedWords(2).toUtf8()));
+    r = runWorksheet({"gapfill", "--seed", "1", "--versions", "3", "--format", "txt", folder + "/due.txt"});
+    QCOMPARE(r.exitCode, 0);
+    const QString a = utf8(readAll(folder + "/due-gapfill-A.txt"));
+    const QString b = utf8(readAll(folder + "/due-gapfill-B.txt"));
+    QVERIFY(a != b);
+    QVERIFY(r.err.contains("due.txt") && r.err.contains("C"));
+}
+
+void tst_worksheet::gapFillAnswerKey()
+{
+    const QString text = utf8(readAll(fixture("gatto.txt")));
+    const QString out = txtOf(text, {"gapfill", "--answers", "--seed", "3"});
+    const QString plain = txtOf(text, {"gapfill", "--seed", "3"});
+    // The exercise as without a key, then an empty line, the heading, the key.
+    QCOMPARE(out, plain + CrLf + CrLf + "Soluzioni" + CrLf
+                      + "Il gatto *dorme* sul *divano* perché è *stanco* .");
+
+    // In RTF the gap words are bold, and nothing else is.
+    const QString input = m_dir.filePath("key.txt");
+    QVERIFY(writeFile(input, text.toUtf8()));
+    const WorksheetRun r = runWorksheet({"gapfill", "--answers", "-o", "-", input});
+    QCOMPARE(r.exitCode, 0);
+    RichTextBox box;
+    const QString saved = m_dir.filePath("key.rtf");
+    QVERIFY(writeFile(saved, r.out));
+    box.LoadFile(saved);
+    QStringList bold;
+    for (QTextBlock b = box.document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().fontWeight() > QFont::Medium)
+                bold << it.fragment().text();
+    QCOMPARE(bold, QStringList({"dorme", "divano", "stanco"}));
+}
+
+void tst_worksheet::shredAnswerKey()
+{
+    // The sentences as the shredder cuts them: the CR LF after a full stop at
+    // a paragraph's end goes, the space after one in a paragraph stays.
+    const QString text = "Il sole splende. Gli uccelli cantano.\r\nIl vento  soffia. Resto";
+    const QString out = txtOf(text, {"shred", "--answers", "--seed", "5"});
+    const QString plain = txtOf(text, {"shred", "--seed", "5"});
+    QCOMPARE(out, plain + CrLf + CrLf + "Soluzioni" + CrLf
+                      + "Il sole splende." + CrLf + " Gli uccelli cantano." + CrLf + "Il vento  soffia.");
+    // A text without a full stop has no sentences: the key is empty.
+    QCOMPARE(txtOf("niente punto", {"shred", "--answers"}).endsWith(Line68 + CrLf + CrLf + "Soluzioni" + CrLf), true);
+}
+
+void tst_worksheet::readsAsTheEditorOpens_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("expected");
+    const QString text = QStringLiteral("Perché è così?\r\nSì.");
+    QTest::newRow("UTF-8") << text.toUtf8() << text;
+    QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << text;
+    QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+    for (QChar c : text) {
+        le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    }
+    QTest::newRow("UTF-16 LE with BOM") << le << text;
+    QTest::newRow("UTF-16 BE with BOM") << be << text;
+    QTest::newRow("Windows-1252") << QByteArray("Perch\xE9 \xE8 cos\xEC?\r\nS\xEC.") << text;
+    QTest::newRow("lone LF line ends become CR LF") << QByteArray("uno\ndue\rtre") << "uno\r\ndue\r\ntre";
+    QTest::newRow("RTF with formatting") << readAll(fixture("gatto.rtf")) << QString();
+}
+
+void tst_worksheet::readsAsTheEditorOpens()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, expected);
+    const QString input = m_dir.filePath(QStringLiteral("read-%1.mrv").arg(++m_serial));
+    QVERIFY(writeFile(input, data));
+    // mark with a word that is not there gives back the text as read.
+    const WorksheetRun r = runWorksheet({"mark", "--words", "zzz", "--format", "txt", "-o", "-", input});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.err.contains("zzz"));
+
+    RichTextBox editor;
+    editor.LoadFile(input);
+    QCOMPARE(utf8(r.out), editor.Text());
+    if (!expected.isEmpty())
+        QCOMPARE(utf8(r.out), expected);
+    else
+        QVERIFY(utf8(r.out).startsWith(QStringLiteral("Il gatto §dorme§ sul divano.\r\nPerché §sogna§ ?")));
+}
+
+void tst_worksheet::markWords_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("expected");
+    // The marker wraps the selected word as " §word§ ".
+    QTest::newRow("a word between spaces") << "Il gatto dorme." << QStringList{"--words", "gatto"}
+                                           << "Il  §gatto§  dorme.";
+    QTest::newRow("every occurrence, punctuation outside") << "gatto, gatto." << QStringList{"--words", "gatto"}
+                                                           << " §gatto§ ,  §gatto§ .";
+    QTest::newRow("whole words only") << "gattone gatto agatto" << QStringList{"--words", "gatto"}
+                                      << "gattone  §gatto§  agatto";
+    QTest::newRow("letter case counts") << "Gatto gatto" << QStringList{"--words", "gatto"}
+                                        << "Gatto  §gatto§ ";
+    QTest::newRow("an accented letter is a letter") << "perché perch" << QStringList{"--words", "perch"}
+                                                    << "perché  §perch§ ";
+    QTest::newRow("digits belong to the word") << "3 33 a3" << QStringList{"--words", "3"} << " §3§  33 a3";
+    QTest::newRow("apostrophe ends a word") << "l'acqua" << QStringList{"--words", "acqua"} << "l' §acqua§ ";
+    QTest::newRow("line break ends a word") << "mare\r\nmare" << QStringList{"--words", "mare"}
+                                            << " §mare§ \r\n §mare§ ";
+    QTest::newRow("several words, in list order") << "il sole e il mare" << QStringList{"--words", "mare,sole"}
+                                                  << "il  §sole§  e il  §mare§ ";
+    QTest::newRow("--words repeated, duplicates once") << "a b" << QStringList{"--words", "a", "--words", "b,a"}
+                                                       << " §a§   §b§ ";
+    QTest::newRow("already marked is left alone") << "§gatto§ gatto" << QStringList{"--words", "gatto"}
+                                                  << "§gatto§  §gatto§ ";
+    QTest::newRow("--again marks inside markers too") << "§gatto§" << QStringList{"--words", "gatto", "--again"}
+                                                      << "§ §gatto§ §";
+    QTest::newRow("word inside a marked item left alone") << "§dell'acqua§ acqua" << QStringList{"--words", "acqua"}
+                                                          << "§dell'acqua§  §acqua§ ";
+}
+
+void tst_worksheet::markWords()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, args);
+    QFETCH(QString, expected);
+    QCOMPARE(txtOf(text, QStringList{"mark"} + args), expected);
+}
+
+void tst_worksheet::markedTextMakesAGapFill()
+{
+    const QString folder = m_dir.filePath("mark-then-gap");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeFile(folder + "/storia.txt", QByteArray("Il gatto dorme sul divano. Il gatto sogna.")));
+    WorksheetRun r = runWorksheet({"mark", "--words", "gatto,divano", folder + "/storia.txt"});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(QFile::exists(folder + "/storia-mark.mrv"));
+    r = runWorksheet({"gapfill", "--format", "txt", "-o", "-", folder + "/storia-mark.mrv"});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(sorted(listedWords(utf8(r.out))), sorted({"gatto", "gatto", "divano"}));
+}
+
+void tst_worksheet::rtfIsWhatTheEditorSaves()
+{
+    const QString input = m_dir.filePath("saved.txt");
+    QVERIFY(writeFile(input, readAll(fixture("gatto.txt"))));
+    const WorksheetRun txt = runWorksheet({"gapfill", "--seed", "11", "--format", "txt", "-o", "-", input});
+    const WorksheetRun rtf = runWorksheet({"gapfill", "--seed", "11", "-o", "-", input});
+    QCOMPARE(rtf.exitCode, 0);
+    QVERIFY(rtf.out.startsWith("{\\rtf"));
+
+    // The editor holding the same text writes the same bytes.
+    RichTextBox editor;
+    editor.setText(utf8(txt.out));
+    const QString saved = m_dir.filePath("editor.mrv");
+    editor.SaveFile(saved);
+    QCOMPARE(rtf.out, readAll(saved));
+}
+
+void tst_worksheet::standardOutputHoldsTheFile()
+{
+    const QString folder = m_dir.filePath("stdout");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(fixture("gatto.txt"), folder + "/gatto.txt"));
+    for (const char *format : {"rtf", "txt"}) {
+        const WorksheetRun piped = runWorksheet({"gapfill", "--seed", "2", "--format", format, "-o", "-", folder + "/gatto.txt"});
+        const WorksheetRun file = runWorksheet({"gapfill", "--seed", "2", "--format", format, folder + "/gatto.txt"});
+        QCOMPARE(piped.exitCode, 0);
+        QCOMPARE(file.exitCode, 0);
+        const QString written = folder + "/gatto-gapfill" + (QByteArray(format) == "rtf" ? ".mrv" : ".txt");
+        QCOMPARE(piped.out, readAll(written));
+    }
+    // Nothing was written beside the input for the piped runs.
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 3);
+}
+
+void tst_worksheet::pdfReadsBack()
+{
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext is not installed");
+    const QString folder = m_dir.filePath("pdf");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(fixture("gatto.txt"), folder + "/gatto.txt"));
+    const WorksheetRun r = runWorksheet({"gapfill", "--format", "pdf", folder + "/gatto.txt"});
+    QCOMPARE(r.exitCode, 0);
+    const QString pdf = folder + "/gatto-gapfill.pdf";
+    QVERIFY(readAll(pdf).startsWith("%PDF-"));
+    QProcess p;
+    p.start(pdftotext, {"-layout", pdf, "-"});
+    QVERIFY(p.waitForFinished(30000));
+    const QString text = utf8(p.readAllStandardOutput());
+    QVERIFY2(text.contains(QStringLiteral("Il gatto %1 sul").arg(QString(15, u'.'))), qPrintable(text));
+    for (const char *word : {"dorme", "divano", "stanco"})
+        QVERIFY2(text.contains(QString::fromUtf8(word)), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("perché")));
+
+    // -o - gives the same document on standard output.
+    const WorksheetRun piped = runWorksheet({"gapfill", "--format", "pdf", "-o", "-", folder + "/gatto.txt"});
+    QCOMPARE(piped.exitCode, 0);
+    QVERIFY(piped.out.startsWith("%PDF-"));
+}
+
+void tst_worksheet::pdfAnswerKeyOnItsOwnPage()
+{
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext is not installed");
+    const QString input = m_dir.filePath("pdfkey.txt");
+    QVERIFY(writeFile(input, readAll(fixture("frasi.txt"))));
+    const WorksheetRun r = runWorksheet({"shred", "--answers", "--format", "pdf", "-o", "-", input});
+    QCOMPARE(r.exitCode, 0);
+    const QString pdf = m_dir.filePath("pdfkey.pdf");
+    QVERIFY(writeFile(pdf, r.out));
+    auto page = [&](int n) {
+        QProcess p;
+        p.start(pdftotext, {"-f", QString::number(n), "-l", QString::number(n), pdf, "-"});
+        p.waitForFinished(30000);
+        return utf8(p.readAllStandardOutput());
+    };
+    QVERIFY(page(1).contains("splende."));
+    QVERIFY(!page(1).contains("Soluzioni"));
+    QVERIFY(page(2).contains("Soluzioni"));
+    QVERIFY(page(2).contains("Il sole splende."));
+}
+
+void tst_worksheet::refusals_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("27 marked words") << "gapfill" << markedWords(27).toUtf8() << "più di 26 parole segnate";
+    QTest::newRow("26 marked words are fine") << "gapfill" << markedWords(26).toUtf8() << "";
+    QTest::newRow("a sentence of 27 items, named by its first words")
+        << "shred" << (sentenceOf(3, "Breve") + " " + sentenceOf(26, "Lunga")).toUtf8()
+        << "la frase 2 («Lunga parola1 parola2 parola3 parola4 parola5…») ha 27 parole";
+    QTest::newRow("26 items are fine") << "shred" << sentenceOf(26).toUtf8() << "";
+    QTest::newRow("binary data") << "gapfill" << QByteArray("PK\x03\x04\0\0\x14\0", 8) << "né RTF né testo";
+    QTest::newRow("control characters") << "shred" << QByteArray("testo\x01\x02.") << "né RTF né testo";
+}
+
+void tst_worksheet::refusals()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, message);
+    const QString folder = m_dir.filePath(QStringLiteral("refuse-%1").arg(++m_serial));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeFile(folder + "/compito.txt", data));
+    const WorksheetRun r = runWorksheet({command, folder + "/compito.txt"});
+    QVERIFY(r.finished);
+    if (message.isEmpty()) {
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+        return;
+    }
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(folder + "/compito.txt: "), qPrintable(r.err));
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"compito.txt"});
+}
+
+void tst_worksheet::refusedFilesDoNotStopTheBatch()
+{
+    const QString folder = m_dir.filePath("mixed");
+    QVERIFY(QDir().mkpath(folder + "/sub"));
+    QVERIFY(QFile::copy(fixture("gatto.txt"), folder + "/a.txt"));
+    QVERIFY(writeFile(folder + "/b.txt", markedWords(30).toUtf8()));
+    QVERIFY(QFile::copy(fixture("gatto.txt"), folder + "/c.txt"));
+    // Same name as a.txt: its output would land on a-gapfill.mrv again.
+    QVERIFY(QFile::copy(fixture("gatto.rtf"), folder + "/a.rtf"));
+    const WorksheetRun r = runWorksheet({"gapfill", folder + "/a.txt", folder + "/b.txt", folder + "/manca.txt",
+                                         folder + "/sub", folder + "/c.txt", folder + "/a.rtf"});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY(QFile::exists(folder + "/a-gapfill.mrv"));
+    QVERIFY(QFile::exists(folder + "/c-gapfill.mrv"));
+    QVERIFY(!QFile::exists(folder + "/b-gapfill.mrv"));
+    QVERIFY2(r.err.contains(folder + "/manca.txt: il file non esiste"), qPrintable(r.err));
+    QVERIFY2(r.err.contains(folder + "/sub: è una cartella"), qPrintable(r.err));
+    QVERIFY2(r.err.contains(folder + "/a.rtf: " + folder + "/a-gapfill.mrv è già stato scritto"), qPrintable(r.err));
+    QVERIFY2(r.err.contains("4 file su 6 rifiutati"), qPrintable(r.err));
+    // The name stays a.txt's: a.rtf did not replace its worksheet.
+    QVERIFY(readAll(folder + "/a-gapfill.mrv").contains("stanco"));
+    QVERIFY(!readAll(folder + "/a-gapfill.mrv").contains("sogna"));
+
+    // An input of the batch is never overwritten by another's output.
+    const WorksheetRun again = runWorksheet({"gapfill", "--force", folder + "/c.txt", folder + "/c-gapfill.mrv"});
+    QCOMPARE(again.exitCode, 1);
+    QVERIFY2(again.err.contains("è uno dei file da leggere"), qPrintable(again.err));
+}
+
+void tst_worksheet::existingOutputKeptWithoutForce()
+{
+    const QString folder = m_dir.filePath("exists");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(fixture("gatto.txt"), folder + "/gatto.txt"));
+    QVERIFY(writeFile(folder + "/gatto-gapfill.mrv", "vecchio"));
+    const WorksheetRun r = runWorksheet({"gapfill", folder + "/gatto.txt"});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(folder + "/gatto-gapfill.mrv esiste già (--force"), qPrintable(r.err));
+    QCOMPARE(readAll(folder + "/gatto-gapfill.mrv"), QByteArray("vecchio"));
+}
+
+void tst_worksheet::forceReplacesAtomically()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs hard links");
+#else
+    const QString folder = m_dir.filePath("force");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(fixture("gatto.txt"), folder + "/gatto.txt"));
+    const QString out = folder + "/gatto-gapfill.txt";
+    QVERIFY(writeFile(out, "vecchio"));
+    // A second name for the old file: an in-place rewrite would change it too,
+    // a new file put in place of the old one leaves it as it was.
+    QCOMPARE(::link(QFile::encodeName(out).constData(), QFile::encodeName(folder + "/collegamento").constData()), 0);
+    const WorksheetRun r = runWorksheet({"gapfill", "--force", "--format", "txt", folder + "/gatto.txt"});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(utf8(readAll(out)).startsWith("Il gatto ..."));
+    QCOMPARE(readAll(folder + "/collegamento"), QByteArray("vecchio"));
+    // No temporary file is left behind.
+    QCOMPARE(sorted(QDir(folder).entryList(QDir::Files)), sorted({"collegamento", "gatto-gapfill.txt", "gatto.txt"}));
+#endif
+}
+
+void tst_worksheet::failedWriteKeepsTheOldFile()
+{
+    // The output's name is taken by a folder, which no file can replace.
+    const QString folder = m_dir.filePath("blocked");
+    QVERIFY(QDir().mkpath(folder + "/gatto-gapfill.mrv"));
+    QVERIFY(writeFile(folder + "/gatto-gapfill.mrv/dentro", "resta"));
+    QVERIFY(QFile::copy(fixture("gatto.txt"), folder + "/gatto.txt"));
+    const WorksheetRun r = runWorksheet({"gapfill", "--force", folder + "/gatto.txt"});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(folder + "/gatto.txt: impossibile scrivere " + folder + "/gatto-gapfill.mrv"), qPrintable(r.err));
+    QCOMPARE(readAll(folder + "/gatto-gapfill.mrv/dentro"), QByteArray("resta"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"gatto.txt"});
+}
+
+void tst_worksheet::outputDirectory()
+{
+    const QString folder = m_dir.filePath("outdir");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(fixture("frasi.txt"), folder + "/frasi.txt"));
+    QVERIFY(QFile::copy(fixture("gatto.rtf"), folder + "/gatto.rtf"));
+    const WorksheetRun r = runWorksheet({"shred", "--output", folder + "/schede/nuove", "--format", "pdf",
+                                         folder + "/frasi.txt", folder + "/gatto.rtf"});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(sorted(QDir(folder + "/schede/nuove").entryList(QDir::Files)), sorted({"frasi-shred.pdf", "gatto-shred.pdf"}));
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+}
+
+void tst_worksheet::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    const QString f = fixture("gatto.txt");
+    QTest::newRow("nothing") << QStringList{} << "manca il comando";
+    QTest::newRow("unknown command") << QStringList{"riempi", f} << "comando sconosciuto: riempi";
+    QTest::newRow("no file") << QStringList{"gapfill", "--seed", "1"} << "nessun file";
+    QTest::newRow("unknown option") << QStringList{"gapfill", "--colore", f} << "opzione sconosciuta: --colore";
+    QTest::newRow("option without its value") << QStringList{"gapfill", f, "--seed"} << "--seed vuole un valore";
+    QTest::newRow("unknown format") << QStringList{"gapfill", "--format", "doc", f} << "formato sconosciuto: doc";
+    QTest::newRow("seed not a number") << QStringList{"gapfill", "--seed", "abc", f} << "--seed vuole un numero";
+    QTest::newRow("negative seed") << QStringList{"gapfill", "--seed", "-1", f} << "--seed vuole un numero";
+    QTest::newRow("seed too large") << QStringList{"gapfill", "--seed", "18446744073709551616", f} << "--seed vuole un numero";
+    QTest::newRow("no versions") << QStringList{"shred", "--versions", "0", f} << "--versions vuole un numero da 1 a 26";
+    QTest::newRow("27 versions") << QStringList{"shred", "--versions=27", f} << "--versions vuole un numero da 1 a 26";
+    QTest::newRow("-o - with two files") << QStringList{"gapfill", "-o", "-", f, f} << "un solo foglio";
+    QTest::newRow("-o - with versions") << QStringList{"gapfill", "-o-", "--versions", "2", f} << "un solo foglio";
+    QTest::newRow("mark without words") << QStringList{"mark", f} << "--words";
+    QTest::newRow("mark with a word of two") << QStringList{"mark", "--words", "il gatto", f} << "non è una parola sola";
+    QTest::newRow("mark with an empty word") << QStringList{"mark", "--words", "a,,b", f} << "è vuota";
+    QTest::newRow("mark with answers") << QStringList{"mark", "--words", "a", "--answers", f} << "--answers non vale per mark";
+    QTest::newRow("words for a gap-fill") << QStringList{"gapfill", "--words", "a", f} << "--words vale solo per mark";
+    QTest::newRow("a flag with a value") << QStringList{"gapfill", "--force=yes", f} << "non vuole un valore";
+}
+
+void tst_worksheet::usageErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    const WorksheetRun r = runWorksheet(args, m_dir.path());
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(r.err.contains("--help"));
+    QVERIFY(r.out.isEmpty());
+    QVERIFY(!QFile::exists(QString(MIRVO_TEST_DATA) + "/gatto-gapfill.mrv"));
+}
+
+void tst_worksheet::helpDocumentsEveryOption()
+{
+    for (const char *flag : {"--help", "-h"}) {
+        const WorksheetRun r = runWorksheet({"gapfill", flag});
+        QCOMPARE(r.exitCode, 0);
+        const QString help = utf8(r.out);
+        QVERIFY(help.startsWith("Uso: mirvo-worksheet"));
+        for (const char *name : {"gapfill", "shred", "mark", "--format", "--output", "-o -", "--seed", "--versions",
+                                 "--answers", "--words", "--again", "--force", "--help", "splitmix64", "*parola*",
+                                 "-gapfill.mrv", "Codici di uscita"})
+            QVERIFY2(help.contains(QString::fromUtf8(name)), name);
+    }
+}
+
+void tst_worksheet::sampleTexts()
+{
+    const QString samples = QStringLiteral(MIRVO_SHARED_DIR "/samples");
+    if (!QFile::exists(samples + "/giornata-segnata.txt") || !QFile::exists(samples + "/giornata.txt"))
+        QSKIP("the shared sample texts are not here");
+    const QString folder = m_dir.filePath("samples");
+    QVERIFY(QDir().mkpath(folder));
+    WorksheetRun r = runWorksheet({"gapfill", "--output", folder, "--format", "txt", samples + "/giornata-segnata.txt"});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(sorted(listedWords(utf8(readAll(folder + "/giornata-segnata-gapfill.txt")))),
+             sorted({"sole", "spiaggia", "felici", "panini", "mare", "pazienza", "fiumi", "nonno", "caldo"}));
+    r = runWorksheet({"shred", "--answers", "--output", folder, "--format", "txt", samples + "/giornata.txt"});
+    QCOMPARE(r.exitCode, 0);
+    const QString key = utf8(readAll(folder + "/giornata-shred.txt")).section("\r\nSoluzioni\r\n", 1);
+    QVERIFY2(key.contains("I bambini corrono verso l'acqua e ridono felici."), qPrintable(key));
+}
+
+QTEST_MAIN(tst_worksheet)
+#include "tst_worksheet.moc"
