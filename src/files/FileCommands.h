@@ -1,0 +1,56 @@
+#pragma once
+// The File menu's commands: New, Open, Close, Save, Save As and Print. They
+// act on the main window's active document through a small host interface,
+// so that they hold no state of their own and tests can give them any host.
+#include <QCoreApplication>
+#include <QString>
+
+class CommonDialog;
+class QWidget;
+class frmDocument;
+struct EngineTables;
+
+// What the file commands need of the main window.
+class FileHost {
+public:
+    virtual ~FileHost() = default;
+    // The document window that has the focus, or nullptr.
+    virtual frmDocument *ActiveDocument() const = 0;
+    // Opens a new untitled document, which becomes the active one.
+    virtual void CreateDocument() = 0;
+    // The one common dialog shared by the file and print dialogs.
+    virtual CommonDialog &Dialog() const = 0;
+    // The engine's tables, which hold the text snapshot.
+    virtual EngineTables &Tables() const = 0;
+    // Owner of the message boxes.
+    virtual QWidget *MessageParent() const = 0;
+};
+
+class FileCommands {
+    Q_DECLARE_TR_FUNCTIONS(FileCommands)
+public:
+    explicit FileCommands(FileHost &host) : m_host(host) {}
+
+    // The filter of the open and save dialogs, as CommonDialog reads it.
+    static QString FileFilter();
+    // The first eight characters of an untitled document's caption.
+    static QString UntitledMark();
+
+    // Each command ends at its first failing step by throwing; the failures
+    // that the teacher must know of (a file that cannot be read or written)
+    // are shown in a message instead. Print carries the continue-on-failure
+    // policy and never throws.
+    void New();
+    void Open();
+    void Close();
+    void Save();
+    void SaveAs();
+    void Print();
+
+private:
+    void prepareFileDialog(const QString &title);
+    // Writes the document; on failure shows the message and returns false.
+    bool write(frmDocument &document, const QString &path);
+
+    FileHost &m_host;
+};
