@@ -1,0 +1,496 @@
+// The main window: document numbering, the status bar, the menu tree, the
+// View toggles, the window list, the arrangements and the menu shortcuts
+// while an editor has the focus.
+#include "AppTest.h"
+#include "RichTextBox.h"
+#include "StatusBar.h"
+#include "Toolbar.h"
+#include "Twips.h"
+#include "frmDocument.h"
+
+#include <QClipboard>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <limits>
+
+namespace {
+
+const QString Untitled = QStringLiteral("Mirvo N\u00B0 ");
+
+QStringList captions(const frmMain *main)
+{
+    QStringList result;
+    for (QMdiSubWindow *window : main->mdiArea()->subWindowList(QMdiArea::CreationOrder))
+        result.append(window->windowTitle());
+    return result;
+}
+
+// The window list: the non-separator entries below "&Disponi icone".
+QList<QAction *> windowList(frmMain *main)
+{
+    auto *menu = main->findChild<QMenu *>(QStringLiteral("mnuWindow"));
+    emit menu->aboutToShow();
+    const QList<QAction *> all = menu->actions();
+    QList<QAction *> result;
+    bool below = false;
+    for (QAction *a : all) {
+        if (below && !a->isSeparator())
+            result.append(a);
+        if (a->objectName() == QLatin1String("mnuWindowArrangeIcons"))
+            below = true;
+    }
+    return result;
+}
+
+} // namespace
+
+class tst_main_window : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void captionsAndNumbering();
+    void counterOverflow_data();
+    void counterOverflow();
+    void statusBarPanels();
+    void statusBarKeepsTimeCurrent();
+    void menuBarOrder();
+    void menuEntries_data();
+    void menuEntries();
+    void viewToggles_data();
+    void viewToggles();
+    void windowList();
+    void tileHorizontally();
+    void tileVertically();
+    void tileRestoresMaximisedWindow();
+    void tileLeavesRoomForMinimised();
+    void cascade();
+    void arrangeIcons();
+    void arrangeWithoutWindows_data();
+    void arrangeWithoutWindows();
+    void shortcutsWhileEditorHasFocus_data();
+    void shortcutsWhileEditorHasFocus();
+
+private:
+    frmMain *main = nullptr;
+};
+
+void tst_main_window::init()
+{
+    apptest::clearSettings();
+    main = apptest::start();
+    QVERIFY(main);
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+}
+
+void tst_main_window::cleanup()
+{
+    apptest::finish(main);
+    main = nullptr;
+}
+
+void tst_main_window::captionsAndNumbering()
+{
+    QCOMPARE(captions(main), QStringList{Untitled + "1"});
+    main->CreateDocument();
+    main->CreateDocument();
+    QCOMPARE(main->ActiveDocument()->Caption(), Untitled + "3");
+
+    // Numbers are not reused after a window closes.
+    main->mdiArea()->subWindowList(QMdiArea::CreationOrder).at(1)->close();
+    QCOMPARE(main->mdiArea()->subWindowList().size(), 2);
+    main->CreateDocument();
+    QCOMPARE(main->ActiveDocument()->Caption(), Untitled + "4");
+
+    // The menus' New and New window and the toolbar's New share the counter.
+    main->findChild<QAction *>(QStringLiteral("mnuFileNew"))->trigger();
+    QCOMPARE(main->ActiveDocument()->Caption(), Untitled + "5");
+    main->findChild<QAction *>(QStringLiteral("mnuWindowNewWindow"))->trigger();
+    QCOMPARE(main->ActiveDocument()->Caption(), Untitled + "6");
+    main->toolbar()->Buttons(QStringLiteral("New"))->click();
+    QCOMPARE(main->ActiveDocument()->Caption(), Untitled + "7");
+
+    QCOMPARE(captions(main), (QStringList{Untitled + "1", Untitled + "3", Untitled + "4", Untitled + "5",
+                                          Untitled + "6", Untitled + "7"}));
+    // Every new window is shown and is the active one.
+    QCOMPARE(main->mdiArea()->currentSubWindow()->widget(), main->ActiveDocument());
+    for (QMdiSubWindow *window : main->mdiArea()->subWindowList())
+        QVERIFY(window->isVisible());
+    QCOMPARE(main->DocumentCounter, 7);
+}
+
+void tst_main_window::counterOverflow_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("CreateDocument itself") << "call";
+    QTest::newRow("File > New") << "mnuFileNew";
+    QTest::newRow("Window > New window") << "mnuWindowNewWindow";
+    QTest::newRow("toolbar New") << "toolbar";
+}
+
+void tst_main_window::counterOverflow()
+{
+    QFETCH(QString, how);
+    main->DocumentCounter = std::numeric_limits<qint32>::max() - 1;
+    main->CreateDocument();
+    QCOMPARE(main->ActiveDocument()->Caption(), Untitled + "2147483647");
+    const auto before = main->mdiArea()->subWindowList().size();
+
+    if (how == QLatin1String("call"))
+        QVERIFY_THROWS_EXCEPTION(std::overflow_error, main->CreateDocument());
+    else if (how == QLatin1String("toolbar"))
+        main->toolbar()->Buttons(QStringLiteral("New"))->click();
+    else
+        main->findChild<QAction *>(how)->trigger();
+
+    // Nothing changed and nothing is shown.
+    QCOMPARE(main->DocumentCounter, std::numeric_limits<qint32>::max());
+    QCOMPARE(main->mdiArea()->subWindowList().size(), before);
+    QCOMPARE(main->ActiveDocument()->Caption(), Untitled + "2147483647");
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void tst_main_window::statusBarPanels()
+{
+    auto *bar = main->findChild<StatusBar *>(QStringLiteral("sbStatusBar"));
+    QVERIFY(bar);
+    QCOMPARE(bar->panelText(1), QStringLiteral("Stato"));
+    QCOMPARE(bar->panelText(2), QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+
+    const QDateTime fixed(QDate(2026, 3, 9), QTime(14, 5, 30));
+    QMainWindow holder;
+    auto *own = new StatusBar(&holder, [fixed] { return fixed; });
+    holder.setStatusBar(own);
+    holder.resize(800, 300);
+    holder.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&holder));
+    QCOMPARE(own->panelText(2), QLocale().toString(fixed.date(), QLocale::ShortFormat));
+    QCOMPARE(own->panelText(3), QLocale().toString(fixed.time(), QLocale::ShortFormat));
+    const int minimum = twips::toPixelsX(1440, own);
+    QVERIFY(own->panel(2)->width() >= minimum);
+    QVERIFY(own->panel(3)->width() >= minimum);
+    // "Stato" takes the width that the other two leave.
+    QVERIFY(own->panel(1)->width() > 800 - own->panel(2)->width() - own->panel(3)->width() - 60);
+    QVERIFY(own->height() >= twips::toPixelsY(270, own));
+}
+
+void tst_main_window::statusBarKeepsTimeCurrent()
+{
+    // The clock is just before a full minute: the bar's own timer brings
+    // the next minute in without anyone writing to it.
+    QDateTime now(QDate(2026, 3, 9), QTime(14, 5, 59, 950));
+    StatusBar bar(nullptr, [&now] { return now; });
+    QCOMPARE(bar.panelText(3), QLocale().toString(now.time(), QLocale::ShortFormat));
+    now = QDateTime(QDate(2026, 3, 9), QTime(14, 6, 0, 10));
+    QTRY_COMPARE(bar.panelText(3), QLocale().toString(QTime(14, 6), QLocale::ShortFormat));
+
+    // Past midnight the date follows as well.
+    now = QDateTime(QDate(2026, 3, 9), QTime(23, 59, 59, 960));
+    QTRY_COMPARE(bar.panelText(3), QLocale().toString(QTime(23, 59, 59), QLocale::ShortFormat));
+    now = QDateTime(QDate(2026, 3, 10), QTime(0, 0, 0, 5));
+    QTRY_COMPARE(bar.panelText(2), QLocale().toString(QDate(2026, 3, 10), QLocale::ShortFormat));
+}
+
+void tst_main_window::menuBarOrder()
+{
+    QStringList menus;
+    for (QAction *a : main->menuBar()->actions())
+        menus.append(a->menu()->objectName() + QLatin1Char('=') + a->text());
+    QCOMPARE(menus, (QStringList{"mnuFile=&File", "mnuEdit=&Modifica", "mnuView=&Visualizza",
+                                  "mnuWindow=Fi&nestra", "mnuHelp=&?"}));
+
+    auto names = [this](const char *menu) {
+        QStringList result;
+        for (QAction *a : main->findChild<QMenu *>(QString::fromLatin1(menu))->actions())
+            if (!a->objectName().isEmpty())
+                result.append(a->objectName());
+        return result;
+    };
+    QCOMPARE(names("mnuFile"), (QStringList{"mnuFileNew", "mnuFileOpen", "mnuFileClose", "mnuFileBar0",
+                                            "mnuFileSave", "mnuFileSaveAs", "mnuFileBar1", "mnuFilePrint",
+                                            "mnuFileBar5", "mnuFileExit"}));
+    QCOMPARE(names("mnuEdit"),
+             (QStringList{"mnuripristina", "mnuEditBar0", "mnuEditCut", "mnuEditCopy", "mnuEditPaste"}));
+    QCOMPARE(names("mnuView"), (QStringList{"mnuViewToolbar", "mnuViewStatusBar"}));
+    QCOMPARE(names("mnuWindow"),
+             (QStringList{"mnuWindowNewWindow", "mnuWindowBar0", "mnuWindowCascade", "mnuWindowTileHorizontal",
+                          "mnuWindowTileVertical", "mnuWindowArrangeIcons"}));
+    QCOMPARE(names("mnuHelp"), QStringList{"mnuHelpAbout"});
+
+    // "S&tampa..." stands directly above "&Esci": no visible separator between.
+    QStringList shownFile;
+    for (QAction *a : main->findChild<QMenu *>(QStringLiteral("mnuFile"))->actions())
+        if (a->isVisible())
+            shownFile.append(a->isSeparator() ? QStringLiteral("-") : a->text());
+    QCOMPARE(shownFile.mid(shownFile.indexOf("S&tampa..."), 2), (QStringList{"S&tampa...", "&Esci"}));
+}
+
+void tst_main_window::menuEntries_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption"); // "-" for a separator
+    QTest::addColumn<QString>("shortcut");
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<bool>("checked");
+    auto row = [](const char *name, const char *caption, const char *shortcut = "", bool visible = true,
+                  bool checked = false) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(caption)
+                            << QString::fromLatin1(shortcut) << visible << checked;
+    };
+    row("mnuFileNew", "Nu&ovo", "Ctrl+N");
+    row("mnuFileOpen", "&Apri...", "Ctrl+O");
+    row("mnuFileClose", "&Chiudi");
+    row("mnuFileBar0", "-");
+    row("mnuFileSave", "&Salva");
+    row("mnuFileSaveAs", "Sal&va con nome...");
+    row("mnuFileBar1", "-");
+    row("mnuFilePrint", "S&tampa...");
+    row("mnuFileBar5", "-", "", false);
+    row("mnuFileExit", "&Esci");
+    row("mnuripristina", "&Ripristina il testo");
+    row("mnuEditBar0", "-");
+    row("mnuEditCut", "&Taglia", "Ctrl+X");
+    row("mnuEditCopy", "&Copia", "Ctrl+C");
+    row("mnuEditPaste", "&Incolla", "Ctrl+V");
+    row("mnuViewToolbar", "Barra degli &strumenti", "", true, true);
+    row("mnuViewStatusBar", "&Barra di stato", "", true, true);
+    row("mnuWindowNewWindow", "Nuova &finestra");
+    row("mnuWindowBar0", "-");
+    row("mnuWindowCascade", "&Sovrapponi");
+    row("mnuWindowTileHorizontal", "Affianca &orizzontalmente");
+    row("mnuWindowTileVertical", "Affianca &verticalmente");
+    row("mnuWindowArrangeIcons", "&Disponi icone");
+    row("mnuHelpAbout", "&Informazioni su ");
+}
+
+void tst_main_window::menuEntries()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QString, shortcut);
+    QFETCH(bool, visible);
+    QFETCH(bool, checked);
+    auto *action = main->findChild<QAction *>(name);
+    QVERIFY(action);
+    if (caption == QLatin1String("-")) {
+        QVERIFY(action->isSeparator());
+    } else {
+        QVERIFY(!action->isSeparator());
+        QCOMPARE(action->text(), caption);
+        QVERIFY(action->isEnabled());
+    }
+    QCOMPARE(action->shortcut(), QKeySequence(shortcut, QKeySequence::PortableText));
+    QCOMPARE(action->isVisible(), visible);
+    QCOMPARE(action->isChecked(), checked);
+}
+
+void tst_main_window::viewToggles_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("bar");
+    QTest::newRow("toolbar") << "mnuViewToolbar" << "tbToolBar";
+    QTest::newRow("status bar") << "mnuViewStatusBar" << "sbStatusBar";
+}
+
+void tst_main_window::viewToggles()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, bar);
+    auto *action = main->findChild<QAction *>(entry);
+    auto *widget = main->findChild<QWidget *>(bar);
+    QVERIFY(action && widget);
+    QVERIFY(widget->isVisible());
+    action->trigger();
+    QVERIFY(!action->isChecked());
+    QVERIFY(!widget->isVisible());
+    action->trigger();
+    QVERIFY(action->isChecked());
+    QVERIFY(widget->isVisible());
+}
+
+void tst_main_window::windowList()
+{
+    main->CreateDocument();
+    main->CreateDocument();
+    QList<QAction *> list = ::windowList(main);
+    QStringList texts;
+    for (QAction *a : list)
+        texts.append(a->text());
+    QCOMPARE(texts, (QStringList{Untitled + "1", Untitled + "2", Untitled + "3"}));
+    QCOMPARE(list.at(2)->isChecked(), true);
+    QCOMPARE(list.at(0)->isChecked() || list.at(1)->isChecked(), false);
+
+    // Choosing an entry makes that document the active one.
+    list.at(0)->trigger();
+    QCOMPARE(main->ActiveDocument()->Caption(), Untitled + "1");
+    list = ::windowList(main);
+    QVERIFY(list.at(0)->isChecked());
+    QVERIFY(!list.at(2)->isChecked());
+
+    // A closed window leaves the list.
+    main->mdiArea()->subWindowList(QMdiArea::CreationOrder).at(1)->close();
+    list = ::windowList(main);
+    texts.clear();
+    for (QAction *a : list)
+        texts.append(a->text());
+    QCOMPARE(texts, (QStringList{Untitled + "1", Untitled + "3"}));
+}
+
+void tst_main_window::tileHorizontally()
+{
+    main->CreateDocument();
+    main->findChild<QAction *>(QStringLiteral("mnuWindowTileHorizontal"))->trigger();
+    const QSize area = main->mdiArea()->viewport()->size();
+    const auto windows = main->mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    QCOMPARE(windows.at(0)->geometry(), QRect(0, 0, area.width(), area.height() / 2));
+    QCOMPARE(windows.at(1)->geometry(), QRect(0, area.height() / 2, area.width(), area.height() - area.height() / 2));
+}
+
+void tst_main_window::tileVertically()
+{
+    main->CreateDocument();
+    main->findChild<QAction *>(QStringLiteral("mnuWindowTileVertical"))->trigger();
+    const QSize area = main->mdiArea()->viewport()->size();
+    const auto windows = main->mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    QCOMPARE(windows.at(0)->geometry(), QRect(0, 0, area.width() / 2, area.height()));
+    QCOMPARE(windows.at(1)->geometry(), QRect(area.width() / 2, 0, area.width() - area.width() / 2, area.height()));
+}
+
+void tst_main_window::tileRestoresMaximisedWindow()
+{
+    main->CreateDocument();
+    const auto windows = main->mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    windows.at(1)->showMaximized();
+    main->Arrange(2);
+    const QSize area = main->mdiArea()->viewport()->size();
+    QVERIFY(!windows.at(1)->isMaximized());
+    QCOMPARE(windows.at(0)->geometry(), QRect(0, 0, area.width() / 2, area.height()));
+    QCOMPARE(windows.at(1)->geometry(), QRect(area.width() / 2, 0, area.width() - area.width() / 2, area.height()));
+}
+
+void tst_main_window::tileLeavesRoomForMinimised()
+{
+    main->CreateDocument();
+    main->CreateDocument();
+    const auto windows = main->mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    windows.at(2)->showMinimized();
+    main->Arrange(1);
+    const QSize area = main->mdiArea()->viewport()->size();
+    const QRect icon = windows.at(2)->geometry();
+    QCOMPARE(icon.bottom() + 1, area.height());
+    QCOMPARE(icon.left(), 0);
+    // The two others share the height above the icon.
+    QCOMPARE(windows.at(0)->geometry().top(), 0);
+    QCOMPARE(windows.at(1)->geometry().bottom() + 1, icon.top());
+    QCOMPARE(windows.at(0)->geometry().bottom() + 1, windows.at(1)->geometry().top());
+}
+
+void tst_main_window::cascade()
+{
+    main->CreateDocument();
+    const auto windows = main->mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    windows.at(0)->setGeometry(200, 150, 300, 200);
+    windows.at(1)->setGeometry(200, 150, 300, 200);
+    main->findChild<QAction *>(QStringLiteral("mnuWindowCascade"))->trigger();
+    const QPoint a = windows.at(0)->pos();
+    const QPoint b = windows.at(1)->pos();
+    const QPoint step = b - a;
+    // One below and to the right of the other, from the area's corner.
+    QVERIFY(step.x() != 0 && step.y() != 0);
+    QVERIFY((step.x() > 0) == (step.y() > 0));
+    QCOMPARE(qMin(a.x(), b.x()), 0);
+    QCOMPARE(qMin(a.y(), b.y()), 0);
+    const QRect area = main->mdiArea()->viewport()->rect();
+    QVERIFY(area.contains(windows.at(0)->geometry()));
+    QVERIFY(area.contains(windows.at(1)->geometry()));
+}
+
+void tst_main_window::arrangeIcons()
+{
+    main->CreateDocument();
+    const auto windows = main->mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    for (QMdiSubWindow *window : windows)
+        window->showMinimized();
+    windows.at(0)->move(300, 40);
+    windows.at(1)->move(120, 200);
+    main->findChild<QAction *>(QStringLiteral("mnuWindowArrangeIcons"))->trigger();
+    const QSize area = main->mdiArea()->viewport()->size();
+    QCOMPARE(windows.at(0)->geometry().bottom() + 1, area.height());
+    QCOMPARE(windows.at(1)->geometry().bottom() + 1, area.height());
+    QCOMPARE(windows.at(0)->x(), 0);
+    QCOMPARE(windows.at(1)->x(), windows.at(0)->width());
+    QVERIFY(windows.at(0)->isMinimized() && windows.at(1)->isMinimized());
+}
+
+void tst_main_window::arrangeWithoutWindows_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("cascade") << "mnuWindowCascade";
+    QTest::newRow("tile horizontally") << "mnuWindowTileHorizontal";
+    QTest::newRow("tile vertically") << "mnuWindowTileVertical";
+    QTest::newRow("arrange icons") << "mnuWindowArrangeIcons";
+}
+
+void tst_main_window::arrangeWithoutWindows()
+{
+    QFETCH(QString, entry);
+    main->mdiArea()->closeAllSubWindows();
+    QVERIFY(main->mdiArea()->subWindowList().isEmpty());
+    const QRect before = main->mdiArea()->geometry();
+    main->findChild<QAction *>(entry)->trigger();
+    QVERIFY(main->mdiArea()->subWindowList().isEmpty());
+    QCOMPARE(main->mdiArea()->geometry(), before);
+    QVERIFY(!main->ActiveDocument());
+    QCOMPARE(main->DocumentCounter, 1);
+}
+
+void tst_main_window::shortcutsWhileEditorHasFocus_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("Ctrl+X runs Cut") << int(Qt::Key_X) << "mnuEditCut";
+    QTest::newRow("Ctrl+C runs Copy") << int(Qt::Key_C) << "mnuEditCopy";
+    QTest::newRow("Ctrl+V runs Paste") << int(Qt::Key_V) << "mnuEditPaste";
+    QTest::newRow("Ctrl+N runs New") << int(Qt::Key_N) << "mnuFileNew";
+    QTest::newRow("Ctrl+O runs Open") << int(Qt::Key_O) << "mnuFileOpen";
+}
+
+void tst_main_window::shortcutsWhileEditorHasFocus()
+{
+    QFETCH(int, key);
+    QFETCH(QString, entry);
+    // Only the routing is under test: the entries' own commands are cut off.
+    const QStringList entries{"mnuEditCut", "mnuEditCopy", "mnuEditPaste", "mnuFileNew", "mnuFileOpen"};
+    QList<QSignalSpy *> spies;
+    for (const QString &name : entries) {
+        auto *action = main->findChild<QAction *>(name);
+        QObject::disconnect(action, &QAction::triggered, main, nullptr);
+        spies.append(new QSignalSpy(action, &QAction::triggered));
+    }
+
+    RichTextBox *editor = main->ActiveDocument()->rtfText;
+    editor->setText(QStringLiteral("una parola"));
+    editor->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("dagli appunti"));
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+
+    QTest::keyClick(editor, Qt::Key(key), Qt::ControlModifier);
+
+    for (int i = 0; i < entries.size(); ++i)
+        QCOMPARE(spies[i]->count(), entries[i] == entry ? 1 : 0);
+    // The editor did not act on the keys itself.
+    QCOMPARE(editor->Text(), QStringLiteral("una parola"));
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("dagli appunti"));
+    qDeleteAll(spies);
+}
+
+MIRVO_APP_TEST_MAIN(tst_main_window)
+#include "tst_main_window.moc"

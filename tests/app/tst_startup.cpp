@@ -1,0 +1,368 @@
+// Start-up and the main window's lifetime: the order of Main, the splash
+// screen, the placement kept in the settings store.
+#include "AppTest.h"
+#include "RichTextBox.h"
+#include "Twips.h"
+#include "frmDocument.h"
+#include "frmSplash.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+
+namespace {
+
+QRect twipsToPixels(float left, float top, float width, float height)
+{
+    return {twips::toPixelsX(left), twips::toPixelsY(top), twips::toPixelsX(width), twips::toPixelsY(height)};
+}
+
+QWidget *visibleTopLevel(const char *className)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits(className) && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+int documentCount()
+{
+    int n = 0;
+    for (QWidget *w : QApplication::allWidgets())
+        if (w->inherits("frmDocument"))
+            ++n;
+    return n;
+}
+
+// Watches the start-up: what existed when the splash screen was painted,
+// and what when the main window was first shown.
+class StartupWatcher : public QObject {
+public:
+    bool splashPainted = false;
+    int documentsAtSplashPaint = -1;
+    bool mainExistedAtSplashPaint = true;
+    bool mainShown = false;
+    bool splashPaintedBeforeMainShown = false;
+    bool splashVisibleAtMainShow = true;
+    int documentsAtMainShow = -1;
+    QString firstCaptionAtMainShow;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !splashPainted && object->inherits("frmSplash")) {
+            splashPainted = true;
+            documentsAtSplashPaint = documentCount();
+            mainExistedAtSplashPaint = false;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->inherits("frmMain"))
+                    mainExistedAtSplashPaint = true;
+        }
+        if (event->type() == QEvent::Show && !mainShown && object->inherits("frmMain")) {
+            mainShown = true;
+            splashPaintedBeforeMainShown = splashPainted;
+            splashVisibleAtMainShow = visibleTopLevel("frmSplash") != nullptr;
+            auto *main = static_cast<frmMain *>(object);
+            const auto windows = main->mdiArea()->subWindowList();
+            documentsAtMainShow = int(windows.size());
+            if (!windows.isEmpty())
+                firstCaptionAtMainShow = windows.first()->windowTitle();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+class tst_startup : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { apptest::clearSettings(); }
+
+    void startupOrder();
+    void splashScreen();
+    void splashFonts_data();
+    void splashFonts();
+    void firstRunDefaults();
+    void restartRestoresStoredPlacement();
+    void closingMaximisedStoresMaximisedPlacement();
+    void closingWhileMinimisedLeavesStoredValues_data();
+    void closingWhileMinimisedLeavesStoredValues();
+    void nonNumericValueUsesDefault_data();
+    void nonNumericValueUsesDefault();
+    void exitSavesLikeCloseBox();
+    void closingDiscardsEditedDocuments();
+    void barsVisibleAfterRestart();
+};
+
+void tst_startup::startupOrder()
+{
+    StartupWatcher watcher;
+    qApp->installEventFilter(&watcher);
+    frmMain *main = apptest::start();
+    qApp->removeEventFilter(&watcher);
+    QVERIFY(main);
+    QCOMPARE(MainWindow, static_cast<DocumentHost *>(main));
+
+    QVERIFY2(watcher.splashPainted, "the splash screen was not painted during start-up");
+    QVERIFY2(!watcher.mainExistedAtSplashPaint, "the main window existed before the splash was painted");
+    QCOMPARE(watcher.documentsAtSplashPaint, 0);
+    QVERIFY(watcher.mainShown);
+    QVERIFY(watcher.splashPaintedBeforeMainShown);
+    QVERIFY2(!watcher.splashVisibleAtMainShow, "the splash screen was still open when the main window showed");
+    QCOMPARE(watcher.documentsAtMainShow, 1);
+    QCOMPARE(watcher.firstCaptionAtMainShow, QStringLiteral("Mirvo N\u00B0 1"));
+
+    QVERIFY(main->isVisible());
+    QVERIFY(main->isMaximized());
+    QVERIFY(!visibleTopLevel("frmSplash"));
+    apptest::finish(main);
+}
+
+void tst_startup::splashScreen()
+{
+    frmSplash splash;
+    QCOMPARE(splash.lblVersion->text(), QStringLiteral("Version 1.0.7"));
+    QCOMPARE(splash.lblProductName->text(), QStringLiteral("Mirvo"));
+    QCOMPARE(splash.lblPlatform->text(), QStringLiteral("Piattaforma"));
+    QCOMPARE(splash.lblWarning->text(), QStringLiteral("Avviso"));
+    QCOMPARE(splash.lblCompany->text(), QString::fromUtf8("Società"));
+    QVERIFY(!splash.picLogo->pixmap().isNull());
+
+    // No title bar, no task-bar entry.
+    QVERIFY(splash.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(splash.windowType(), Qt::SplashScreen);
+
+    // The client area inside the drawn border, centred on the screen.
+    const int border = splash.frameWidth();
+    QCOMPARE(splash.size(), QSize(twips::toPixelsX(7455) + 2 * border, twips::toPixelsY(4605) + 2 * border));
+    const QPoint screenCentre = QGuiApplication::primaryScreen()->geometry().center();
+    QVERIFY(qAbs(splash.geometry().center().x() - screenCentre.x()) <= 1);
+    QVERIFY(qAbs(splash.geometry().center().y() - screenCentre.y()) <= 1);
+
+    QCOMPARE(splash.fraMainFrame->geometry(), twipsToPixels(45, -15, 7380, 4590));
+    QCOMPARE(splash.picLogo->geometry(), twipsToPixels(510, 855, 735, 705));
+    QCOMPARE(splash.lblProductName->pos(), twipsToPixels(2520, 1080, 0, 0).topLeft());
+    QCOMPARE(splash.lblCompany->pos(), twipsToPixels(4710, 3330, 0, 0).topLeft());
+    QCOMPARE(splash.lblWarning->pos(), twipsToPixels(300, 3720, 0, 0).topLeft());
+
+    // Every label is whole inside the frame.
+    const QRect inside = splash.fraMainFrame->rect();
+    for (QLabel *label : splash.fraMainFrame->findChildren<QLabel *>()) {
+        QVERIFY2(inside.contains(label->geometry()), qPrintable(label->objectName()));
+        if (label != splash.picLogo)
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->objectName()));
+    }
+}
+
+void tst_startup::splashFonts_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<qreal>("points");
+    QTest::addColumn<bool>("rightAligned");
+    QTest::newRow("product name 29.25 pt bold") << "lblProductName" << 29.25 << false;
+    QTest::newRow("platform 13.5 pt bold, right") << "lblPlatform" << 13.5 << true;
+    QTest::newRow("version 12 pt bold, right") << "lblVersion" << 12.0 << true;
+}
+
+void tst_startup::splashFonts()
+{
+    QFETCH(QString, label);
+    QFETCH(qreal, points);
+    QFETCH(bool, rightAligned);
+    frmSplash splash;
+    auto *l = splash.findChild<QLabel *>(label);
+    QVERIFY(l);
+    QCOMPARE(l->font().pointSizeF(), points);
+    QVERIFY(l->font().bold());
+    QCOMPARE(bool(l->alignment() & Qt::AlignRight), rightAligned);
+    // Where "MS Sans Serif" is missing, the face used is the sans-serif substitute.
+    if (!QFontDatabase::hasFamily(QStringLiteral("MS Sans Serif"))
+        && QFontDatabase::hasFamily(QStringLiteral("Liberation Sans")))
+        QCOMPARE(QFontInfo(l->font()).family(), QStringLiteral("Liberation Sans"));
+}
+
+void tst_startup::firstRunDefaults()
+{
+    frmMain *main = apptest::start();
+    QVERIFY(main);
+    QTRY_VERIFY(main->isMaximized());
+    QCOMPARE(main->normalGeometry(), twipsToPixels(1000, 1000, 6500, 6500));
+    QCOMPARE(main->windowTitle(), QStringLiteral("Mirvo"));
+    QVERIFY(!main->windowIcon().isNull());
+    QCOMPARE(main->mdiArea()->subWindowList().size(), 1);
+    QVERIFY(main->ActiveDocument());
+    QCOMPARE(main->ActiveDocument()->Caption(), QStringLiteral("Mirvo N\u00B0 1"));
+    // Loading writes nothing.
+    QVERIFY(apptest::stored(QStringLiteral("MainLeft")).isNull());
+    apptest::finish(main);
+}
+
+void tst_startup::restartRestoresStoredPlacement()
+{
+    apptest::store(QStringLiteral("MainLeft"), QStringLiteral("1500"));
+    apptest::store(QStringLiteral("MainTop"), QStringLiteral("750"));
+    apptest::store(QStringLiteral("MainWidth"), QStringLiteral("9000"));
+    apptest::store(QStringLiteral("MainHeight"), QStringLiteral("6000.5"));
+    frmMain *main = apptest::start();
+    QTRY_VERIFY(main->isMaximized());
+    QCOMPARE(main->normalGeometry(), twipsToPixels(1500, 750, 9000, 6000.5f));
+    // Restoring the window gives back that placement, as the outer frame.
+    main->showNormal();
+    QTRY_COMPARE(main->frameGeometry(), twipsToPixels(1500, 750, 9000, 6000.5f));
+    const QRect outer = main->frameGeometry();
+    apptest::finish(main);
+
+    QCOMPARE(apptest::stored(QStringLiteral("MainLeft")).toFloat(), twips::fromPixelsX(outer.x()));
+    QCOMPARE(apptest::stored(QStringLiteral("MainTop")).toFloat(), twips::fromPixelsY(outer.y()));
+    QCOMPARE(apptest::stored(QStringLiteral("MainWidth")).toFloat(), twips::fromPixelsX(outer.width()));
+    QCOMPARE(apptest::stored(QStringLiteral("MainHeight")).toFloat(), twips::fromPixelsY(outer.height()));
+
+    main = apptest::start();
+    QTRY_VERIFY(main->isMaximized());
+    QCOMPARE(main->normalGeometry(), outer);
+    apptest::finish(main);
+}
+
+void tst_startup::closingMaximisedStoresMaximisedPlacement()
+{
+    frmMain *main = apptest::start();
+    QTRY_VERIFY(main->isMaximized());
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+    const QRect available = main->screen()->availableGeometry();
+    QTRY_COMPARE(main->frameGeometry(), available);
+    apptest::finish(main);
+
+    // Decimal text, the maximised outer placement in twips.
+    const QStringList keys{"MainLeft", "MainTop", "MainWidth", "MainHeight"};
+    const QList<float> expected{twips::fromPixelsX(available.x()), twips::fromPixelsY(available.y()),
+                                twips::fromPixelsX(available.width()), twips::fromPixelsY(available.height())};
+    for (int i = 0; i < keys.size(); ++i) {
+        const QString text = apptest::stored(keys[i]);
+        bool ok = false;
+        QCOMPARE(text.toFloat(&ok), expected[i]);
+        QVERIFY2(ok, qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1Char('e')), qPrintable(text));
+    }
+
+    // The next start uses it as the restored placement.
+    main = apptest::start();
+    QTRY_VERIFY(main->isMaximized());
+    QCOMPARE(main->normalGeometry(), available);
+    apptest::finish(main);
+}
+
+void tst_startup::closingWhileMinimisedLeavesStoredValues_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::newRow("nothing stored") << QStringList{QString(), QString(), QString(), QString()};
+    QTest::newRow("values stored") << QStringList{"1234.5", "99", "7000", "8000"};
+}
+
+void tst_startup::closingWhileMinimisedLeavesStoredValues()
+{
+    QFETCH(QStringList, before);
+    const QStringList keys{"MainLeft", "MainTop", "MainWidth", "MainHeight"};
+    for (int i = 0; i < keys.size(); ++i)
+        if (!before[i].isNull())
+            apptest::store(keys[i], before[i]);
+
+    frmMain *main = apptest::start();
+    main->showMinimized();
+    QTRY_VERIFY(main->isMinimized());
+    apptest::finish(main);
+
+    for (int i = 0; i < keys.size(); ++i)
+        QCOMPARE(apptest::stored(keys[i]), before[i]);
+}
+
+void tst_startup::nonNumericValueUsesDefault_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("letters in MainLeft") << "MainLeft" << "abc";
+    QTest::newRow("empty MainTop") << "MainTop" << "";
+    QTest::newRow("unit after the number in MainWidth") << "MainWidth" << "9000twips";
+    QTest::newRow("not a number in MainHeight") << "MainHeight" << "nan";
+    QTest::newRow("infinite MainWidth") << "MainWidth" << "inf";
+}
+
+void tst_startup::nonNumericValueUsesDefault()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    const QStringList keys{"MainLeft", "MainTop", "MainWidth", "MainHeight"};
+    const QList<float> stored{1500, 1200, 9000, 7500};
+    const QList<float> defaults{1000, 1000, 6500, 6500};
+    QList<float> expected = stored;
+    for (int i = 0; i < keys.size(); ++i) {
+        if (keys[i] == key) {
+            apptest::store(keys[i], text);
+            expected[i] = defaults[i];
+        } else {
+            apptest::store(keys[i], QString::number(stored[i]));
+        }
+    }
+
+    frmMain *main = apptest::start();
+    QVERIFY(main);
+    QTRY_VERIFY(main->isMaximized());
+    QCOMPARE(main->normalGeometry(), twipsToPixels(expected[0], expected[1], expected[2], expected[3]));
+    QCOMPARE(main->mdiArea()->subWindowList().size(), 1);
+    apptest::finish(main);
+}
+
+void tst_startup::exitSavesLikeCloseBox()
+{
+    frmMain *main = apptest::start();
+    QTRY_VERIFY(main->isMaximized());
+    const QPointer<frmMain> guard(main);
+    auto *exit = main->findChild<QAction *>(QStringLiteral("mnuFileExit"));
+    QVERIFY(exit);
+    exit->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTRY_VERIFY(!guard);
+    QVERIFY(!apptest::stored(QStringLiteral("MainLeft")).isNull());
+    QVERIFY(!apptest::stored(QStringLiteral("MainHeight")).isNull());
+}
+
+void tst_startup::closingDiscardsEditedDocuments()
+{
+    frmMain *main = apptest::start();
+    main->CreateDocument();
+    for (QMdiSubWindow *window : main->mdiArea()->subWindowList())
+        qobject_cast<frmDocument *>(window->widget())->rtfText->setText(QStringLiteral("non salvato"));
+    const QPointer<frmMain> guard(main);
+    const QPointer<frmDocument> document(main->ActiveDocument());
+    main->close();
+    QVERIFY(!QApplication::activeModalWidget());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTRY_VERIFY(!guard);
+    QVERIFY(!document);
+}
+
+void tst_startup::barsVisibleAfterRestart()
+{
+    frmMain *main = apptest::start();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+    main->findChild<QAction *>(QStringLiteral("mnuViewToolbar"))->trigger();
+    main->findChild<QAction *>(QStringLiteral("mnuViewStatusBar"))->trigger();
+    QVERIFY(!main->findChild<QToolBar *>(QStringLiteral("tbToolBar"))->isVisible());
+    apptest::finish(main);
+
+    main = apptest::start();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+    QVERIFY(main->findChild<QToolBar *>(QStringLiteral("tbToolBar"))->isVisible());
+    QVERIFY(main->findChild<QStatusBar *>(QStringLiteral("sbStatusBar"))->isVisible());
+    QVERIFY(main->findChild<QAction *>(QStringLiteral("mnuViewToolbar"))->isChecked());
+    QVERIFY(main->findChild<QAction *>(QStringLiteral("mnuViewStatusBar"))->isChecked());
+    apptest::finish(main);
+}
+
+MIRVO_APP_TEST_MAIN(tst_startup)
+#include "tst_startup.moc"
