@@ -11,6 +11,13 @@ namespace rtf {
 
 enum class Alignment { Left, Right, Center, Justify };
 
+// Defaults, the same for reader and writer so that a model round-trips:
+// - font is empty when the run uses the document's default font (\deff, or an
+//   \f number the font table lacks); any other font gives its family name,
+//   even one equal to the default font's name. The writer makes f0 "Arial".
+// - sizePt is 0 when no \fs is in effect (RTF then means 12 pt); otherwise
+//   \fs/2. Files carry half points, so the writer rounds to the nearest 0.5.
+// - color is empty for no \cf or one naming an automatic (empty) table entry.
 struct CharFormat {
     bool bold = false;
     bool italic = false;
@@ -23,11 +30,16 @@ struct CharFormat {
 
 struct Run {
     // Tabs stay '\t'; a line break inside a paragraph (\line) is U+2028.
+    // Other control characters (below U+0020) are not document text: the
+    // reader drops them and the writer leaves them out. Text is valid UTF-16.
     QString text;
     CharFormat format;
     friend bool operator==(const Run &, const Run &) = default;
 };
 
+// A paragraph ends at \par (also \cell, and a backslash before a line end);
+// text after the last one makes a final paragraph only if it is non-empty.
+// Runs are never empty and adjacent runs never share a format.
 struct Paragraph {
     Alignment alignment = Alignment::Left;
     QList<Run> runs;
@@ -59,7 +71,9 @@ bool looksLikeRtf(QByteArrayView data);
 // the problems met on the way.
 ReadResult read(QByteArrayView data);
 
-// Writes a Windows-style RTF document (\rtf1\ansi\ansicpg1252\deff0).
+// Writes a Windows-style RTF document (\rtf1\ansi\ansicpg1252\deff0), with
+// \par after every paragraph: read(write(d)) == d for every model that keeps
+// the rules above.
 QByteArray write(const Document &doc);
 
 } // namespace rtf

@@ -1,0 +1,43 @@
+#pragma once
+// Code pages of RTF (\ansicpg, \fcharset, \cpg) mapped onto Qt's converters.
+#include <QByteArrayView>
+#include <QString>
+#include <QStringDecoder>
+#include <array>
+
+namespace rtf {
+
+// Converter name for a Windows code page number, or nullptr when unknown.
+const char *codepageName(int codepage);
+// Windows code page for an \fcharset value; 0 means "the document's code page".
+int charsetCodepage(int charset);
+
+// Decoding of one code page: a 256-entry table for single-byte pages (filled
+// from the converter), the converter itself for double-byte pages.
+class CodepageDecoder {
+public:
+    explicit CodepageDecoder(int codepage);
+    int codepage() const { return m_codepage; }
+    bool isValid() const { return m_valid; }
+    bool isDoubleByte() const { return m_doubleByte; }
+    // True when the byte starts a two-byte character in this code page.
+    bool isLeadByte(uchar b) const { return m_lead[b]; }
+    // Appends the decoding of bytes to out; a lead byte left over at the end
+    // decodes to U+FFFD.
+    void decode(QByteArrayView bytes, QString &out);
+
+private:
+    int m_codepage;
+    bool m_valid = false;
+    bool m_doubleByte = false;
+    std::array<char16_t, 256> m_single{};
+    std::array<bool, 256> m_lead{};
+    QByteArray m_name;
+    QStringDecoder m_converter;
+};
+
+// Single-byte Windows-1252 encoding for the writer: the byte for c, or -1 when
+// the code page lacks it (and for ASCII, which the writer handles itself).
+int encodeWindows1252(char16_t c);
+
+} // namespace rtf

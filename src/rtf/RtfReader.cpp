@@ -1,0 +1,804 @@
+// The builder: walks the tokens with an explicit group stack and fills the
+// document model. Unknown control words are ignored, unknown \* destinations
+// skipped whole, and every oddity becomes a Problem with its byte position.
+#include "RtfCodepage.h"
+#include "RtfModel.h"
+#include "RtfTokenizer.h"
+
+#include <QHash>
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string_view>
+
+namespace rtf {
+
+namespace {
+
+constexpr int kMaxDepth = 1000;      // deeper groups share the deepest state
+constexpr int kMaxProblems = 200;    // the list stays small on junk input
+constexpr int kMaxHalfPoints = 3276; // \fs beyond this is not a real size
+
+enum class Dest : quint8 { Body, FontTable, ColorTable, Skip };
+
+enum class Kw : quint8 {
+    None,
+    Skip, // a destination kept out of the body
+    Bold, Italic, Underline, UnderlineNone, Hidden, Plain, Pard,
+    Ql, Qr, Qc, Qj,
+    Font, FontSize, Color, Charset, Cpg, Red, Green, Blue,
+    Ansi, Mac, Pc, Pca, Ansicpg, Deff, Uc, U, Bin,
+    Par, Sect, Page, Line, Tab, Cell, Row,
+    Char, // a control word that stands for one character
+    FontTbl, ColorTbl, Upr, Ud, BodyText, // listtext, pntext, fldrslt
+};
+
+struct KwEntry {
+    std::string_view name;
+    Kw kw;
+    char16_t ch = 0;
+};
+
+// Sorted by name for binary search.
+constexpr KwEntry kKeywords[] = {
+    {"aftncn", Kw::Skip}, {"aftnsep", Kw::Skip}, {"aftnsepc", Kw::Skip},
+    {"annotation", Kw::Skip}, {"ansi", Kw::Ansi}, {"ansicpg", Kw::Ansicpg},
+    {"atnauthor", Kw::Skip}, {"atnid", Kw::Skip}, {"author", Kw::Skip},
+    {"b", Kw::Bold}, {"background", Kw::Skip}, {"bin", Kw::Bin},
+    {"bkmkend", Kw::Skip}, {"bkmkstart", Kw::Skip}, {"blue", Kw::Blue},
+    {"bullet", Kw::Char, u'\u2022'}, {"buptim", Kw::Skip},
+    {"cell", Kw::Cell}, {"cf", Kw::Color}, {"colorschememapping", Kw::Skip},
+    {"colortbl", Kw::ColorTbl}, {"comment", Kw::Skip}, {"company", Kw::Skip},
+    {"cpg", Kw::Cpg}, {"creatim", Kw::Skip}, {"datastore", Kw::Skip},
+    {"deff", Kw::Deff}, {"do", Kw::Skip}, {"doccomm", Kw::Skip}, {"docvar", Kw::Skip},
+    {"emdash", Kw::Char, u'\u2014'}, {"emspace", Kw::Char, u'\u2003'},
+    {"endash", Kw::Char, u'\u2013'}, {"enspace", Kw::Char, u'\u2002'},
+    {"f", Kw::Font}, {"falt", Kw::Skip}, {"fcharset", Kw::Charset},
+    {"filetbl", Kw::Skip}, {"fldinst", Kw::Skip}, {"fldrslt", Kw::BodyText},
+    {"fonttbl", Kw::FontTbl}, {"footer", Kw::Skip}, {"footerf", Kw::Skip},
+    {"footerl", Kw::Skip}, {"footerr", Kw::Skip}, {"footnote", Kw::Skip},
+    {"fs", Kw::FontSize}, {"ftncn", Kw::Skip}, {"ftnsep", Kw::Skip},
+    {"ftnsepc", Kw::Skip}, {"generator", Kw::Skip}, {"green", Kw::Green},
+    {"header", Kw::Skip}, {"headerf", Kw::Skip}, {"headerl", Kw::Skip},
+    {"headerr", Kw::Skip}, {"hlinkbase", Kw::Skip}, {"i", Kw::Italic},
+    {"info", Kw::Skip}, {"keywords", Kw::Skip}, {"latentstyles", Kw::Skip},
+    {"ldblquote", Kw::Char, u'\u201C'}, {"line", Kw::Line},
+    {"listoverridetable", Kw::Skip}, {"listpicture", Kw::Skip},
+    {"listtable", Kw::Skip}, {"listtext", Kw::BodyText},
+    {"lquote", Kw::Char, u'\u2018'}, {"ltrmark", Kw::Char, u'\u200E'},
+    {"mac", Kw::Mac}, {"manager", Kw::Skip}, {"mmathPr", Kw::Skip},
+    {"nestcell", Kw::Cell}, {"nestrow", Kw::Row}, {"nonesttables", Kw::Skip},
+    {"nonshppict", Kw::Skip}, {"objdata", Kw::Skip}, {"object", Kw::Skip},
+    {"operator", Kw::Skip}, {"page", Kw::Page}, {"panose", Kw::Skip},
+    {"par", Kw::Par}, {"pard", Kw::Pard}, {"pc", Kw::Pc}, {"pca", Kw::Pca},
+    {"pgdsctbl", Kw::Skip}, {"pict", Kw::Skip}, {"plain", Kw::Plain},
+    {"pn", Kw::Skip}, {"pntext", Kw::BodyText}, {"printim", Kw::Skip},
+    {"private", Kw::Skip}, {"qc", Kw::Qc}, {"qd", Kw::Qj}, {"qj", Kw::Qj},
+    {"ql", Kw::Ql}, {"qmspace", Kw::Char, u'\u2005'}, {"qr", Kw::Qr},
+    {"rdblquote", Kw::Char, u'\u201D'}, {"red", Kw::Red}, {"revtbl", Kw::Skip},
+    {"revtim", Kw::Skip}, {"row", Kw::Row}, {"rquote", Kw::Char, u'\u2019'},
+    {"rsidtbl", Kw::Skip}, {"rtlmark", Kw::Char, u'\u200F'}, {"sect", Kw::Sect},
+    {"shp", Kw::Skip}, {"shpinst", Kw::Skip}, {"shprslt", Kw::Skip},
+    {"shptxt", Kw::Skip}, {"stylesheet", Kw::Skip}, {"subject", Kw::Skip},
+    {"tab", Kw::Tab}, {"tc", Kw::Skip}, {"template", Kw::Skip},
+    {"themedata", Kw::Skip}, {"title", Kw::Skip}, {"txe", Kw::Skip},
+    {"u", Kw::U}, {"uc", Kw::Uc}, {"ud", Kw::Ud}, {"ul", Kw::Underline},
+    {"uld", Kw::Underline}, {"uldash", Kw::Underline}, {"uldashd", Kw::Underline},
+    {"uldashdd", Kw::Underline}, {"uldb", Kw::Underline}, {"ulhwave", Kw::Underline},
+    {"ulldash", Kw::Underline}, {"ulnone", Kw::UnderlineNone}, {"ulth", Kw::Underline},
+    {"ulthd", Kw::Underline}, {"ulthdash", Kw::Underline}, {"ulthdashd", Kw::Underline},
+    {"ulthdashdd", Kw::Underline}, {"ulthldash", Kw::Underline},
+    {"ululdbwave", Kw::Underline}, {"ulw", Kw::Underline}, {"ulwave", Kw::Underline},
+    {"upr", Kw::Upr}, {"userprops", Kw::Skip}, {"v", Kw::Hidden},
+    {"wgrffmtfilter", Kw::Skip}, {"xe", Kw::Skip}, {"xmlnstbl", Kw::Skip},
+    {"zwj", Kw::Char, u'\u200D'}, {"zwnj", Kw::Char, u'\u200C'},
+};
+
+constexpr bool keywordsSorted()
+{
+    for (size_t i = 1; i < std::size(kKeywords); ++i)
+        if (!(kKeywords[i - 1].name < kKeywords[i].name))
+            return false;
+    return true;
+}
+static_assert(keywordsSorted(), "keyword table must be sorted");
+
+const KwEntry *lookup(QByteArrayView name)
+{
+    const std::string_view key(name.data(), size_t(name.size()));
+    const auto it = std::lower_bound(std::begin(kKeywords), std::end(kKeywords), key,
+                                     [](const KwEntry &e, std::string_view k) { return e.name < k; });
+    if (it != std::end(kKeywords) && it->name == key)
+        return it;
+    return nullptr;
+}
+
+struct State {
+    Dest dest = Dest::Body;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool hidden = false;
+    bool inUpr = false;    // inside \upr: its \ud part is read
+    Dest uprDest = Dest::Body;
+    Alignment align = Alignment::Left;
+    int font = -1;         // -1: the document default font
+    int halfPoints = 0;    // 0: the default size
+    int color = -1;        // -1: automatic
+    int uc = 1;
+};
+
+struct FontInfo {
+    QString name;
+    int codepage = 0; // 0: the document's code page
+};
+
+class Builder {
+public:
+    explicit Builder(QByteArrayView data) : m_data(data), m_tok(data) {}
+    ReadResult run();
+
+private:
+    void problem(qint64 pos, const QString &msg);
+    State &st() { return m_stack.last(); }
+    void handleWord(const Token &t);
+    void handleSymbol(const Token &t);
+    void handleText(const Token &t);
+    void handleHex(const Token &t);
+    void groupOpen(const Token &t);
+    bool groupClose(const Token &t); // true when the document's group closed
+    void flush();
+    void appendChars(QStringView s);
+    void appendUnit(char16_t u, qint64 pos);
+    void endParagraph();
+    void dropHigh();
+    void finishFontEntry();
+    CharFormat currentFormat();
+    int currentCodepage();
+    CodepageDecoder &decoder(int codepage);
+
+    QByteArrayView m_data;
+    Tokenizer m_tok;
+    ReadResult m_result;
+    QList<State> m_stack;
+    int m_overflow = 0;     // groups opened beyond kMaxDepth
+    bool m_started = false; // the first '{' was seen
+    bool m_star = false;    // \* seen: the next word names an ignorable destination
+    int m_skip = 0;         // fallback characters still to skip after \u
+    char16_t m_high = 0;    // high surrogate waiting for its low half
+    qint64 m_highPos = 0;
+
+    int m_ansiCodepage = 1252;
+    int m_deff = 0;
+    QHash<int, FontInfo> m_fonts;
+    std::map<int, std::unique_ptr<CodepageDecoder>> m_decoders;
+    QList<int> m_badCodepages;
+
+    // Font table entry being read.
+    int m_entryFont = -1;
+    int m_entryCodepage = 0;
+    QByteArray m_entryBytes;
+    QString m_entryName;
+
+    // Colour table entry being read.
+    int m_red = 0, m_green = 0, m_blue = 0;
+    bool m_colorSet = false;
+    QList<std::optional<quint32>> m_colors;
+
+    // Body text not yet decoded, and the paragraph being built.
+    QByteArray m_bytes;
+    int m_bytesCodepage = 1252;
+    QString m_chars;
+    Paragraph m_para;
+    bool m_capped = false;
+};
+
+void Builder::problem(qint64 pos, const QString &msg)
+{
+    if (m_result.problems.size() < kMaxProblems) {
+        m_result.problems.append({pos, msg});
+    } else if (!m_capped) {
+        m_capped = true;
+        m_result.problems.append({pos, QStringLiteral("further problems not listed")});
+    }
+}
+
+CodepageDecoder &Builder::decoder(int codepage)
+{
+    auto it = m_decoders.find(codepage);
+    if (it == m_decoders.end()) {
+        auto dec = std::make_unique<CodepageDecoder>(codepage);
+        if (!dec->isValid()) {
+            if (!m_badCodepages.contains(codepage)) {
+                m_badCodepages.append(codepage);
+                problem(m_tok.position(), QStringLiteral("unknown code page %1, read as 1252").arg(codepage));
+            }
+            dec = std::make_unique<CodepageDecoder>(1252);
+        }
+        it = m_decoders.emplace(codepage, std::move(dec)).first;
+    }
+    return *it->second;
+}
+
+int Builder::currentCodepage()
+{
+    const int f = st().font < 0 ? m_deff : st().font;
+    const auto it = m_fonts.constFind(f);
+    if (it != m_fonts.constEnd() && it->codepage != 0)
+        return it->codepage;
+    return m_ansiCodepage;
+}
+
+CharFormat Builder::currentFormat()
+{
+    const State &s = st();
+    CharFormat f;
+    f.bold = s.bold;
+    f.italic = s.italic;
+    f.underline = s.underline;
+    if (s.font >= 0 && s.font != m_deff) {
+        const auto it = m_fonts.constFind(s.font);
+        if (it != m_fonts.constEnd())
+            f.font = it->name;
+    }
+    if (s.halfPoints > 0)
+        f.sizePt = s.halfPoints / 2.0;
+    if (s.color >= 0 && s.color < m_colors.size())
+        f.color = m_colors.at(s.color);
+    return f;
+}
+
+void Builder::appendChars(QStringView s)
+{
+    if (s.isEmpty())
+        return;
+    const CharFormat f = currentFormat();
+    if (!m_para.runs.isEmpty() && m_para.runs.last().format == f) {
+        m_para.runs.last().text += s;
+    } else {
+        m_para.runs.append(Run{s.toString(), f});
+    }
+}
+
+// Decodes pending bytes, drops control characters and broken surrogates,
+// and appends the text to the paragraph.
+void Builder::flush()
+{
+    if (!m_bytes.isEmpty()) {
+        decoder(m_bytesCodepage).decode(m_bytes, m_chars);
+        m_bytes.clear();
+    }
+    if (m_chars.isEmpty())
+        return;
+    qsizetype out = 0;
+    for (qsizetype i = 0; i < m_chars.size(); ++i) {
+        const char16_t c = m_chars.at(i).unicode();
+        if (c < 0x20 && c != u'\t')
+            continue;
+        m_chars[out++] = QChar(c);
+    }
+    m_chars.truncate(out);
+    appendChars(m_chars);
+    m_chars.clear();
+}
+
+void Builder::appendUnit(char16_t u, qint64 pos)
+{
+    if (m_high) {
+        if (QChar::isLowSurrogate(u)) {
+            m_chars += QChar(m_high);
+            m_chars += QChar(u);
+            m_high = 0;
+            return;
+        }
+        problem(m_highPos, QStringLiteral("unpaired surrogate in \\u"));
+        m_chars += QChar(0xFFFD);
+        m_high = 0;
+    }
+    if (QChar::isHighSurrogate(u)) {
+        m_high = u;
+        m_highPos = pos;
+    } else if (QChar::isLowSurrogate(u)) {
+        problem(pos, QStringLiteral("unpaired surrogate in \\u"));
+        m_chars += QChar(0xFFFD);
+    } else {
+        m_chars += QChar(u);
+    }
+}
+
+// A high surrogate from \u that no low half followed.
+void Builder::dropHigh()
+{
+    if (!m_high)
+        return;
+    problem(m_highPos, QStringLiteral("unpaired surrogate in \\u"));
+    m_high = 0;
+    m_chars += QChar(0xFFFD);
+    flush();
+}
+
+void Builder::endParagraph()
+{
+    dropHigh();
+    flush();
+    m_para.alignment = st().align;
+    m_result.document.paragraphs.append(std::move(m_para));
+    m_para = Paragraph();
+}
+
+void Builder::finishFontEntry()
+{
+    if (m_entryFont < 0)
+        return;
+    if (!m_entryBytes.isEmpty()) {
+        decoder(m_entryCodepage ? m_entryCodepage : m_ansiCodepage).decode(m_entryBytes, m_entryName);
+        m_entryBytes.clear();
+    }
+    FontInfo info;
+    info.name = m_entryName.trimmed();
+    info.codepage = m_entryCodepage;
+    if (!m_fonts.contains(m_entryFont))
+        m_fonts.insert(m_entryFont, info);
+    m_entryFont = -1;
+    m_entryCodepage = 0;
+    m_entryName.clear();
+}
+
+void Builder::groupOpen(const Token &)
+{
+    flush();
+    m_skip = 0;
+    m_star = false;
+    m_started = true;
+    if (m_overflow > 0 || m_stack.size() > kMaxDepth) {
+        if (m_overflow == 0)
+            problem(m_tok.position() - 1, QStringLiteral("groups nested too deeply"));
+        ++m_overflow;
+        return;
+    }
+    m_stack.append(m_stack.last());
+}
+
+bool Builder::groupClose(const Token &t)
+{
+    m_skip = 0;
+    m_star = false;
+    if (m_overflow > 0) {
+        flush();
+        --m_overflow;
+        return false;
+    }
+    if (m_stack.size() <= 1) {
+        problem(t.position, QStringLiteral("unmatched '}'"));
+        return false;
+    }
+    const Dest closing = st().dest;
+    if (closing == Dest::Body) {
+        flush();
+    } else if (closing == Dest::FontTable) {
+        // An entry may lack its ';' before the group ends.
+        if (m_stack.size() >= 2 && m_stack.at(m_stack.size() - 2).dest != Dest::FontTable)
+            finishFontEntry();
+        else if (!m_entryName.isEmpty() || !m_entryBytes.isEmpty())
+            finishFontEntry();
+    }
+    if (closing == Dest::Body)
+        dropHigh();
+    if (m_stack.size() == 2) {
+        // The document's own group ends: the last paragraph takes its alignment.
+        flush();
+        if (!m_para.runs.isEmpty())
+            endParagraph();
+        m_stack.removeLast();
+        return true;
+    }
+    m_stack.removeLast();
+    return false;
+}
+
+void Builder::handleText(const Token &t)
+{
+    const Dest dest = st().dest;
+    if (dest == Dest::Skip)
+        return;
+    const char *p = t.name.data();
+    const qsizetype n = t.name.size();
+    if (dest == Dest::FontTable) {
+        for (qsizetype i = 0; i < n; ++i) {
+            const char c = p[i];
+            if (c == '\r' || c == '\n')
+                continue;
+            if (c == ';')
+                finishFontEntry();
+            else if (m_entryFont >= 0)
+                m_entryBytes += c;
+        }
+        return;
+    }
+    if (dest == Dest::ColorTable) {
+        for (qsizetype i = 0; i < n; ++i) {
+            if (p[i] == ';') {
+                if (m_colorSet)
+                    m_colors.append(quint32((m_red << 16) | (m_green << 8) | m_blue));
+                else
+                    m_colors.append(std::nullopt);
+                m_red = m_green = m_blue = 0;
+                m_colorSet = false;
+            }
+        }
+        return;
+    }
+    // Body.
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (c == '\r' || c == '\n')
+            continue;
+        if (m_skip > 0) {
+            --m_skip;
+            continue;
+        }
+        if (st().hidden)
+            continue;
+        dropHigh();
+        const int cp = currentCodepage();
+        if (cp != m_bytesCodepage) {
+            flush();
+            m_bytesCodepage = cp;
+        }
+        if (c == '\t') {
+            m_bytes += '\t';
+            continue;
+        }
+        m_bytes += c;
+    }
+}
+
+void Builder::handleHex(const Token &t)
+{
+    const Dest dest = st().dest;
+    if (m_skip > 0) {
+        --m_skip;
+        return;
+    }
+    if (dest == Dest::FontTable) {
+        if (m_entryFont >= 0)
+            m_entryBytes += char(t.hex);
+        return;
+    }
+    if (dest != Dest::Body || st().hidden)
+        return;
+    dropHigh();
+    const int cp = currentCodepage();
+    if (cp != m_bytesCodepage) {
+        flush();
+        m_bytesCodepage = cp;
+    }
+    m_bytes += char(t.hex);
+}
+
+void Builder::handleSymbol(const Token &t)
+{
+    if (t.symbol == '*') {
+        m_star = true;
+        return;
+    }
+    m_star = false;
+    if (m_skip > 0) {
+        --m_skip;
+        return;
+    }
+    const Dest dest = st().dest;
+    switch (t.symbol) {
+    case '\\':
+    case '{':
+    case '}':
+        if (dest == Dest::Body && !st().hidden) {
+            dropHigh();
+            const int cp = currentCodepage();
+            if (cp != m_bytesCodepage) {
+                flush();
+                m_bytesCodepage = cp;
+            }
+            m_bytes += t.symbol;
+        } else if (dest == Dest::FontTable && m_entryFont >= 0) {
+            m_entryBytes += t.symbol;
+        }
+        return;
+    case '\r':
+    case '\n':
+        if (dest == Dest::Body)
+            endParagraph();
+        return;
+    default:
+        break;
+    }
+    if (dest != Dest::Body || st().hidden)
+        return;
+    dropHigh();
+    switch (t.symbol) {
+    case '~': appendUnit(u'\u00A0', t.position); break;
+    case '_': appendUnit(u'\u2011', t.position); break;
+    case '\t': appendUnit(u'\t', t.position); break;
+    default: break; // \- optional hyphen, \: and \| and the unknown ones
+    }
+    flush();
+}
+
+void Builder::handleWord(const Token &t)
+{
+    const KwEntry *e = lookup(t.name);
+    const Kw kw = e ? e->kw : Kw::None;
+    if (t.paramClamped)
+        problem(t.position, QStringLiteral("number out of range"));
+    if (kw == Kw::Bin) {
+        qint64 n = t.hasParam ? t.param : 0;
+        if (n < 0) {
+            problem(t.position, QStringLiteral("negative \\bin length"));
+            n = 0;
+        }
+        const qint64 left = m_data.size() - m_tok.position();
+        if (n > left) {
+            problem(t.position, QStringLiteral("\\bin longer than the input"));
+            n = left;
+        }
+        m_tok.setBinary(n);
+        if (m_skip > 0)
+            --m_skip;
+        return;
+    }
+    if (m_star) {
+        m_star = false;
+        flush();
+        if (kw == Kw::Ud && st().inUpr) {
+            st().dest = st().uprDest;
+            st().inUpr = false;
+        } else {
+            st().dest = Dest::Skip;
+        }
+        return;
+    }
+    if (m_skip > 0) {
+        --m_skip;
+        return;
+    }
+    if (kw == Kw::None)
+        return;
+    State &s = st();
+    const int param = t.param;
+    const bool on = !t.hasParam || param != 0;
+
+    // Words that matter in every destination.
+    switch (kw) {
+    case Kw::Skip:
+        flush();
+        s.dest = Dest::Skip;
+        return;
+    case Kw::Upr:
+        flush();
+        s.uprDest = s.dest;
+        s.inUpr = true;
+        s.dest = Dest::Skip;
+        return;
+    case Kw::Ud:
+        if (s.inUpr) {
+            s.dest = s.uprDest;
+            s.inUpr = false;
+        }
+        return;
+    case Kw::Uc:
+        if (t.hasParam && param >= 0 && param <= 255)
+            s.uc = param;
+        else
+            problem(t.position, QStringLiteral("bad \\uc value"));
+        return;
+    default:
+        break;
+    }
+    if (s.dest == Dest::Skip)
+        return;
+
+    if (s.dest == Dest::FontTable) {
+        switch (kw) {
+        case Kw::Font:
+            finishFontEntry();
+            m_entryFont = t.hasParam ? param : 0;
+            break;
+        case Kw::Charset:
+            if (m_entryFont >= 0 && m_entryCodepage == 0)
+                m_entryCodepage = charsetCodepage(param);
+            break;
+        case Kw::Cpg:
+            if (m_entryFont >= 0 && codepageName(param))
+                m_entryCodepage = param;
+            break;
+        case Kw::U:
+            if (m_entryFont >= 0) {
+                decoder(m_entryCodepage ? m_entryCodepage : m_ansiCodepage).decode(m_entryBytes, m_entryName);
+                m_entryBytes.clear();
+                m_entryName += QChar(char16_t(param < 0 ? param + 65536 : param));
+                m_skip = s.uc;
+            }
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (s.dest == Dest::ColorTable) {
+        const int v = qBound(0, param, 255);
+        switch (kw) {
+        case Kw::Red: m_red = v; m_colorSet = true; break;
+        case Kw::Green: m_green = v; m_colorSet = true; break;
+        case Kw::Blue: m_blue = v; m_colorSet = true; break;
+        default: break;
+        }
+        return;
+    }
+
+    // Body.
+    flush();
+    switch (kw) {
+    case Kw::FontTbl:
+        s.dest = Dest::FontTable;
+        break;
+    case Kw::ColorTbl:
+        s.dest = Dest::ColorTable;
+        m_colors.clear();
+        break;
+    case Kw::BodyText:
+        break;
+    case Kw::Bold: s.bold = on; break;
+    case Kw::Italic: s.italic = on; break;
+    case Kw::Underline: s.underline = on; break;
+    case Kw::UnderlineNone: s.underline = false; break;
+    case Kw::Hidden: s.hidden = on; break;
+    case Kw::Plain:
+        s.bold = s.italic = s.underline = s.hidden = false;
+        s.font = -1;
+        s.halfPoints = 0;
+        s.color = -1;
+        break;
+    case Kw::Pard: s.align = Alignment::Left; break;
+    case Kw::Ql: s.align = Alignment::Left; break;
+    case Kw::Qr: s.align = Alignment::Right; break;
+    case Kw::Qc: s.align = Alignment::Center; break;
+    case Kw::Qj: s.align = Alignment::Justify; break;
+    case Kw::Font: s.font = t.hasParam ? qMax(param, 0) : 0; break;
+    case Kw::FontSize:
+        if (!t.hasParam || param == 0)
+            s.halfPoints = 0;
+        else if (param > 0 && param <= kMaxHalfPoints)
+            s.halfPoints = param;
+        else
+            problem(t.position, QStringLiteral("font size out of range"));
+        break;
+    case Kw::Color: s.color = t.hasParam ? param : -1; break;
+    case Kw::Ansi: m_ansiCodepage = 1252; break;
+    case Kw::Mac: m_ansiCodepage = 10000; break;
+    case Kw::Pc: m_ansiCodepage = 437; break;
+    case Kw::Pca: m_ansiCodepage = 850; break;
+    case Kw::Ansicpg:
+        if (t.hasParam && codepageName(param))
+            m_ansiCodepage = param;
+        else if (t.hasParam && param != 0)
+            problem(t.position, QStringLiteral("unknown code page %1").arg(param));
+        break;
+    case Kw::Deff: m_deff = t.hasParam ? param : 0; break;
+    case Kw::U: {
+        if (!s.hidden) {
+            int v = param;
+            if (v < 0)
+                v += 65536;
+            if (!t.hasParam || v < 0 || v > 0xFFFF) {
+                problem(t.position, QStringLiteral("\\u value out of range"));
+                v = 0xFFFD;
+            }
+            appendUnit(char16_t(v), t.position);
+            if (!m_high)
+                flush();
+        }
+        m_skip = s.uc;
+        break;
+    }
+    case Kw::Par: endParagraph(); break;
+    case Kw::Cell: endParagraph(); break;
+    case Kw::Sect:
+    case Kw::Page:
+        if (!m_para.runs.isEmpty())
+            endParagraph();
+        break;
+    case Kw::Row: break;
+    case Kw::Line:
+        dropHigh();
+        if (!s.hidden) {
+            appendUnit(u'\u2028', t.position);
+            flush();
+        }
+        break;
+    case Kw::Tab:
+        dropHigh();
+        if (!s.hidden) {
+            appendUnit(u'\t', t.position);
+            flush();
+        }
+        break;
+    case Kw::Char:
+        dropHigh();
+        if (!s.hidden) {
+            appendUnit(e->ch, t.position);
+            flush();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+ReadResult Builder::run()
+{
+    m_stack.reserve(64);
+    m_stack.append(State());
+    if (!looksLikeRtf(m_data))
+        problem(0, QStringLiteral("not an RTF document: no {\\rtf at the start"));
+    for (;;) {
+        const Token t = m_tok.next();
+        switch (t.type) {
+        case Token::End: {
+            flush();
+            const int open = int(m_stack.size()) - 1 + m_overflow;
+            if (open > 0)
+                problem(t.position, QStringLiteral("unexpected end of input: %1 groups not closed").arg(open));
+            dropHigh();
+            if (!m_para.runs.isEmpty())
+                endParagraph();
+            return std::move(m_result);
+        }
+        case Token::GroupOpen:
+            groupOpen(t);
+            break;
+        case Token::GroupClose:
+            if (groupClose(t)) {
+                // Anything after the document's closing brace is not read.
+                const QByteArrayView rest = m_data.sliced(m_tok.position());
+                for (char c : rest) {
+                    if (c != ' ' && c != '\r' && c != '\n' && c != '\t' && c != '\0') {
+                        problem(m_tok.position(), QStringLiteral("data after the end of the document"));
+                        break;
+                    }
+                }
+                return std::move(m_result);
+            }
+            break;
+        case Token::Word:
+            handleWord(t);
+            break;
+        case Token::Symbol:
+            handleSymbol(t);
+            break;
+        case Token::Hex:
+            handleHex(t);
+            break;
+        case Token::Text:
+            if (m_star) {
+                m_star = false;
+            }
+            handleText(t);
+            break;
+        case Token::Binary:
+            break;
+        case Token::Error:
+            problem(t.position, QString::fromLatin1(t.error));
+            break;
+        }
+    }
+}
+
+} // namespace
+
+ReadResult read(QByteArrayView data)
+{
+    Builder b(data);
+    return b.run();
+}
+
+} // namespace rtf

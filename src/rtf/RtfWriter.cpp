@@ -1,0 +1,151 @@
+// The writer: one font table and colour table built from the runs, then each
+// paragraph as \pard, its alignment, its runs in groups and \par.
+#include "RtfCodepage.h"
+#include "RtfModel.h"
+
+#include <QHash>
+#include <cmath>
+
+namespace rtf {
+
+namespace {
+
+// The document default font: runs with an empty family use it.
+constexpr char kDefaultFont[] = "Arial";
+
+void appendNumber(QByteArray &out, qint64 n)
+{
+    out += QByteArray::number(n);
+}
+
+void appendHex(QByteArray &out, uchar b)
+{
+    static const char digits[] = "0123456789abcdef";
+    out += "\\'";
+    out += digits[b >> 4];
+    out += digits[b & 15];
+}
+
+// Text as RTF: ASCII as itself, Windows-1252 characters as \'hh, the rest as
+// \uN? (UTF-16 units, signed as RTF wants them).
+void appendText(QByteArray &out, QStringView text)
+{
+    for (QChar qc : text) {
+        const char16_t c = qc.unicode();
+        if (c >= 0x20 && c < 0x7F) {
+            if (c == '\\' || c == '{' || c == '}')
+                out += '\\';
+            out += char(c);
+        } else if (c == '\t') {
+            out += "\\tab ";
+        } else if (c == 0x2028) {
+            out += "\\line ";
+        } else if (c < 0x20) {
+            // Control characters are no document text.
+        } else {
+            const int b = c >= 0x80 ? encodeWindows1252(c) : -1;
+            if (b >= 0) {
+                appendHex(out, uchar(b));
+            } else {
+                out += "\\u";
+                appendNumber(out, c > 32767 ? int(c) - 65536 : int(c));
+                out += '?';
+            }
+        }
+    }
+}
+
+} // namespace
+
+QByteArray write(const Document &doc)
+{
+    QHash<QString, int> fontIndex;
+    QList<QString> fonts;
+    QHash<quint32, int> colorIndex;
+    QList<quint32> colors;
+    qsizetype textSize = 0;
+    for (const Paragraph &p : doc.paragraphs) {
+        for (const Run &r : p.runs) {
+            textSize += r.text.size();
+            const CharFormat &f = r.format;
+            if (!f.font.isEmpty() && !fontIndex.contains(f.font)) {
+                fontIndex.insert(f.font, int(fonts.size()) + 1);
+                fonts.append(f.font);
+            }
+            if (f.color && !colorIndex.contains(*f.color)) {
+                colorIndex.insert(*f.color, int(colors.size()) + 1);
+                colors.append(*f.color);
+            }
+        }
+    }
+
+    QByteArray out;
+    out.reserve(textSize + 64 * doc.paragraphs.size() + 256);
+    out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl{\\f0\\fswiss\\fcharset0 ";
+    out += kDefaultFont;
+    out += ";}";
+    for (qsizetype i = 0; i < fonts.size(); ++i) {
+        out += "{\\f";
+        appendNumber(out, i + 1);
+        out += "\\fnil\\fcharset0 ";
+        appendText(out, fonts.at(i));
+        out += ";}";
+    }
+    out += "}\n{\\colortbl;";
+    for (quint32 c : colors) {
+        out += "\\red";
+        appendNumber(out, (c >> 16) & 0xFF);
+        out += "\\green";
+        appendNumber(out, (c >> 8) & 0xFF);
+        out += "\\blue";
+        appendNumber(out, c & 0xFF);
+        out += ';';
+    }
+    out += "}\n";
+
+    for (const Paragraph &p : doc.paragraphs) {
+        out += "\\pard";
+        switch (p.alignment) {
+        case Alignment::Left: out += "\\ql"; break;
+        case Alignment::Right: out += "\\qr"; break;
+        case Alignment::Center: out += "\\qc"; break;
+        case Alignment::Justify: out += "\\qj"; break;
+        }
+        for (const Run &r : p.runs) {
+            if (r.text.isEmpty())
+                continue;
+            const CharFormat &f = r.format;
+            out += '{';
+            const qsizetype wordsStart = out.size();
+            if (f.bold)
+                out += "\\b";
+            if (f.italic)
+                out += "\\i";
+            if (f.underline)
+                out += "\\ul";
+            if (!f.font.isEmpty()) {
+                out += "\\f";
+                appendNumber(out, fontIndex.value(f.font));
+            }
+            if (f.sizePt > 0) {
+                // RTF sizes are half points.
+                const double half = std::round(f.sizePt * 2);
+                out += "\\fs";
+                appendNumber(out, qint64(qBound(1.0, half, 3276.0)));
+            }
+            if (f.color) {
+                out += "\\cf";
+                appendNumber(out, colorIndex.value(*f.color));
+            }
+            if (out.size() > wordsStart)
+                out += ' ';
+            appendText(out, r.text);
+            out += '}';
+        }
+        out += "\\par\n";
+    }
+    out += "}\n";
+    return out;
+}
+
+} // namespace rtf

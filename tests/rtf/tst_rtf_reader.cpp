@@ -1,0 +1,225 @@
+// The reader on small hand-written documents: text, formatting, code pages,
+// destinations and damaged input.
+#include "RtfModel.h"
+
+#include <QtTest>
+
+using namespace rtf;
+
+Q_DECLARE_METATYPE(rtf::Alignment)
+
+class tst_rtf_reader : public QObject {
+    Q_OBJECT
+private slots:
+    void plainText_data();
+    void plainText();
+    void formatting_data();
+    void formatting();
+    void alignment_data();
+    void alignment();
+    void fontsSizesColours();
+    void mergesAdjacentRuns();
+    void problems_data();
+    void problems();
+    void looksLikeRtf_data();
+    void looksLikeRtf();
+};
+
+static QString readText(const QByteArray &rtf)
+{
+    return read(rtf).document.plainText();
+}
+
+void tst_rtf_reader::plainText_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");
+    const QString crlf = QStringLiteral("\r\n");
+    QTest::newRow("two paragraphs") << QByteArray("{\\rtf1 one\\par two\\par}") << "one" + crlf + "two";
+    QTest::newRow("text after last par is a paragraph") << QByteArray("{\\rtf1 one\\par two}") << "one" + crlf + "two";
+    QTest::newRow("empty last paragraph kept") << QByteArray("{\\rtf1 a\\par\\par}") << "a" + crlf;
+    QTest::newRow("source line breaks ignored") << QByteArray("{\\rtf1 a\r\nb\nc}") << QStringLiteral("abc");
+    QTest::newRow("delimiting space eaten, second kept") << QByteArray("{\\rtf1 \\b  x}") << QStringLiteral(" x");
+    QTest::newRow("escaped braces and backslash") << QByteArray("{\\rtf1 \\{a\\}\\\\b}") << QStringLiteral("{a}\\b");
+    QTest::newRow("hex in 1252") << QByteArray("{\\rtf1\\ansi\\ansicpg1252 caf\\'e9 \\'80}") << QStringLiteral("café €");
+    QTest::newRow("hex in 1250") << QByteArray("{\\rtf1\\ansi\\ansicpg1250 \\'9a\\'e8}") << QStringLiteral("šč");
+    QTest::newRow("hex in font charset 204") << QByteArray("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset204 Arial Cyr;}}\\f1 \\'e4\\'e0}") << QStringLiteral("да");
+    QTest::newRow("double-byte pair in hex") << QByteArray("{\\rtf1\\ansi\\ansicpg932 \\'82\\'a0\\'82\\'a2}") << QStringLiteral("あい");
+    QTest::newRow("double-byte lead hex, trail literal") << QByteArray("{\\rtf1\\ansi\\ansicpg932 \\'95\\\\}") << QStringLiteral("表");
+    QTest::newRow("big5 via charset 136") << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset136 MingLiU;}}\\f0 \\'a4\\'a4}") << QStringLiteral("中");
+    QTest::newRow("unicode with fallback skipped") << QByteArray("{\\rtf1\\uc1 \\u8364?x}") << QStringLiteral("€x");
+    QTest::newRow("unicode negative") << QByteArray("{\\rtf1\\u-3913?}") << QString(QChar(0xF0B7));
+    QTest::newRow("uc2 skips two hex bytes") << QByteArray("{\\rtf1\\ansicpg932\\uc2\\u12354\\'82\\'a0x}") << QStringLiteral("あx");
+    QTest::newRow("uc0 skips nothing") << QByteArray("{\\rtf1\\uc0\\u233 x}") << QStringLiteral("éx");
+    QTest::newRow("uc is group scoped") << QByteArray("{\\rtf1{\\uc0 a}\\u233 ?b}") << QStringLiteral("aéb");
+    QTest::newRow("surrogate pair") << QByteArray("{\\rtf1\\uc1\\u-10179?\\u-9047?}") << QString::fromUtf8("\xF0\x9F\x92\xA9");
+    QTest::newRow("surrogate pair with hex fallback") << QByteArray("{\\rtf1\\u55357\\'20\\u56542 ?}") << QString::fromUtf8("\xF0\x9F\x93\x9E");
+    QTest::newRow("lone high surrogate replaced") << QByteArray("{\\rtf1\\u55357?x}") << QStringLiteral("\uFFFDx");
+    QTest::newRow("lone low surrogate replaced") << QByteArray("{\\rtf1 a\\u56542?}") << QStringLiteral("a\uFFFD");
+    QTest::newRow("tab and line") << QByteArray("{\\rtf1 a\\tab b\\line c}") << "a\tb" + crlf + "c";
+    QTest::newRow("special characters") << QByteArray("{\\rtf1\\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote\\bullet\\~}")
+                                        << QStringLiteral("\u2014\u2013\u2018\u2019\u201C\u201D\u2022\u00A0");
+    QTest::newRow("optional hyphen dropped") << QByteArray("{\\rtf1 ab\\-cd}") << QStringLiteral("abcd");
+    QTest::newRow("starred destination skipped") << QByteArray("{\\rtf1 a{\\*\\unknownthing b{c}}d}") << QStringLiteral("ad");
+    QTest::newRow("font and colour tables not text") << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red1\\green2\\blue3;}x}") << QStringLiteral("x");
+    QTest::newRow("stylesheet and info skipped") << QByteArray("{\\rtf1{\\stylesheet{\\s0 Normal;}}{\\info{\\title T}}x}") << QStringLiteral("x");
+    QTest::newRow("header footer footnote skipped") << QByteArray("{\\rtf1{\\header H}{\\footer F}a{\\footnote N}b\\par}") << QStringLiteral("ab");
+    QTest::newRow("picture with hex skipped") << QByteArray("{\\rtf1 a{\\pict\\pngblip 89504e47}b}") << QStringLiteral("ab");
+    QTest::newRow("bin data skipped, braces inside") << QByteArray("{\\rtf1 a{\\pict\\bin4 }{\\}}b}") << QStringLiteral("ab");
+    QTest::newRow("field gives its result") << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}.}") << QStringLiteral("link.");
+    QTest::newRow("list text kept") << QByteArray("{\\rtf1{\\listtext 1.\\tab}item\\par}") << QStringLiteral("1.\titem");
+    QTest::newRow("pntext kept, pn skipped") << QByteArray("{\\rtf1{\\pntext 2)\\tab}{\\*\\pn\\pnlvlbody{\\pntxta )}}x\\par}") << QStringLiteral("2)\tx");
+    QTest::newRow("table cells are paragraphs") << QByteArray("{\\rtf1\\trowd\\cellx100\\cellx200 a\\cell b\\cell\\row after\\par}")
+                                                << "a" + crlf + "b" + crlf + "after";
+    QTest::newRow("upr reads the unicode part") << QByteArray("{\\rtf1{\\upr{x}{\\*\\ud{\\u233 ?}}}}") << QStringLiteral("é");
+    QTest::newRow("hidden text dropped") << QByteArray("{\\rtf1 a{\\v hidden}b\\v c\\v0 d}") << QStringLiteral("abd");
+    QTest::newRow("backslash newline is a paragraph") << QByteArray("{\\rtf1 a\\\nb}") << "a" + crlf + "b";
+    QTest::newRow("control characters dropped") << QByteArray("{\\rtf1 a\x01\x02 b\\'00c}") << QStringLiteral("a bc");
+    QTest::newRow("text after the document ignored") << QByteArray("{\\rtf1 a}junk") << QStringLiteral("a");
+    QTest::newRow("mac roman") << QByteArray("{\\rtf1\\mac \\'8e}") << QStringLiteral("é");
+}
+
+void tst_rtf_reader::plainText()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    QCOMPARE(readText(rtf), text);
+}
+
+void tst_rtf_reader::formatting_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("pattern"); // per character of the text: b, i, u or combinations, '-' for none
+    QTest::newRow("bold on and off") << QByteArray("{\\rtf1 a\\b b\\b0 c}") << "-|b|-";
+    QTest::newRow("italic and underline") << QByteArray("{\\rtf1\\i a\\ul b\\ulnone c\\i0 d}") << "i|iu|i|-";
+    QTest::newRow("ul0 switches off") << QByteArray("{\\rtf1\\ul a\\ul0 b}") << "u|-";
+    QTest::newRow("underline styles are underline") << QByteArray("{\\rtf1\\uldb a\\ulnone b\\ulwave c}") << "u|-|u";
+    QTest::newRow("group scoping") << QByteArray("{\\rtf1 a{\\b b{\\i c}d}e}") << "-|b|bi|b|-";
+    QTest::newRow("plain resets") << QByteArray("{\\rtf1\\b\\i\\ul a\\plain b}") << "biu|-";
+    QTest::newRow("underline colour is not underline") << QByteArray("{\\rtf1\\ulc2 a}") << "-";
+}
+
+void tst_rtf_reader::formatting()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, pattern);
+    const ReadResult r = read(rtf);
+    QCOMPARE(r.document.paragraphs.size(), 1);
+    QStringList got;
+    for (const Run &run : r.document.paragraphs.first().runs) {
+        QString p;
+        if (run.format.bold)
+            p += 'b';
+        if (run.format.italic)
+            p += 'i';
+        if (run.format.underline)
+            p += 'u';
+        got << (p.isEmpty() ? QStringLiteral("-") : p);
+    }
+    QCOMPARE(got.join('|'), pattern);
+}
+
+void tst_rtf_reader::alignment_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QList<int>>("aligns");
+    const int L = int(Alignment::Left), R = int(Alignment::Right), C = int(Alignment::Center), J = int(Alignment::Justify);
+    QTest::newRow("each kind") << QByteArray("{\\rtf1\\ql a\\par\\qr b\\par\\qc c\\par\\qj d\\par}") << QList<int>{L, R, C, J};
+    QTest::newRow("pard resets") << QByteArray("{\\rtf1\\qc a\\par\\pard b\\par}") << QList<int>{C, L};
+    QTest::newRow("alignment carries to next paragraph") << QByteArray("{\\rtf1\\qr a\\par b\\par}") << QList<int>{R, R};
+    QTest::newRow("last paragraph without par") << QByteArray("{\\rtf1\\qc a}") << QList<int>{C};
+    QTest::newRow("set at the end of the paragraph counts") << QByteArray("{\\rtf1 a\\qc\\par}") << QList<int>{C};
+    QTest::newRow("empty paragraph keeps alignment") << QByteArray("{\\rtf1\\qj\\par}") << QList<int>{J};
+}
+
+void tst_rtf_reader::alignment()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QList<int>, aligns);
+    const ReadResult r = read(rtf);
+    QList<int> got;
+    for (const Paragraph &p : r.document.paragraphs)
+        got << int(p.alignment);
+    QCOMPARE(got, aligns);
+}
+
+void tst_rtf_reader::fontsSizesColours()
+{
+    const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}"
+                           "{\\f2{\\*\\panose 02020603050405020304}Courier New;}}"
+                           "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green128\\blue255;}"
+                           "a\\f1 b\\f2\\fs28 c\\cf1 d\\cf2 e\\cf0 f\\f0\\fs0 g}";
+    const ReadResult r = read(rtf);
+    QVERIFY2(r.problems.isEmpty(), qPrintable(r.problems.value(0).message));
+    QCOMPARE(r.document.paragraphs.size(), 1);
+    const QList<Run> runs = r.document.paragraphs.first().runs;
+    QCOMPARE(runs.size(), 7);
+    QCOMPARE(runs[0].format.font, QString()); // the \deff font reads as the default
+    QCOMPARE(runs[1].format.font, QStringLiteral("Times New Roman"));
+    QCOMPARE(runs[2].format.font, QStringLiteral("Courier New"));
+    QCOMPARE(runs[2].format.sizePt, 14.0);
+    QCOMPARE(runs[2].format.color, std::nullopt);
+    QCOMPARE(runs[3].format.color, std::optional<quint32>(0xFF0000));
+    QCOMPARE(runs[4].format.color, std::optional<quint32>(0x0080FF));
+    QCOMPARE(runs[5].format.color, std::nullopt); // entry 0 is automatic
+    QCOMPARE(runs[6].format, CharFormat());
+}
+
+void tst_rtf_reader::mergesAdjacentRuns()
+{
+    const ReadResult r = read("{\\rtf1 a{\\b0 b}{c}\\i0 d{\\i e}}");
+    QCOMPARE(r.document.paragraphs.size(), 1);
+    const QList<Run> runs = r.document.paragraphs.first().runs;
+    QCOMPARE(runs.size(), 2);
+    QCOMPARE(runs[0].text, QStringLiteral("abcd"));
+    QCOMPARE(runs[1].text, QStringLiteral("e"));
+}
+
+void tst_rtf_reader::problems_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("position"); // of the first problem
+    QTest::newRow("truncated") << QByteArray("{\\rtf1 abc") << QStringLiteral("abc") << qint64(10);
+    QTest::newRow("unmatched close") << QByteArray("}{\\rtf1 a}") << QStringLiteral("a") << qint64(0);
+    QTest::newRow("bad hex") << QByteArray("{\\rtf1 a\\'zzb}") << QStringLiteral("azzb") << qint64(8);
+    QTest::newRow("bin beyond the end") << QByteArray("{\\rtf1 a\\bin999999 xyz}") << QStringLiteral("a") << qint64(8);
+    QTest::newRow("number out of range") << QByteArray("{\\rtf1 a\\fs99999999999 b}") << QStringLiteral("ab") << qint64(8);
+    QTest::newRow("u out of range") << QByteArray("{\\rtf1 \\u70000?}") << QStringLiteral("\uFFFD") << qint64(7);
+    QTest::newRow("no header") << QByteArray("plain") << QStringLiteral("plain") << qint64(0);
+    QTest::newRow("data after the end") << QByteArray("{\\rtf1 a}\r\nmore") << QStringLiteral("a") << qint64(9);
+    QTest::newRow("backslash at the end") << QByteArray("{\\rtf1 a\\") << QStringLiteral("a") << qint64(8);
+}
+
+void tst_rtf_reader::problems()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    QFETCH(qint64, position);
+    const ReadResult r = read(rtf);
+    QCOMPARE(r.document.plainText(), text);
+    QVERIFY(!r.problems.isEmpty());
+    QCOMPARE(r.problems.first().position, position);
+    QVERIFY(!r.problems.first().message.isEmpty());
+}
+
+void tst_rtf_reader::looksLikeRtf_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("rtf");
+    QTest::newRow("header") << QByteArray("{\\rtf1 x}") << true;
+    QTest::newRow("leading white space") << QByteArray(" \r\n\t{\\rtf") << true;
+    QTest::newRow("plain text") << QByteArray("hello") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("other control word") << QByteArray("{\\rtb1}") << false;
+}
+
+void tst_rtf_reader::looksLikeRtf()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, rtf);
+    QCOMPARE(rtf::looksLikeRtf(data), rtf);
+}
+
+QTEST_GUILESS_MAIN(tst_rtf_reader)
+#include "tst_rtf_reader.moc"

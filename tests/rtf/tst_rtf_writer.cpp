@@ -1,0 +1,92 @@
+// The writer: what it puts in the file, and that the reader gets the same
+// model back from it.
+#include "RtfModel.h"
+
+#include <QtTest>
+
+using namespace rtf;
+
+Q_DECLARE_METATYPE(rtf::Document)
+
+class tst_rtf_writer : public QObject {
+    Q_OBJECT
+private slots:
+    void header();
+    void textEncoding_data();
+    void textEncoding();
+    void roundTrip_data();
+    void roundTrip();
+};
+
+static Document oneRun(const QString &text, CharFormat f = {}, Alignment a = Alignment::Left)
+{
+    Document d;
+    d.paragraphs.append(Paragraph{a, {Run{text, f}}});
+    return d;
+}
+
+void tst_rtf_writer::header()
+{
+    const QByteArray out = write(oneRun(QStringLiteral("x")));
+    QVERIFY(out.startsWith("{\\rtf1\\ansi\\ansicpg1252\\deff0"));
+    QVERIFY(out.contains("\\uc1"));
+    QVERIFY(out.contains("{\\fonttbl"));
+    QVERIFY(out.contains("{\\colortbl;"));
+    QVERIFY(out.trimmed().endsWith('}'));
+    QVERIFY(looksLikeRtf(out));
+}
+
+void tst_rtf_writer::textEncoding_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("ascii as itself") << QStringLiteral("abc 1") << QByteArray(" abc 1}");
+    QTest::newRow("braces and backslash escaped") << QStringLiteral("{\\}") << QByteArray(" \\{\\\\\\}}");
+    QTest::newRow("1252 letters as hex") << QStringLiteral("è€") << QByteArray(" \\'e8\\'80}");
+    QTest::newRow("others as unicode") << QStringLiteral("ж") << QByteArray(" \\u1078?}");
+    QTest::newRow("high units negative") << QStringLiteral("\uF0B7") << QByteArray(" \\u-3913?}");
+    QTest::newRow("tab and line") << QStringLiteral("a\tb\u2028c") << QByteArray(" a\\tab b\\line c}");
+}
+
+void tst_rtf_writer::textEncoding()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, expected);
+    CharFormat bold;
+    bold.bold = true;
+    const QByteArray out = write(oneRun(text, bold));
+    QVERIFY2(out.contains("{\\b" + expected), out.constData());
+}
+
+void tst_rtf_writer::roundTrip_data()
+{
+    QTest::addColumn<Document>("doc");
+    CharFormat all;
+    all.bold = all.italic = all.underline = true;
+    all.font = QStringLiteral("Times New Roman");
+    all.sizePt = 10.5;
+    all.color = 0x123456;
+    CharFormat arial;
+    arial.font = QStringLiteral("Arial"); // the same name as the default font, but set
+    QTest::newRow("empty document") << Document();
+    QTest::newRow("one empty paragraph") << Document{{Paragraph{}}};
+    QTest::newRow("empty last paragraph") << Document{{Paragraph{Alignment::Left, {Run{"a", {}}}}, Paragraph{}}};
+    QTest::newRow("every attribute") << oneRun(QStringLiteral("x"), all, Alignment::Justify);
+    QTest::newRow("explicit Arial stays explicit") << oneRun(QStringLiteral("x"), arial);
+    QTest::newRow("emoji and symbols") << oneRun(QString::fromUtf8("a😀 ≤ ½ € ß ж 中"));
+    Document mixed;
+    mixed.paragraphs.append(Paragraph{Alignment::Center, {Run{"plain ", {}}, Run{"all", all}, Run{" arial", arial}}});
+    mixed.paragraphs.append(Paragraph{Alignment::Right, {Run{"{\\}", all}}});
+    QTest::newRow("mixed runs and paragraphs") << mixed;
+}
+
+void tst_rtf_writer::roundTrip()
+{
+    QFETCH(Document, doc);
+    const ReadResult r = read(write(doc));
+    QVERIFY2(r.problems.isEmpty(), qPrintable(r.problems.value(0).message));
+    QCOMPARE(r.document, doc);
+}
+
+QTEST_GUILESS_MAIN(tst_rtf_writer)
+#include "tst_rtf_writer.moc"
