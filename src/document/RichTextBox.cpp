@@ -17,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTimer>
+#include <vector>
 
 namespace {
 
@@ -50,29 +51,57 @@ bool isLineBreak(char16_t u)
         || u == 0xFDD0 || u == 0xFDD1;
 }
 
+// Without branches, so that a block of characters is tested in one go.
+inline char16_t mayBeBreak(char16_t u)
+{
+    const char16_t pair = char16_t(u & 0xFFFE);
+    return char16_t((u <= u'\r') | (pair == 0x2028) | (pair == 0xFDD0));
+}
+
+// True when the text holds no break other than CR LF. Blocks of characters
+// are tested without branches (the compiler vectorises this), and only a
+// block with a candidate is looked at closely.
+bool isCanonical(const QString &in)
+{
+    constexpr qsizetype Block = 32;
+    const char16_t *d = reinterpret_cast<const char16_t *>(in.constData());
+    const qsizetype n = in.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (i + Block <= n) {
+            char16_t candidate = 0;
+            for (qsizetype k = 0; k < Block; ++k)
+                candidate |= mayBeBreak(d[i + k]);
+            if (!candidate) {
+                i += Block;
+                continue;
+            }
+        }
+        const qsizetype stop = std::min(n, i + Block);
+        for (; i < stop; ++i) {
+            const char16_t u = d[i];
+            if (!isLineBreak(u))
+                continue;
+            if (u == u'\r' && i + 1 < n && d[i + 1] == u'\n') {
+                ++i;
+                continue;
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
 // The text as a read of Text gives it back: every paragraph or line break
 // (CR LF, lone CR, lone LF, the document's own separators) as CR LF.
 QString normalizedText(const QString &in)
 {
-    qsizetype breaks = 0;
-    bool canonical = true;
+    if (isCanonical(in))
+        return in;
     const qsizetype n = in.size();
     const QChar *d = in.constData();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = d[i].unicode();
-        if (!isLineBreak(u))
-            continue;
-        ++breaks;
-        if (u == '\r' && i + 1 < n && d[i + 1] == u'\n') {
-            ++i;
-            continue;
-        }
-        canonical = false;
-    }
-    if (canonical)
-        return in;
     QString out;
-    out.reserve(n + breaks);
+    out.reserve(n + n / 8);
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = d[i].unicode();
         if (!isLineBreak(u)) {
@@ -124,6 +153,8 @@ RichTextBox::RichTextBox(QWidget *parent) : QTextEdit(parent)
         ++m_revision;
         m_textCache.reset();
     });
+    // The format for the next typed text may change with the caret standing still.
+    connect(this, &QTextEdit::currentCharFormatChanged, this, [this] { m_summary.reset(); });
     connect(this, &QTextEdit::cursorPositionChanged, this, &RichTextBox::cursorMoved);
     connect(this, &QTextEdit::selectionChanged, this, &RichTextBox::cursorMoved);
 }
@@ -244,14 +275,15 @@ int RichTextBox::SelLength() const
 // --- formatting -------------------------------------------------------------
 
 // One pass over the selected fragments and paragraphs gives all the
-// attribute and alignment answers; it is kept until the selection or the
-// document changes. With no selection the caret's format is read directly.
+// attribute and alignment answers; it is kept until the selection, the
+// document or the format for the next typed text changes, so that the six
+// reads of the selection-change handler cost one look-up.
 const RichTextBox::SelectionSummary &RichTextBox::summary() const
 {
     ensureDocument();
     const QTextCursor c = textCursor();
     if (m_summary && m_summary->anchor == c.anchor() && m_summary->position == c.position()
-        && m_summary->revision == m_revision && c.hasSelection())
+        && m_summary->revision == m_revision)
         return *m_summary;
 
     auto s = std::make_unique<SelectionSummary>();
@@ -269,45 +301,77 @@ const RichTextBox::SelectionSummary &RichTextBox::summary() const
 
     const int start = c.selectionStart();
     const int end = c.selectionEnd();
-    const QTextBlock first = document()->findBlock(start);
+    const QTextDocument *doc = document();
+    // Documents hold few distinct formats: each is looked at once, by index.
+    std::vector<int> charBits;  // per char format index: 1 + attribute bits
+    std::vector<int> blockCode; // per block format index: 1 + (alignment or 3)
+    auto bitsOf = [&](const QTextFragment &frag) {
+        const int index = std::max(0, frag.charFormatIndex());
+        if (size_t(index) >= charBits.size())
+            charBits.resize(index + 1, 0);
+        int &slot = charBits[index];
+        if (!slot) {
+            const QTextCharFormat f = frag.charFormat();
+            slot = 1 | (hasAttribute(f, Bold) << 1) | (hasAttribute(f, Italic) << 2)
+                | (hasAttribute(f, Underline) << 3);
+        }
+        return slot >> 1;
+    };
+    auto alignmentOf = [&](const QTextBlock &b) -> std::optional<int> {
+        const int index = std::max(0, b.blockFormatIndex());
+        if (size_t(index) >= blockCode.size())
+            blockCode.resize(index + 1, 0);
+        int &slot = blockCode[index];
+        if (!slot)
+            slot = 1 + alignmentCode(b.blockFormat().alignment()).value_or(3);
+        return slot == 4 ? std::nullopt : std::optional<int>(slot - 1);
+    };
+
     bool anyChar = false;
-    bool mixed[3] = {false, false, false};
-    bool value[3] = {false, false, false};
+    int seen = 0;      // attribute bits met in some selected character
+    int common = 0b111; // attribute bits met in every selected character
     bool alignmentMixed = false;
     std::optional<int> alignment;
-    bool firstBlock = true;
+    const QTextBlock first = doc->findBlock(start);
     for (QTextBlock b = first; b.isValid(); b = b.next()) {
-        if (b.position() >= end && b != first)
+        const int bp = b.position();
+        if (bp >= end && b != first)
             break;
         if (!alignmentMixed) {
-            const std::optional<int> a = alignmentCode(b.blockFormat().alignment());
-            if (firstBlock)
+            const std::optional<int> a = alignmentOf(b);
+            if (b == first)
                 alignment = a;
             else if (a != alignment)
                 alignmentMixed = true;
         }
-        firstBlock = false;
+        // Only a block cut by the selection needs fragment positions.
+        const bool whole = bp >= start && bp + b.length() - 1 <= end;
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
-            const int fs = frag.position();
-            if (fs + frag.length() <= start)
-                continue;
-            if (fs >= end)
-                break;
-            const QTextCharFormat f = frag.charFormat();
-            for (int a = 0; a < 3; ++a) {
-                const bool v = hasAttribute(f, a);
-                if (!anyChar)
-                    value[a] = v;
-                else if (v != value[a])
-                    mixed[a] = true;
+            if (!whole) {
+                const int fs = frag.position();
+                if (fs + frag.length() <= start)
+                    continue;
+                if (fs >= end)
+                    break;
             }
+            const int bits = bitsOf(frag);
+            seen |= bits;
+            common &= bits;
             anyChar = true;
         }
     }
+    bool mixed[3] = {false, false, false};
+    bool value[3] = {false, false, false};
+    for (int a = 0; a < 3; ++a) {
+        value[a] = common & (1 << a);
+        mixed[a] = (seen & (1 << a)) && !(common & (1 << a));
+    }
     if (!anyChar) {
-        // Only paragraph breaks are selected: they have the caret's format.
-        const QTextCharFormat f = c.charFormat();
+        // Only paragraph breaks are selected: the format where they begin.
+        QTextCursor at(document());
+        at.setPosition(start);
+        const QTextCharFormat f = at.charFormat();
         for (int a = 0; a < 3; ++a)
             value[a] = hasAttribute(f, a);
     }

@@ -50,10 +50,11 @@ void frmDocument::setScaleSize(float widthTwips, float heightTwips)
     m_scaleWidth = widthTwips;
     m_scaleHeight = heightTwips;
     m_scalePixels = px;
-    if (size() == px)
+    const bool resizes = size() != px && isVisible();
+    resize(px);
+    // A hidden widget gets its resize event only when shown.
+    if (!resizes)
         Form_Resize();
-    else
-        resize(px);
 }
 
 void frmDocument::Form_Load()

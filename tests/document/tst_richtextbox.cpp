@@ -79,6 +79,8 @@ private slots:
     void selText();
     void attributes_data();
     void attributes();
+    void attributesOverParagraphs_data();
+    void attributesOverParagraphs();
     void formatForNextTypedText();
     void nullWriteLeavesFormatting();
     void alignment_data();
@@ -219,6 +221,31 @@ void tst_RichTextBox::attributes()
     select(box, anchor, position);
     QCOMPARE(tristate(box), expected);
     // A second read of the same selection gives the same.
+    QCOMPARE(tristate(box), expected);
+}
+
+void tst_RichTextBox::attributesOverParagraphs_data()
+{
+    // "aaa\r\nbbb\r\nccc": bbb bold; blocks at 0, 4 and 8.
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("over all three paragraphs") << 1 << 10 << "-00";
+    QTest::newRow("the bold paragraph exactly") << 4 << 7 << "100";
+    QTest::newRow("bold paragraph with both breaks") << 3 << 8 << "100";
+    QTest::newRow("bold paragraph into the next") << 4 << 9 << "-00";
+    QTest::newRow("only a paragraph break") << 3 << 4 << "000";
+}
+
+void tst_RichTextBox::attributesOverParagraphs()
+{
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    QFETCH(QString, expected);
+    RichTextBox box;
+    box.setText("aaa\r\nbbb\r\nccc");
+    format(box, 4, 7, true, false, false);
+    select(box, anchor, position);
     QCOMPARE(tristate(box), expected);
 }
 
