@@ -334,8 +334,16 @@ void Builder::finishFontEntry()
         decoder(m_entryCodepage ? m_entryCodepage : m_ansiCodepage).decode(m_entryBytes, m_entryName);
         m_entryBytes.clear();
     }
+    // Control characters and broken surrogates are no part of a name.
+    QString name;
+    name.reserve(m_entryName.size());
+    for (QChar c : std::as_const(m_entryName)) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x2028)
+            continue;
+        name += c.isSurrogate() ? QChar(0xFFFD) : c;
+    }
     FontInfo info;
-    info.name = m_entryName.trimmed();
+    info.name = name.trimmed();
     info.codepage = m_entryCodepage;
     if (!m_fonts.contains(m_entryFont))
         m_fonts.insert(m_entryFont, info);
@@ -408,6 +416,10 @@ void Builder::handleText(const Token &t)
             const char c = p[i];
             if (c == '\r' || c == '\n')
                 continue;
+            if (m_skip > 0) {
+                --m_skip;
+                continue;
+            }
             if (c == ';')
                 finishFontEntry();
             else if (m_entryFont >= 0)
@@ -615,7 +627,8 @@ void Builder::handleWord(const Token &t)
             if (m_entryFont >= 0) {
                 decoder(m_entryCodepage ? m_entryCodepage : m_ansiCodepage).decode(m_entryBytes, m_entryName);
                 m_entryBytes.clear();
-                m_entryName += QChar(char16_t(param < 0 ? param + 65536 : param));
+                const int v = param < 0 ? param + 65536 : param;
+                m_entryName += (v < 0 || v > 0xFFFF) ? QChar(0xFFFD) : QChar(char16_t(v));
                 m_skip = s.uc;
             }
             break;

@@ -28,11 +28,15 @@ void appendHex(QByteArray &out, uchar b)
 
 // Text as RTF: ASCII as itself, Windows-1252 characters as \'hh, the rest as
 // \uN? (UTF-16 units, signed as RTF wants them).
-void appendText(QByteArray &out, QStringView text)
+void appendText(QByteArray &out, QStringView text, bool fontName = false)
 {
     for (QChar qc : text) {
         const char16_t c = qc.unicode();
-        if (c >= 0x20 && c < 0x7F) {
+        if (fontName && (c == ';' || c < 0x20 || c == 0x2028)) {
+            // ';' ends a font table entry; a name holds no control characters.
+            if (c == ';')
+                appendHex(out, uchar(c));
+        } else if (c >= 0x20 && c < 0x7F) {
             if (c == '\\' || c == '{' || c == '}')
                 out += '\\';
             out += char(c);
@@ -88,7 +92,7 @@ QByteArray write(const Document &doc)
         out += "{\\f";
         appendNumber(out, i + 1);
         out += "\\fnil\\fcharset0 ";
-        appendText(out, fonts.at(i));
+        appendText(out, fonts.at(i), true);
         out += ";}";
     }
     out += "}\n{\\colortbl;";
