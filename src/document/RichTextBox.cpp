@@ -482,7 +482,10 @@ void RichTextBox::SaveFile(const QString &path)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw ControlError("cannot open file for writing");
-    if (file.write(data) != data.size()) {
+    // A write that Qt only buffered fails at the flush, and QSaveFile::commit
+    // does not see that failure: flush here so that a short file never
+    // replaces the old one.
+    if (file.write(data) != data.size() || !file.flush()) {
         file.cancelWriting();
         throw ControlError("cannot write file");
     }
