@@ -174,7 +174,14 @@ public:
     {
         int refused = 0;
         for (qsizetype i = 0; i < m_o.files.size(); ++i) {
-            if (!process(m_o.files[i]))
+            bool done = false;
+            try {
+                done = process(m_o.files[i]);
+            } catch (const std::exception &e) {
+                // A control or printer failure ends this file only.
+                refuse(m_o.files[i], tr("errore inatteso: %1").arg(QString::fromLocal8Bit(e.what())));
+            }
+            if (!done)
                 ++refused;
             m_report.progress(i + 1, m_o.files.size());
         }

@@ -238,6 +238,7 @@ QString helpText()
         "                        sempre atomica: il file vecchio resta finché il nuovo\n"
         "                        non è completo)\n"
         "  -h, --help            mostra questo aiuto\n"
+        "  --                    quel che segue è un nome di file, anche se comincia con -\n"
         "\n"
         "Un file è rifiutato, con il motivo, se non si legge, se ha più di 26 parole\n"
         "segnate (gapfill) o una frase di più di 26 parole (shred), o se la scheda\n"

@@ -540,7 +540,7 @@ void tst_worksheet::refusedFilesDoNotStopTheBatch()
     QVERIFY(!QFile::exists(folder + "/b-gapfill.mrv"));
     QVERIFY2(r.err.contains(folder + "/manca.txt: il file non esiste"), qPrintable(r.err));
     QVERIFY2(r.err.contains(folder + "/sub: è una cartella"), qPrintable(r.err));
-    QVERIFY2(r.err.contains(folder + "/a.rtf: " + folder + "/a-gapfill.mrv è già stato scritto"), qPrintable(r.err));
+    QVERIFY2(r.err.contains(folder + "/a.rtf: " + QDir::toNativeSeparators(folder + "/a-gapfill.mrv") + " è già stato scritto"), qPrintable(r.err));
     QVERIFY2(r.err.contains("4 file su 6 rifiutati"), qPrintable(r.err));
     // The name stays a.txt's: a.rtf did not replace its worksheet.
     QVERIFY(readAll(folder + "/a-gapfill.mrv").contains("stanco"));
@@ -560,7 +560,7 @@ void tst_worksheet::existingOutputKeptWithoutForce()
     QVERIFY(writeFile(folder + "/gatto-gapfill.mrv", "vecchio"));
     const WorksheetRun r = runWorksheet({"gapfill", folder + "/gatto.txt"});
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.contains(folder + "/gatto-gapfill.mrv esiste già (--force"), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QDir::toNativeSeparators(folder + "/gatto-gapfill.mrv") + " esiste già (--force"), qPrintable(r.err));
     QCOMPARE(readAll(folder + "/gatto-gapfill.mrv"), QByteArray("vecchio"));
 }
 
@@ -595,7 +595,7 @@ void tst_worksheet::failedWriteKeepsTheOldFile()
     QVERIFY(QFile::copy(fixture("gatto.txt"), folder + "/gatto.txt"));
     const WorksheetRun r = runWorksheet({"gapfill", "--force", folder + "/gatto.txt"});
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.contains(folder + "/gatto.txt: impossibile scrivere " + folder + "/gatto-gapfill.mrv"), qPrintable(r.err));
+    QVERIFY2(r.err.contains(folder + "/gatto.txt: impossibile scrivere " + QDir::toNativeSeparators(folder + "/gatto-gapfill.mrv")), qPrintable(r.err));
     QCOMPARE(readAll(folder + "/gatto-gapfill.mrv/dentro"), QByteArray("resta"));
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"gatto.txt"});
 }
