@@ -1,7 +1,11 @@
 #include "RtfCodepage.h"
 
 #include <QStringDecoder>
+#include <QMutex>
 #include <QStringEncoder>
+
+#include <map>
+#include <memory>
 
 namespace rtf {
 
@@ -78,16 +82,14 @@ int charsetCodepage(int charset)
     }
 }
 
-CodepageDecoder::CodepageDecoder(int codepage) : m_codepage(codepage)
+namespace {
+
+CodepageDecoder::Table makeTable(int codepage, const char *name)
 {
-    const char *name = codepageName(codepage);
-    if (!name)
-        return;
-    m_name = name;
-    m_converter = QStringDecoder(name);
-    if (!m_converter.isValid())
-        return;
-    m_valid = true;
+    CodepageDecoder::Table t;
+    if (!QStringDecoder(name).isValid())
+        return t;
+    t.valid = true;
     for (int b = 0; b < 256; ++b) {
         // A fresh converter per byte: a lead byte leaves state behind.
         QStringDecoder probe(name);
@@ -95,17 +97,47 @@ CodepageDecoder::CodepageDecoder(int codepage) : m_codepage(codepage)
         const QString s = probe.decode(QByteArrayView(&byte, 1));
         if (s.isEmpty() && !probe.hasError()) {
             // The converter waits for a second byte: a lead byte.
-            m_lead[b] = true;
-            m_doubleByte = true;
-            m_single[b] = u'\uFFFD';
+            t.lead[b] = true;
+            t.doubleByte = true;
+            t.single[b] = u'\uFFFD';
         } else if (s.size() == 1 && !probe.hasError()) {
-            m_single[b] = s.at(0).unicode();
+            t.single[b] = s.at(0).unicode();
         } else {
-            m_single[b] = u'\uFFFD';
+            t.single[b] = u'\uFFFD';
         }
     }
     if (codepage == 65001)
-        m_doubleByte = true; // multi-byte: decode through the converter
+        t.doubleByte = true; // multi-byte: decoded through the converter
+    return t;
+}
+
+const CodepageDecoder::Table *tableFor(int codepage, const char *name)
+{
+    static QMutex mutex;
+    static std::map<int, std::unique_ptr<CodepageDecoder::Table>> tables;
+    QMutexLocker lock(&mutex);
+    auto &slot = tables[codepage];
+    if (!slot)
+        slot = std::make_unique<CodepageDecoder::Table>(makeTable(codepage, name));
+    return slot.get();
+}
+
+} // namespace
+
+CodepageDecoder::CodepageDecoder(int codepage) : m_codepage(codepage)
+{
+    const char *name = codepageName(codepage);
+    if (!name)
+        return;
+    m_table = tableFor(codepage, name);
+    m_valid = m_table->valid;
+    if (!m_valid)
+        return;
+    m_name = name;
+    m_doubleByte = m_table->doubleByte;
+    m_lead = m_table->lead.data();
+    if (m_doubleByte)
+        m_converter = QStringDecoder(name);
 }
 
 void CodepageDecoder::decode(QByteArrayView bytes, QString &out)
@@ -114,8 +146,9 @@ void CodepageDecoder::decode(QByteArrayView bytes, QString &out)
         const qsizetype base = out.size();
         out.resize(base + bytes.size());
         char16_t *dst = reinterpret_cast<char16_t *>(out.data()) + base;
+        const char16_t *single = m_table->single.data();
         for (char c : bytes)
-            *dst++ = m_single[uchar(c)];
+            *dst++ = single[uchar(c)];
         return;
     }
     if (m_codepage == 65001) {

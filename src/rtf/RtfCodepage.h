@@ -21,17 +21,25 @@ public:
     bool isValid() const { return m_valid; }
     bool isDoubleByte() const { return m_doubleByte; }
     // True when the byte starts a two-byte character in this code page.
-    bool isLeadByte(uchar b) const { return m_lead[b]; }
+    bool isLeadByte(uchar b) const { return m_lead && m_lead[b]; }
     // Appends the decoding of bytes to out; a lead byte left over at the end
     // decodes to U+FFFD.
     void decode(QByteArrayView bytes, QString &out);
+
+    // What the converter says about each byte, worked out once per process.
+    struct Table {
+        bool valid = false;
+        bool doubleByte = false;
+        std::array<char16_t, 256> single{};
+        std::array<bool, 256> lead{};
+    };
 
 private:
     int m_codepage;
     bool m_valid = false;
     bool m_doubleByte = false;
-    std::array<char16_t, 256> m_single{};
-    std::array<bool, 256> m_lead{};
+    const Table *m_table = nullptr;
+    const bool *m_lead = nullptr;
     QByteArray m_name;
     QStringDecoder m_converter;
 };
