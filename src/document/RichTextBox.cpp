@@ -115,6 +115,34 @@ QString normalizedText(const QString &in)
     return out;
 }
 
+// RTF as it came through the clipboard or a string: 7-bit text in which a
+// character beyond ASCII stands for itself, so it becomes a \u escape.
+QByteArray rtfBytes(const QString &s)
+{
+    QByteArray out;
+    out.reserve(s.size());
+    for (const QChar ch : s) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80) {
+            out.append(char(u));
+        } else {
+            out += "\\u";
+            out += QByteArray::number(qint16(u));
+            out += '?';
+        }
+    }
+    return out;
+}
+
+// White space before the header is no text of the document.
+rtf::ReadResult readRtf(QByteArrayView data)
+{
+    qsizetype i = 0;
+    while (i < data.size() && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n'))
+        ++i;
+    return rtf::read(data.sliced(i));
+}
+
 bool isClipboardKey(const QKeyEvent *e)
 {
     return e->matches(QKeySequence::Cut) || e->matches(QKeySequence::Copy)
@@ -176,7 +204,7 @@ QFont RichTextBox::initialFont()
 QString RichTextBox::Text() const
 {
     if (!m_textCache)
-        m_textCache = normalizedText(document()->toRawText());
+        m_textCache = normalizedText(m_pending ? *m_pending : document()->toRawText());
     return *m_textCache;
 }
 
@@ -186,7 +214,7 @@ void RichTextBox::setText(const QString &text)
     m_textCache = normalizedText(text);
     m_pending = text;
     if (!m_buildTimer) {
-        m_buildTimer = new QTimer(const_cast<RichTextBox *>(this));
+        m_buildTimer = new QTimer(this);
         m_buildTimer->setSingleShot(true);
         m_buildTimer->setInterval(0);
         connect(m_buildTimer, &QTimer::timeout, this, [this] { ensureDocument(); });
@@ -203,7 +231,7 @@ void RichTextBox::ensureDocument() const
     m_pending.reset();
     if (m_buildTimer)
         m_buildTimer->stop();
-    const QString cached = m_textCache.value_or(QString());
+    const QString cached = m_textCache ? *m_textCache : normalizedText(text);
     self->replaceContent([self, &text] { self->document()->setPlainText(text); });
     m_textCache = cached;
 }
@@ -253,15 +281,11 @@ void RichTextBox::setSelRTF(const QString &rtf)
 {
     ensureDocument();
     QTextCursor c = textCursor();
-    // RTF is 8-bit text; characters beyond it can only be plain text.
-    const bool asRtf = rtf::looksLikeRtf(rtf.toLatin1())
-        && std::all_of(rtf.begin(), rtf.end(), [](QChar ch) { return ch.unicode() < 0x100; });
-    if (asRtf) {
-        const rtf::ReadResult r = rtf::read(rtf.toLatin1());
-        InsertModel(c, r.document);
-    } else {
+    const QByteArray bytes = rtfBytes(rtf);
+    if (rtf::looksLikeRtf(bytes))
+        InsertModel(c, readRtf(bytes).document);
+    else
         c.insertText(rtf);
-    }
     setTextCursor(c);
 }
 
@@ -457,7 +481,7 @@ void RichTextBox::LoadFile(const QString &path)
     file.close();
 
     if (rtf::looksLikeRtf(data)) {
-        const rtf::ReadResult r = rtf::read(data);
+        const rtf::ReadResult r = readRtf(data);
         m_pending.reset();
         m_textCache.reset();
         replaceContent([this, &r] {

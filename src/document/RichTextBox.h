@@ -30,7 +30,10 @@ public:
     // Whole content as plain text, paragraphs (and line breaks) as CR LF.
     QString Text() const override;
     // Replaces everything, formatting included; CR LF, lone CR and lone LF
-    // all end a paragraph. Cheap: the document is built when first needed.
+    // all end a paragraph. Cheap: the document is built when first needed
+    // (by any operation of this class, an input event, a paint, or the next
+    // turn of the event loop). QTextEdit's own accessors (document(),
+    // textCursor(), toPlainText()) see the new text after ensureDocument().
     void setText(const QString &text) override;
 
     QString SelText() const override;

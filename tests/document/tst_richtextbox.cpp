@@ -88,6 +88,8 @@ private slots:
     void setAlignmentTouchesSelectedParagraphs();
     void setAlignmentRefusesUnknownValue();
     void selRtfKeepsBold();
+    void selRtfFromOtherPrograms_data();
+    void selRtfFromOtherPrograms();
     void selRtfPlainStrings_data();
     void selRtfPlainStrings();
     void selChangeOncePerMove_data();
@@ -373,6 +375,33 @@ void tst_RichTextBox::selRtfKeepsBold()
     QCOMPARE(to.SelBold(), std::optional<bool>(false));
     select(to, 4, 5);
     QCOMPARE(to.SelBold(), std::optional<bool>(false));
+}
+
+void tst_RichTextBox::selRtfFromOtherPrograms_data()
+{
+    // RTF as another program puts it on the clipboard: characters beyond
+    // ASCII may come as themselves, not as escapes.
+    QTest::addColumn<QString>("rtf");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("escaped accent, bold") << "{\\rtf1\\ansi {\\b perch\\'e9}}" << QString::fromUtf16(u"perch\u00e9") << true;
+    QTest::newRow("accent as itself") << QString::fromUtf16(u"{\\rtf1\\ansi citt\u00e0}") << QString::fromUtf16(u"citt\u00e0") << false;
+    QTest::newRow("euro sign as itself, bold") << QString::fromUtf16(u"{\\rtf1 {\\b 5 \u20ac}}") << QString::fromUtf16(u"5 \u20ac") << true;
+    QTest::newRow("white space before the header") << "\r\n  {\\rtf1 {\\b x}}" << "x" << true;
+}
+
+void tst_RichTextBox::selRtfFromOtherPrograms()
+{
+    QFETCH(QString, rtf);
+    QFETCH(QString, text);
+    QFETCH(bool, bold);
+    RichTextBox box;
+    box.setText("<>");
+    select(box, 1, 1);
+    box.setSelRTF(rtf);
+    QCOMPARE(box.Text(), "<" + text + ">");
+    select(box, 1, 1 + text.size());
+    QCOMPARE(box.SelBold(), std::optional<bool>(bold));
 }
 
 void tst_RichTextBox::selRtfPlainStrings_data()
