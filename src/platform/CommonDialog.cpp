@@ -41,13 +41,19 @@ QList<FilterEntry> parseFilter(const QString &filter)
 }
 }
 
-CommonDialog::CommonDialog(QWidget *owner)
-    : QObject(owner), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+CommonDialog::CommonDialog(QWidget *owner) : QObject(owner)
 {
     setObjectName(QStringLiteral("dlgCommonDialog"));
 }
 
 CommonDialog::~CommonDialog() = default;
+
+QPrinter *CommonDialog::printer() const
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return m_printer.get();
+}
 
 QWidget *CommonDialog::owner() const
 {
@@ -136,7 +142,7 @@ bool CommonDialog::showFileDialog(bool save)
 
 bool CommonDialog::ShowPrinter()
 {
-    QPrintDialog dialog(m_printer.get(), owner());
+    QPrintDialog dialog(printer(), owner());
     dialog.setObjectName(QLatin1String(PrintDialogName));
     if (!m_title.isEmpty())
         dialog.setWindowTitle(m_title);

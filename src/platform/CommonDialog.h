@@ -69,7 +69,9 @@ public:
     bool ShowPrinter();
 
     // The printer that the print dialog sets up; it lives as long as this object.
-    QPrinter *printer() const { return m_printer.get(); }
+    // Made on first use: a printer loads the print system, which start-up
+    // does not need.
+    QPrinter *printer() const;
 
     // The descriptions of Filter, as the dialog lists them.
     QStringList nameFilters() const;
@@ -85,5 +87,5 @@ private:
     QString m_filter;
     qint32 m_flags = 0;
     QString m_fileName;
-    std::unique_ptr<QPrinter> m_printer;
+    mutable std::unique_ptr<QPrinter> m_printer;
 };
