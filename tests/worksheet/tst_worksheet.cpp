@@ -73,6 +73,9 @@ private slots:
     void versionsDiffer_data();
     void versionsDiffer();
     void versionsOfATextWithFewOrders();
+    void everyVersionCarriesTheKey();
+    void edgeTexts_data();
+    void edgeTexts();
 
     void gapFillAnswerKey();
     void shredAnswerKey();
@@ -269,6 +272,47 @@ void tst_worksheet::versionsOfATextWithFewOrders()
     const QString b = utf8(readAll(folder + "/due-gapfill-B.txt"));
     QVERIFY(a != b);
     QVERIFY(r.err.contains("due.txt") && r.err.contains("C"));
+}
+
+void tst_worksheet::everyVersionCarriesTheKey()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("keys-%1").arg(++m_serial));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(fixture("gatto.txt"), folder + "/gatto.txt"));
+    const WorksheetRun r = runWorksheet({"gapfill", "--answers", "--versions", "2", "--format", "txt", folder + "/gatto.txt"});
+    QCOMPARE(r.exitCode, 0);
+    const QString key = "Soluzioni" + CrLf + "Il gatto *dorme* sul *divano* perché è *stanco* .";
+    const QString a = utf8(readAll(folder + "/gatto-gapfill-A.txt"));
+    const QString b = utf8(readAll(folder + "/gatto-gapfill-B.txt"));
+    QVERIFY(a.endsWith(key));
+    QVERIFY(b.endsWith(key));
+    QVERIFY(a != b);
+}
+
+void tst_worksheet::edgeTexts_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty text, gap-fill: one line break") << "gapfill" << "" << CrLf;
+    QTest::newRow("empty text, shred: an empty worksheet is still written") << "shred" << "" << "";
+    QTest::newRow("no marked word: the text and a line break") << "gapfill" << "a  b" << "a  b" + CrLf;
+    QTest::newRow("no full stop: one writing line") << "shred" << "senza punto" << CrLf + CrLf + Line68;
+}
+
+void tst_worksheet::edgeTexts()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const QString folder = m_dir.filePath(QStringLiteral("edge-%1").arg(++m_serial));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeFile(folder + "/t.txt", text.toUtf8()));
+    const WorksheetRun r = runWorksheet({command, "--format", "txt", folder + "/t.txt"});
+    QCOMPARE(r.exitCode, 0);
+    const QString out = folder + "/t-" + command + ".txt";
+    QVERIFY(QFile::exists(out));
+    QCOMPARE(utf8(readAll(out)), expected);
 }
 
 void tst_worksheet::gapFillAnswerKey()
