@@ -111,7 +111,12 @@ frmMain::frmMain(SettingsStore &settings, RandomSource &rnd, QWidget *parent)
     setStatusBar(sbStatusBar);
 }
 
-frmMain::~frmMain() = default;
+// The documents go first, while the window they reach through MainWindow is
+// still whole.
+frmMain::~frmMain()
+{
+    delete m_mdi;
+}
 
 void frmMain::createActions()
 {

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QTimer>
 #include <limits>
 
 namespace {
@@ -75,6 +76,9 @@ private slots:
     void arrangeWithoutWindows();
     void shortcutsWhileEditorHasFocus_data();
     void shortcutsWhileEditorHasFocus();
+    void restoreText_data();
+    void restoreText();
+    void aboutBox();
 
 private:
     frmMain *main = nullptr;
@@ -490,6 +494,50 @@ void tst_main_window::shortcutsWhileEditorHasFocus()
     QCOMPARE(editor->Text(), QStringLiteral("una parola"));
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("dagli appunti"));
     qDeleteAll(spies);
+}
+
+void tst_main_window::restoreText_data()
+{
+    QTest::addColumn<bool>("snapshot");
+    QTest::addColumn<bool>("document");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("snapshot into the active document") << true << true << "uno  due\r\ntre ";
+    QTest::newRow("no snapshot yet: nothing changes") << false << true << "testo scritto";
+    QTest::newRow("no document: nothing happens") << true << false << QString();
+}
+
+void tst_main_window::restoreText()
+{
+    QFETCH(bool, snapshot);
+    QFETCH(bool, document);
+    QFETCH(QString, expected);
+    main->ActiveDocument()->rtfText->setText(QStringLiteral("testo scritto"));
+    if (snapshot)
+        main->Tables().SnapshotWords = QStringList{"uno", "", "due\r\ntre", ""};
+    if (!document)
+        main->mdiArea()->closeAllSubWindows();
+    main->findChild<QAction *>(QStringLiteral("mnuripristina"))->trigger();
+    if (document)
+        QCOMPARE(main->ActiveDocument()->rtfText->Text(), expected);
+    else
+        QVERIFY(main->mdiArea()->subWindowList().isEmpty());
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void tst_main_window::aboutBox()
+{
+    QString shown;
+    QTimer closer;
+    closer.setInterval(10);
+    connect(&closer, &QTimer::timeout, this, [&shown] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            shown = QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        }
+    });
+    closer.start();
+    main->findChild<QAction *>(QStringLiteral("mnuHelpAbout"))->trigger();
+    QCOMPARE(shown, QStringLiteral("frmAbout"));
 }
 
 MIRVO_APP_TEST_MAIN(tst_main_window)
