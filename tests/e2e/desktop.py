@@ -22,12 +22,15 @@ class SetupError(RuntimeError):
 def poll(what, predicate, timeout=20.0, interval=0.05):
     """Calls predicate until it returns something true, at most timeout
     seconds; raises with a message naming what was awaited."""
-    deadline = time.monotonic() + timeout
+    start = time.monotonic()
+    deadline = start + timeout
     last_error = None
     while True:
         try:
             value = predicate()
             if value:
+                if time.monotonic() - start > 2:
+                    print(f"  (waited {time.monotonic() - start:.1f} s for {what})", flush=True)
                 return value
         except Exception as e:  # the tree changes under us while we look
             last_error = e
@@ -132,6 +135,11 @@ class Desktop:
         poll("the X server to answer", lambda: subprocess.run(
             ["xdotool", "getdisplaygeometry"], env=self.env,
             capture_output=True).returncode == 0, timeout=20)
+        # An Italian keyboard, as the program's users have: every letter of
+        # an Italian text (è, à, §...) is then on a key, and xdotool need not
+        # remap keys while typing, which programs sometimes miss.
+        subprocess.run(["setxkbmap", "-layout", "it"], env=self.env, check=True,
+                       capture_output=True, timeout=30)
 
     def _start_session_bus(self):
         r, w = os.pipe()
@@ -252,5 +260,5 @@ def skip_reasons():
 
 def missing_tools():
     """Further tools the test needs; their absence is a failure."""
-    return [t for t in ("dbus-daemon", "dbus-send", "xdotool", "import", "xclip")
+    return [t for t in ("dbus-daemon", "dbus-send", "setxkbmap", "xdotool", "import", "xclip")
             if shutil.which(t) is None]

@@ -26,6 +26,7 @@ SCENARIOS = ("gapfill", "clipboard", "files", "placement")
 MAIN_GEOMETRY = (30, 20, 1000, 720)
 WRITING_LINE = "_" * 68
 UNTITLED = "Mirvo N° "
+T0 = time.monotonic()
 
 
 class Failure(AssertionError):
@@ -76,6 +77,7 @@ class Session:
 
     # -- evidence ------------------------------------------------------
     def screenshot(self, label):
+        print(f"  [{time.monotonic() - T0:6.1f} s] {label}", flush=True)
         self.shot_no += 1
         path = os.path.join(self.shots, f"{self.shot_no:02d}-{label}.png")
         self.desktop.screenshot(path)
@@ -416,6 +418,8 @@ def main():
     ap.add_argument("--out", required=True)
     ap.add_argument("--skip", action="append", default=[], choices=SCENARIOS)
     args = ap.parse_args()
+    args.program, args.data, args.out = (os.path.abspath(p)
+                                         for p in (args.program, args.data, args.out))
 
     reasons = dt.skip_reasons()
     if reasons:

@@ -157,8 +157,9 @@ class Input:
                        capture_output=True)
 
     def click_at(self, x, y):
-        self.xdotool("mousemove", "--sync", str(x), str(y))
-        self.xdotool("click", "1")
+        # One command: the server takes the move before the click. (A
+        # synchronous move to where the pointer already is never returns.)
+        self.xdotool("mousemove", str(x), str(y), "click", "1")
 
     def click(self, obj):
         x, y, w, h = extents(obj)
