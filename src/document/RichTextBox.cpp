@@ -13,7 +13,6 @@
 #include <QMimeData>
 #include <QPrinter>
 #include <QSaveFile>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTimer>

@@ -57,9 +57,9 @@ public:
 
     // 0 left, 1 right, 2 centre for every paragraph the selection touches;
     // nullopt when they differ, and for justified paragraphs, which none of
-    // the three describes. A paragraph where a non-empty selection merely
-    // begins at its first position is not touched. Writing nullopt changes
-    // nothing; any other value throws.
+    // the three describes. A paragraph at whose very start a non-empty
+    // selection ends is not touched. Writing nullopt changes nothing; any
+    // other value throws.
     std::optional<int> SelAlignment() const;
     void setSelAlignment(std::optional<int> alignment);
 
