@@ -61,6 +61,7 @@ const char *codepageName(int cp)
 int charsetCodepage(int charset)
 {
     switch (charset) {
+    case 0: return 1252; // ANSI means Western even in a document of another page
     case 77: return 10000;
     case 78: return 10001;
     case 128: return 932;
@@ -78,7 +79,7 @@ int charsetCodepage(int charset)
     case 238: return 1250;
     case 254: return 437;
     case 255: return 850;
-    default: return 0; // ANSI, default, symbol and the rest: the document's page
+    default: return 0; // default, symbol and the rest: the document's page
     }
 }
 

@@ -31,6 +31,7 @@ enum class Kw : quint8 {
     Par, Sect, Page, Line, Tab, Cell, Row,
     Char, // a control word that stands for one character
     FontTbl, ColorTbl, Upr, Ud, BodyText, // listtext, pntext, fldrslt
+    Nested, // \*\nesttableprops: row properties; some writers put cell text there
 };
 
 struct KwEntry {
@@ -67,12 +68,12 @@ constexpr KwEntry kKeywords[] = {
     {"listtable", Kw::Skip}, {"listtext", Kw::BodyText},
     {"lquote", Kw::Char, u'\u2018'}, {"ltrmark", Kw::Char, u'\u200E'},
     {"mac", Kw::Mac}, {"manager", Kw::Skip}, {"mmathPr", Kw::Skip},
-    {"nestcell", Kw::Cell}, {"nestrow", Kw::Row}, {"nonesttables", Kw::Skip},
+    {"nestcell", Kw::Cell}, {"nestrow", Kw::Row}, {"nesttableprops", Kw::Nested}, {"nonesttables", Kw::Skip},
     {"nonshppict", Kw::Skip}, {"objdata", Kw::Skip}, {"object", Kw::Skip},
     {"operator", Kw::Skip}, {"page", Kw::Page}, {"panose", Kw::Skip},
     {"par", Kw::Par}, {"pard", Kw::Pard}, {"pc", Kw::Pc}, {"pca", Kw::Pca},
     {"pgdsctbl", Kw::Skip}, {"pict", Kw::Skip}, {"plain", Kw::Plain},
-    {"pn", Kw::Skip}, {"pntext", Kw::BodyText}, {"printim", Kw::Skip},
+    {"pn", Kw::Skip}, {"pntext", Kw::BodyText}, {"pntxta", Kw::Skip}, {"pntxtb", Kw::Skip}, {"printim", Kw::Skip},
     {"private", Kw::Skip}, {"qc", Kw::Qc}, {"qd", Kw::Qj}, {"qj", Kw::Qj},
     {"ql", Kw::Ql}, {"qmspace", Kw::Char, u'\u2005'}, {"qr", Kw::Qr},
     {"rdblquote", Kw::Char, u'\u201D'}, {"red", Kw::Red}, {"revtbl", Kw::Skip},
@@ -527,6 +528,7 @@ void Builder::handleSymbol(const Token &t)
     if (dest != Dest::Body || st().hidden)
         return;
     dropHigh();
+    flush();
     switch (t.symbol) {
     case '~': appendUnit(u'\u00A0', t.position); break;
     case '_': appendUnit(u'\u2011', t.position); break;
@@ -564,6 +566,8 @@ void Builder::handleWord(const Token &t)
         if (kw == Kw::Ud && st().inUpr) {
             st().dest = st().uprDest;
             st().inUpr = false;
+        } else if (kw == Kw::Nested) {
+            // Read as ordinary content: known words only, and any text in it.
         } else {
             st().dest = Dest::Skip;
         }

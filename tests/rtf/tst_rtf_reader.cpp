@@ -76,6 +76,10 @@ void tst_rtf_reader::plainText_data()
     QTest::newRow("backslash newline is a paragraph") << QByteArray("{\\rtf1 a\\\nb}") << "a" + crlf + "b";
     QTest::newRow("control characters dropped") << QByteArray("{\\rtf1 a\x01\x02 b\\'00c}") << QStringLiteral("a bc");
     QTest::newRow("text after the document ignored") << QByteArray("{\\rtf1 a}junk") << QStringLiteral("a");
+    QTest::newRow("control symbol after pending text keeps its place") << QByteArray("{\\rtf1 Ma\\u382 ?vydo 49A\\_12}") << QStringLiteral("Mažvydo 49A\u201112");
+    QTest::newRow("fcharset0 is Western in a Cyrillic document") << QByteArray("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Arial;}{\\f2\\fcharset0 Arial;}}\\'c0{\\f2\\'a8}}") << QStringLiteral("А¨");
+    QTest::newRow("text inside nested table properties is read") << QByteArray("{\\rtf1{\\*\\nesttableprops\\trowd\\cellx100 cell\\nestcell\\nestrow}x}") << "cell\r\nx";
+    QTest::newRow("legacy list number text skipped") << QByteArray("{\\rtf1{*\\pnseclvl1{\\pntxta .}}x}") << QStringLiteral("*x");
     QTest::newRow("mac roman") << QByteArray("{\\rtf1\\mac \\'8e}") << QStringLiteral("é");
 }
 
