@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QStyle>
+#include <algorithm>
 
 MdiClient::MdiClient(QWidget *parent) : QMdiArea(parent)
 {
@@ -24,16 +25,29 @@ QMdiSubWindow *MdiClient::addDocumentWindow(QWidget *widget)
     return window;
 }
 
+// Three quarters of the area, the given number of title-bar heights from
+// its corner, pulled back inside the area.
+QRect MdiClient::placement(int step, const QMdiSubWindow *window) const
+{
+    const QSize area = viewport()->size();
+    const QSize size = QSize(area.width() * 3 / 4, area.height() * 3 / 4).expandedTo(window->minimumSizeHint());
+    const int offset = step * style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    const int x = std::max(0, std::min(offset, area.width() - size.width()));
+    const int y = std::max(0, std::min(offset, area.height() - size.height()));
+    return {QPoint(x, y), size};
+}
+
 void MdiClient::placeNew(QMdiSubWindow *window)
 {
     const QSize area = viewport()->size();
-    const QSize size(area.width() * 3 / 4, area.height() * 3 / 4);
-    const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    const int stepSize = std::max(1, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
     // Start again at the corner when the next step would leave the area.
-    const int room = step > 0 ? std::min(area.width() - size.width(), area.height() - size.height()) / step : 0;
-    const int index = room > 0 ? m_placed % (room + 1) : 0;
+    const int steps = std::max(0, std::min(area.width() / 4, area.height() / 4) / stepSize) + 1;
+    const int step = m_placed % steps;
     ++m_placed;
-    window->setGeometry(QRect(QPoint(index * step, index * step), size.expandedTo(window->minimumSizeHint())));
+    const QRect rect = placement(step, window);
+    window->setGeometry(rect);
+    m_untouched.append({window, step, rect});
 }
 
 void MdiClient::showEvent(QShowEvent *event)
@@ -43,6 +57,18 @@ void MdiClient::showEvent(QShowEvent *event)
         if (window)
             placeNew(window);
     QMdiArea::showEvent(event);
+}
+
+void MdiClient::resizeEvent(QResizeEvent *event)
+{
+    QMdiArea::resizeEvent(event);
+    m_untouched.removeIf([](const Placed &p) {
+        return !p.window || p.window->geometry() != p.given || p.window->isMinimized() || p.window->isMaximized();
+    });
+    for (Placed &p : m_untouched) {
+        p.given = placement(p.step, p.window);
+        p.window->setGeometry(p.given);
+    }
 }
 
 void MdiClient::paintEvent(QPaintEvent *event)

@@ -20,11 +20,22 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    struct Placed {
+        QPointer<QMdiSubWindow> window;
+        int step;
+        QRect given;
+    };
+    QRect placement(int step, const QMdiSubWindow *window) const;
     void placeNew(QMdiSubWindow *window);
 
     QPixmap m_picture;
     int m_placed = 0;
     QList<QPointer<QMdiSubWindow>> m_waiting;
+    // Windows still where this area put them: they follow the area's size
+    // (the main window opens maximised only after its first layout) until
+    // anything else moves or resizes them.
+    QList<Placed> m_untouched;
 };

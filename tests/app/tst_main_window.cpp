@@ -76,6 +76,7 @@ private slots:
     void arrangeWithoutWindows();
     void shortcutsWhileEditorHasFocus_data();
     void shortcutsWhileEditorHasFocus();
+    void newDocumentPlacement();
     void restoreText_data();
     void restoreText();
     void aboutBox();
@@ -494,6 +495,30 @@ void tst_main_window::shortcutsWhileEditorHasFocus()
     QCOMPARE(editor->Text(), QStringLiteral("una parola"));
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("dagli appunti"));
     qDeleteAll(spies);
+}
+
+void tst_main_window::newDocumentPlacement()
+{
+    // The first document was made before the window was shown; it still
+    // gets three quarters of the maximised area.
+    QTRY_VERIFY(main->isMaximized());
+    QMdiArea *area = main->mdiArea();
+    const QSize size = area->viewport()->size();
+    const QSize expected(size.width() * 3 / 4, size.height() * 3 / 4);
+    QMdiSubWindow *first = area->subWindowList().first();
+    QTRY_COMPARE(first->geometry(), QRect(QPoint(0, 0), expected));
+
+    // The next one a step further down and to the right, the same size.
+    main->CreateDocument();
+    QMdiSubWindow *second = area->subWindowList(QMdiArea::CreationOrder).at(1);
+    QCOMPARE(second->size(), expected);
+    QVERIFY(second->x() > 0 && second->x() == second->y());
+
+    // A window the user has moved stays where it is when the area changes.
+    first->move(30, 40);
+    main->showNormal();
+    QTRY_VERIFY(area->viewport()->size() != size);
+    QCOMPARE(first->pos(), QPoint(30, 40));
 }
 
 void tst_main_window::restoreText_data()
