@@ -1,6 +1,8 @@
 #include "frmMain.h"
 
+#include "ClipboardCommands.h"
 #include "CommonDialog.h"
+#include "FileCommands.h"
 #include "FormattingCommands.h"
 #include "frmAbout.h"
 #include "MdiClient.h"
@@ -255,7 +257,7 @@ void frmMain::Load()
     const QSize outer(twips::toPixelsX(width, this), twips::toPixelsY(height, this));
     const QSize frame = frameExtent(this);
     resize(outer - frame);
-    m_pendingOuterSize = frame.isEmpty() ? outer : QSize();
+    m_pendingOuterSize = frame.isNull() ? outer : QSize();
 
     CreateDocument();
 }
@@ -287,7 +289,7 @@ void frmMain::changeEvent(QEvent *event)
         return;
     QTimer::singleShot(0, this, [this] {
         const QSize frame = frameExtent(this);
-        if (!m_pendingOuterSize.isValid() || frame.isEmpty() || windowState() != Qt::WindowNoState)
+        if (!m_pendingOuterSize.isValid() || frame.isNull() || windowState() != Qt::WindowNoState)
             return;
         resize(m_pendingOuterSize - frame);
         m_pendingOuterSize = QSize();
@@ -377,6 +379,23 @@ void frmMain::tbToolBar_ButtonClick(ToolbarButton *Button)
 }
 
 // ---- menu commands ------------------------------------------------------
+
+namespace {
+// What the file commands see of the main window.
+class MainFileHost final : public FileHost {
+public:
+    explicit MainFileHost(frmMain &main) : m_main(main) {}
+    frmDocument *ActiveDocument() const override { return m_main.ActiveDocument(); }
+    void CreateDocument() override { m_main.CreateDocument(); }
+    CommonDialog &Dialog() const override { return *m_main.dlgCommonDialog; }
+    EngineTables &Tables() const override { return m_main.Tables(); }
+    QWidget *MessageParent() const override { return &m_main; }
+
+private:
+    frmMain &m_main;
+};
+}
+
 // A command ends silently at its first failure.
 
 void frmMain::mnuFileNew_Click()
@@ -386,27 +405,38 @@ void frmMain::mnuFileNew_Click()
 
 void frmMain::mnuFileOpen_Click()
 {
-    // Filled in by the file commands.
+    Attempt([this] {
+        MainFileHost host(*this);
+        FileCommands(host).Open();
+    });
 }
 
 void frmMain::mnuFileClose_Click()
 {
-    // Filled in by the file commands.
+    MainFileHost host(*this);
+    FileCommands(host).Close();
 }
 
 void frmMain::mnuFileSave_Click()
 {
-    // Filled in by the file commands.
+    Attempt([this] {
+        MainFileHost host(*this);
+        FileCommands(host).Save();
+    });
 }
 
 void frmMain::mnuFileSaveAs_Click()
 {
-    // Filled in by the file commands.
+    Attempt([this] {
+        MainFileHost host(*this);
+        FileCommands(host).SaveAs();
+    });
 }
 
 void frmMain::mnuFilePrint_Click()
 {
-    // Filled in by the file commands.
+    MainFileHost host(*this);
+    FileCommands(host).Print();
 }
 
 void frmMain::mnuFileExit_Click()
@@ -421,17 +451,17 @@ void frmMain::mnuripristina_Click()
 
 void frmMain::mnuEditCut_Click()
 {
-    // Filled in by the clipboard commands.
+    ClipboardCommands([this] { return activeEditor(); }).Cut();
 }
 
 void frmMain::mnuEditCopy_Click()
 {
-    // Filled in by the clipboard commands.
+    ClipboardCommands([this] { return activeEditor(); }).Copy();
 }
 
 void frmMain::mnuEditPaste_Click()
 {
-    // Filled in by the clipboard commands.
+    ClipboardCommands([this] { return activeEditor(); }).Paste();
 }
 
 // The entries are checkable, so Qt has already inverted the check mark when
