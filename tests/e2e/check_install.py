@@ -2,7 +2,9 @@
 what a desktop needs there: the program, the menu entry, the icon at every
 usual size and the ".mrv" file type, resolved the way a desktop resolves it.
 
-usage: check_install.py CMAKE BUILD_DIR PREFIX BINDIR DATADIR
+usage: check_install.py CMAKE BUILD_DIR PREFIX BINDIR DATADIR CACHES
+CACHES is ON when the install itself refreshes the MIME and menu caches;
+otherwise the check refreshes them, as a package's trigger would.
 Exits 77 (skipped) when a desktop tool that the checks need is missing.
 """
 import configparser
@@ -129,7 +131,7 @@ def check_icons(prefix, datadir):
         ok(f"icon at {', '.join(map(str, ICON_SIZES))} px and scalable")
 
 
-def check_mime(prefix, bindir, datadir, work):
+def check_mime(prefix, bindir, datadir, work, caches_by_install):
     share = os.path.join(prefix, datadir)
     xml = os.path.join(share, "mime", "packages", "mirvo.xml")
     if not os.path.isfile(xml):
@@ -139,14 +141,14 @@ def check_mime(prefix, bindir, datadir, work):
     if lint.returncode != 0:
         fail(f"xmllint: {lint.stderr.strip()}")
 
-    # The database and the menu cache, as a package's post-install step
-    # builds them.
-    up = run(["update-mime-database", "-V", os.path.join(share, "mime")], check=False)
-    warnings = [line for line in (up.stdout + up.stderr).splitlines()
-                if "warning" in line.lower() or "error" in line.lower()]
-    if up.returncode != 0 or warnings:
-        fail(f"update-mime-database: {warnings or up.stderr.strip()}")
-    run(["update-desktop-database", os.path.join(share, "applications")])
+    if caches_by_install:
+        for cache in ("mime/mime.cache", "applications/mimeinfo.cache"):
+            if not os.path.isfile(os.path.join(share, cache)):
+                fail(f"the install did not build {datadir}/{cache}")
+    else:
+        # As a package's post-install trigger does.
+        run(["update-mime-database", os.path.join(share, "mime")])
+        run(["update-desktop-database", os.path.join(share, "applications")])
 
     with open(os.path.join(share, "mime", "globs2"), encoding="utf-8") as f:
         if not any(line.strip().endswith(f"{MIME_TYPE}:*.mrv") for line in f):
@@ -191,12 +193,23 @@ def check_mime(prefix, bindir, datadir, work):
     else:
         ok("gio opens .mrv files with mirvo.desktop")
 
+    # Rebuilt verbosely, to see that the type definition draws no complaint.
+    up = run(["update-mime-database", "-V", os.path.join(share, "mime")], check=False)
+    warnings = [line for line in (up.stdout + up.stderr).splitlines()
+                if "warning" in line.lower() or "error" in line.lower()
+                or "unknown" in line.lower()]
+    if up.returncode != 0 or warnings:
+        fail(f"update-mime-database: {warnings or up.stderr.strip()}")
+    else:
+        ok("update-mime-database reads the type definition without a complaint")
+
 
 def main():
-    if len(sys.argv) != 6:
+    if len(sys.argv) != 7:
         print(__doc__)
         return 2
-    cmake, build_dir, prefix, bindir, datadir = sys.argv[1:]
+    cmake, build_dir, prefix, bindir, datadir, caches = sys.argv[1:]
+    caches_by_install = caches.upper() in ("ON", "1", "TRUE", "YES")
     missing = [t for t in TOOLS if shutil.which(t) is None]
     if missing:
         print(f"SKIP: missing {', '.join(missing)} (scripts/setup.sh test installs them)")
@@ -214,8 +227,9 @@ def main():
         fail("cmake --install failed")
         return 1
 
-    installed = sorted(os.path.relpath(os.path.join(d, f), prefix)
-                       for d, _, files in os.walk(prefix) for f in files)
+    # What cmake installed (caches built afterwards are not in the list).
+    with open(os.path.join(build_dir, "install_manifest.txt"), encoding="utf-8") as f:
+        installed = sorted(os.path.relpath(line.strip(), prefix) for line in f if line.strip())
     print("installed:\n  " + "\n  ".join(installed))
     stray = [p for p in installed
              if p.endswith((".a", ".h", ".o")) or os.path.basename(p).startswith(("tst_", "bench_"))]
@@ -225,7 +239,7 @@ def main():
     check_binary(prefix, bindir, build_dir)
     check_desktop_entry(prefix, bindir, datadir)
     check_icons(prefix, datadir)
-    check_mime(prefix, bindir, datadir, work)
+    check_mime(prefix, bindir, datadir, work, caches_by_install)
 
     if failures:
         print(f"\n{len(failures)} check(s) failed")
