@@ -195,10 +195,12 @@ void tst_main_window::statusBarKeepsTimeCurrent()
     QTRY_COMPARE(bar.panelText(3), QLocale().toString(QTime(14, 6), QLocale::ShortFormat));
 
     // Past midnight the date follows as well.
-    now = QDateTime(QDate(2026, 3, 9), QTime(23, 59, 59, 960));
-    QTRY_COMPARE(bar.panelText(3), QLocale().toString(QTime(23, 59, 59), QLocale::ShortFormat));
-    now = QDateTime(QDate(2026, 3, 10), QTime(0, 0, 0, 5));
-    QTRY_COMPARE(bar.panelText(2), QLocale().toString(QDate(2026, 3, 10), QLocale::ShortFormat));
+    QDateTime late(QDate(2026, 3, 9), QTime(23, 59, 59, 950));
+    StatusBar nightBar(nullptr, [&late] { return late; });
+    QCOMPARE(nightBar.panelText(2), QLocale().toString(QDate(2026, 3, 9), QLocale::ShortFormat));
+    late = QDateTime(QDate(2026, 3, 10), QTime(0, 0, 0, 10));
+    QTRY_COMPARE(nightBar.panelText(2), QLocale().toString(QDate(2026, 3, 10), QLocale::ShortFormat));
+    QCOMPARE(nightBar.panelText(3), QLocale().toString(QTime(0, 0), QLocale::ShortFormat));
 }
 
 void tst_main_window::menuBarOrder()
