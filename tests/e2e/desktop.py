@@ -5,6 +5,7 @@ Every process started here carries an environment tag, so that services that
 D-Bus starts on demand (the accessibility bus launcher, its bus, the registry
 daemon), which are not our children, can be found and ended by process id.
 """
+import ctypes
 import os
 import shutil
 import signal
@@ -13,6 +14,14 @@ import time
 import uuid
 
 TAG_VAR = "MIRVO_E2E_TAG"
+PR_SET_PDEATHSIG = 1
+
+
+def _die_with_parent():
+    """Run in a server's child before exec: the kernel ends it when the test
+    dies, even by SIGKILL, so no server outlives a killed test."""
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+    os.setsid()
 
 
 class SetupError(RuntimeError):
@@ -91,6 +100,13 @@ class Desktop:
     # -- start ---------------------------------------------------------
     def start(self):
         os.makedirs(self.workdir, exist_ok=True)
+        # A run that was killed before its teardown left its tag behind.
+        tag_file = os.path.join(self.workdir, "tag")
+        if os.path.exists(tag_file):
+            with open(tag_file) as f:
+                _end_tagged(f.read().strip())
+        with open(tag_file, "w") as f:
+            f.write(self.tag)
         runtime = os.path.join(self.workdir, "runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         os.chmod(runtime, 0o700)
@@ -123,7 +139,7 @@ class Desktop:
              "-nolisten", "tcp", "-noreset", "-dpi", "96"],
             pass_fds=(w,), env=self.env, stdin=subprocess.DEVNULL,
             stdout=self._log("xvfb"), stderr=subprocess.STDOUT,
-            start_new_session=True)
+            preexec_fn=_die_with_parent)
         os.close(w)
         self._procs.append(p)
         try:
@@ -148,7 +164,7 @@ class Desktop:
              f"--print-address={w}"],
             pass_fds=(w,), env=self.env, stdin=subprocess.DEVNULL,
             stdout=self._log("dbus-session"), stderr=subprocess.STDOUT,
-            start_new_session=True)
+            preexec_fn=_die_with_parent)
         os.close(w)
         self._procs.append(p)
         try:
@@ -209,20 +225,11 @@ class Desktop:
                     pass
                 p.wait(timeout=10)
         if self.env is not None:
-            for sig in (signal.SIGTERM, signal.SIGKILL):
-                pids = tagged_pids(self.tag)
-                for pid in pids:
-                    try:
-                        os.kill(pid, sig)
-                    except ProcessLookupError:
-                        pass
-                deadline = time.monotonic() + 5
-                while pids and time.monotonic() < deadline:
-                    pids = [pid for pid in pids if os.path.exists(f"/proc/{pid}")
-                            and not _is_zombie(pid)]
-                    time.sleep(0.05)
-                if not pids:
-                    break
+            _end_tagged(self.tag)
+            try:
+                os.remove(os.path.join(self.workdir, "tag"))
+            except OSError:
+                pass
         for f in self._logs:
             f.close()
         self._logs.clear()
@@ -237,6 +244,23 @@ class Desktop:
     def __exit__(self, *exc):
         self.stop()
         return False
+
+
+def _end_tagged(tag):
+    """Ends every process that carries the tag: politely, then for sure."""
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        pids = tagged_pids(tag)
+        for pid in pids:
+            try:
+                os.kill(pid, sig)
+            except ProcessLookupError:
+                pass
+        deadline = time.monotonic() + 5
+        while pids and time.monotonic() < deadline:
+            pids = [pid for pid in pids if not _is_zombie(pid)]
+            time.sleep(0.05)
+        if not pids:
+            return
 
 
 def _is_zombie(pid):

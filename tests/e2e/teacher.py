@@ -11,6 +11,7 @@ import argparse
 import configparser
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -411,12 +412,34 @@ def scenario_placement(s):
     s.exit_by_menu()
 
 
+def clean_output(out):
+    """Empties the output folder of an earlier run, all but the desktop's tag
+    file, by which the next start ends what a killed run left running."""
+    if not os.path.isdir(out):
+        return
+    for entry in os.listdir(out):
+        path = os.path.join(out, entry)
+        if entry == "desktop":
+            for sub in os.listdir(path):
+                if sub != "tag":
+                    p = os.path.join(path, sub)
+                    shutil.rmtree(p) if os.path.isdir(p) and not os.path.islink(p) \
+                        else os.remove(p)
+        elif os.path.isdir(path) and not os.path.islink(path):
+            shutil.rmtree(path)
+        else:
+            os.remove(path)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--program", required=True)
     ap.add_argument("--data", required=True)
     ap.add_argument("--out", required=True)
     ap.add_argument("--skip", action="append", default=[], choices=SCENARIOS)
+    ap.add_argument("--deadline", type=int, default=600,
+                    help="seconds for the whole run; keep it below the CTest timeout "
+                         "so that the teardown still runs")
     args = ap.parse_args()
     args.program, args.data, args.out = (os.path.abspath(p)
                                          for p in (args.program, args.data, args.out))
@@ -433,7 +456,14 @@ def main():
         print(f"FAIL: no program at {args.program}")
         return 1
 
-    shutil.rmtree(args.out, ignore_errors=True)
+    def give_up(signum, _frame):
+        raise TimeoutError(f"run stopped by signal {signum} (deadline {args.deadline} s "
+                           "or CTest timeout)")
+    signal.signal(signal.SIGALRM, give_up)
+    signal.signal(signal.SIGTERM, give_up)
+    signal.alarm(args.deadline)
+
+    clean_output(args.out)
     s = Session(args)
     os.makedirs(s.shots)
     os.makedirs(s.files)
@@ -474,6 +504,7 @@ def main():
         if s.desktop and s.desktop.display:
             s.record_failure("setup")
     finally:
+        signal.alarm(0)
         s.stop()
 
     print("\nscenarios:")
