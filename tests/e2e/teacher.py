@@ -230,6 +230,18 @@ class Session:
 
 # ---------------------------------------------------------------- scenarios
 
+def first_run_placement(s):
+    """With nothing stored, the window takes the default placement: 1000,
+    1000, 6500 by 6500 twips (no window manager, so no maximising)."""
+    px = 96 / 1440
+    want = tuple(round(v * px) for v in (1000, 1000, 6500, 6500))
+    try:
+        dt.poll(f"the main window at the first-run placement {want}",
+                lambda: s.ui.extents(s.main) == want, timeout=10)
+    except TimeoutError:
+        raise Failure(f"first start: main window at {s.ui.extents(s.main)}, expected {want}")
+
+
 def place_main_window(s):
     x, y, w, h = MAIN_GEOMETRY
     s.input.xdotool("windowmove", "--sync", s.wid, str(x), str(y))
@@ -472,6 +484,11 @@ def main():
         s.start_desktop()
         s.start_program("run1")
         s.screenshot("started")
+        try:
+            first_run_placement(s)
+            results["first-run placement"] = "passed"
+        except Failure as e:
+            results["first-run placement"] = f"FAILED: {e}"
         place_main_window(s)
         s.screenshot("placed")
         for name in SCENARIOS:
