@@ -574,8 +574,13 @@ void Builder::handleWord(const Token &t)
         return;
     }
     if (m_skip > 0) {
-        --m_skip;
-        return;
+        // A word that stands for one character can be a \u fallback; any other
+        // word is content, and ends the fallback (writers put \tab right after \u).
+        if (kw == Kw::Char) {
+            --m_skip;
+            return;
+        }
+        m_skip = 0;
     }
     if (kw == Kw::None)
         return;

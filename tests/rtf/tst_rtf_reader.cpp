@@ -50,6 +50,8 @@ void tst_rtf_reader::plainText_data()
     QTest::newRow("unicode with fallback skipped") << QByteArray("{\\rtf1\\uc1 \\u8364?x}") << QStringLiteral("€x");
     QTest::newRow("unicode negative") << QByteArray("{\\rtf1\\u-3913?}") << QString(QChar(0xF0B7));
     QTest::newRow("uc2 skips two hex bytes") << QByteArray("{\\rtf1\\ansicpg932\\uc2\\u12354\\'82\\'a0x}") << QStringLiteral("あx");
+    QTest::newRow("a tab after u is content, not fallback") << QByteArray("{\\rtf1{\\listtext\\tab \\u8226 \\tab}x}") << QStringLiteral("\t\u2022\tx");
+    QTest::newRow("a special-character word can be the fallback") << QByteArray("{\\rtf1\\u8220\\ldblquote x}") << QStringLiteral("\u201Cx");
     QTest::newRow("uc0 skips nothing") << QByteArray("{\\rtf1\\uc0\\u233 x}") << QStringLiteral("éx");
     QTest::newRow("uc is group scoped") << QByteArray("{\\rtf1{\\uc0 a}\\u233 ?b}") << QStringLiteral("aéb");
     QTest::newRow("surrogate pair") << QByteArray("{\\rtf1\\uc1\\u-10179?\\u-9047?}") << QString::fromUtf8("\xF0\x9F\x92\xA9");
