@@ -71,6 +71,13 @@ bool looksLikeRtf(QByteArrayView data);
 // the problems met on the way.
 ReadResult read(QByteArrayView data);
 
+// The model brought to the rules above, as the reader would give it back:
+// control characters dropped, lone surrogates as U+FFFD, sizes on half
+// points, colours on 24 bits, font names trimmed and without control
+// characters, empty runs dropped, adjacent runs of one format merged.
+// For every model d, read(write(d)).document == normalized(d).
+Document normalized(Document doc);
+
 // Writes a Windows-style RTF document (\rtf1\ansi\ansicpg1252\deff0), with
 // \par after every paragraph: read(write(d)) == d for every model that keeps
 // the rules above.

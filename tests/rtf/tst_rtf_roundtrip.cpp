@@ -1,0 +1,133 @@
+// Generated models through the writer and back: random text (accents,
+// symbols, emoji, braces, backslashes, tabs, line breaks), random attributes
+// and alignments. A model that keeps the model's rules comes back exactly;
+// any other comes back as normalized() says.
+#include "RtfModel.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+using namespace rtf;
+
+namespace {
+
+const char16_t *const kPieces[] = {
+    u"a", u"Ciao", u" ", u"  ", u"perché", u"città", u"È", u"àèéìòù", u"ñ", u"ß", u"€", u"£", u"©", u"½",
+    u"\u00A0", u"—", u"“", u"”", u"‘", u"’", u"…", u"•", u"≤", u"∑", u"ж", u"Ω", u"中文", u"日本",
+    u"\U0001F600", u"\U0001F4A9", u"\U0001D11E", u"{", u"}", u"\\", u"\\par", u"{\\b}", u"\t", u"\u2028",
+    u";", u"?", u"'", u"\"", u"0", u"123", u"\uFFFD", u"\u0081", u"\uF0B7", u"\u200B",
+};
+const char *const kFonts[] = {"", "", "", "Arial", "Times New Roman", "Courier New", "Liberation Sans",
+                               "DejaVu Serif", "Comic; Sans", "Ärial", "ＭＳ 明朝"};
+
+QString randomText(QRandomGenerator &rnd)
+{
+    QString s;
+    const int n = rnd.bounded(1, 8);
+    for (int i = 0; i < n; ++i)
+        s += QString::fromUtf16(kPieces[rnd.bounded(int(std::size(kPieces)))]);
+    return s;
+}
+
+CharFormat randomFormat(QRandomGenerator &rnd)
+{
+    CharFormat f;
+    f.bold = rnd.bounded(2);
+    f.italic = rnd.bounded(2);
+    f.underline = rnd.bounded(2);
+    f.font = QString::fromUtf8(kFonts[rnd.bounded(int(std::size(kFonts)))]);
+    if (rnd.bounded(2))
+        f.sizePt = rnd.bounded(2, 145) / 2.0;
+    if (rnd.bounded(3) == 0)
+        f.color = quint32(rnd.bounded(0x1000000));
+    return f;
+}
+
+// A model as a reader would make it (the rules in RtfModel.h) or, with
+// raw, anything: empty runs, unmerged runs, odd sizes, control characters.
+Document randomDocument(QRandomGenerator &rnd, bool raw)
+{
+    Document d;
+    const int paragraphs = rnd.bounded(0, 6);
+    for (int p = 0; p < paragraphs; ++p) {
+        Paragraph para;
+        para.alignment = Alignment(rnd.bounded(4));
+        const int runs = rnd.bounded(0, 6);
+        for (int r = 0; r < runs; ++r) {
+            Run run{randomText(rnd), randomFormat(rnd)};
+            if (raw) {
+                if (rnd.bounded(5) == 0)
+                    run.text.clear();
+                if (rnd.bounded(5) == 0)
+                    run.text += QChar(char16_t(rnd.bounded(0x20)));
+                if (rnd.bounded(5) == 0)
+                    run.format.sizePt = rnd.bounded(1, 3000) / 7.0;
+                if (rnd.bounded(8) == 0)
+                    run.text += QChar(char16_t(0xD800 + rnd.bounded(0x800)));
+                if (rnd.bounded(8) == 0)
+                    run.format.font = QStringLiteral(" \tPadded\u2028 ");
+                if (rnd.bounded(8) == 0 && run.format.color)
+                    *run.format.color |= 0xFF000000;
+            }
+            para.runs.append(run);
+        }
+        d.paragraphs.append(para);
+    }
+    return raw ? d : normalized(d);
+}
+
+} // namespace
+
+class tst_rtf_roundtrip : public QObject {
+    Q_OBJECT
+private slots:
+    void generated_data();
+    void generated();
+    void normalizedIsStable();
+};
+
+void tst_rtf_roundtrip::generated_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<bool>("raw");
+    for (quint32 seed = 1; seed <= 40; ++seed) {
+        QTest::addRow("models by the rules, seed %u", seed) << seed << false;
+        QTest::addRow("raw models, seed %u", seed) << seed << true;
+    }
+}
+
+void tst_rtf_roundtrip::generated()
+{
+    QFETCH(quint32, seed);
+    QFETCH(bool, raw);
+    QRandomGenerator rnd(seed);
+    for (int i = 0; i < 25; ++i) {
+        const Document doc = randomDocument(rnd, raw);
+        const QByteArray rtf = write(doc);
+        for (char c : rtf)
+            QVERIFY2(uchar(c) < 0x80, "the writer must write 7-bit RTF");
+        const ReadResult back = read(rtf);
+        const Document want = normalized(doc);
+        if (!raw) {
+            QCOMPARE(want, doc);
+            QVERIFY2(back.problems.isEmpty(), qPrintable(back.problems.value(0).message));
+        }
+        if (back.document != want) {
+            qWarning().noquote() << "model" << i << "written as\n" << QString::fromLatin1(rtf);
+        }
+        QVERIFY(back.document == want);
+        QCOMPARE(back.document.plainText(), want.plainText());
+    }
+}
+
+void tst_rtf_roundtrip::normalizedIsStable()
+{
+    QRandomGenerator rnd(7);
+    for (int i = 0; i < 200; ++i) {
+        const Document once = normalized(randomDocument(rnd, true));
+        QVERIFY(normalized(once) == once);
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_rtf_roundtrip)
+#include "tst_rtf_roundtrip.moc"
