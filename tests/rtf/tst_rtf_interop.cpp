@@ -1,0 +1,296 @@
+// Our RTF against real word processors: LibreOffice and AbiWord open what we
+// write with the same text, bold, italic, underline and alignment, and what
+// they write from it we read back to the same model.
+#include "RtfModel.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+using namespace rtf;
+
+namespace {
+
+// A document with what teachers' texts hold: accents, symbols, other
+// scripts, characters RTF escapes, every alignment, mixed attributes and an
+// empty paragraph.
+Document sampleDocument()
+{
+    CharFormat b, i, u, bi, biu, sized;
+    b.bold = true;
+    i.italic = true;
+    u.underline = true;
+    bi.bold = bi.italic = true;
+    biu.bold = biu.italic = biu.underline = true;
+    sized.sizePt = 18;
+    sized.color = 0xC00000;
+    sized.font = QStringLiteral("Courier New");
+    Document d;
+    d.paragraphs.append(Paragraph{Alignment::Left,
+                                  {Run{QStringLiteral("Perché la città è già qui: "), {}}, Run{QStringLiteral("grassetto"), b},
+                                   Run{QStringLiteral(", "), {}}, Run{QStringLiteral("corsivo"), i}, Run{QStringLiteral(", "), {}},
+                                   Run{QStringLiteral("sottolineato"), u}, Run{QStringLiteral(" e "), {}},
+                                   Run{QStringLiteral("tutti"), biu}, Run{QStringLiteral(" o due"), bi}}});
+    d.paragraphs.append(Paragraph{Alignment::Center, {Run{QStringLiteral("Centrato € £ ß ж Ω ≤ «»"), sized}}});
+    d.paragraphs.append(Paragraph{});
+    d.paragraphs.append(Paragraph{Alignment::Right, {Run{QStringLiteral("A destra {graffe} e \\barra"), {}}}});
+    d.paragraphs.append(Paragraph{Alignment::Justify,
+                                  {Run{QStringLiteral("Giustificato, con un testo abbastanza lungo da andare a capo più volte "
+                                                      "nella riga della pagina, così che la giustificazione si veda."),
+                                       {}}}});
+    return d;
+}
+
+struct Char {
+    QChar c;
+    bool bold, italic, underline;
+    bool operator==(const Char &) const = default;
+};
+
+// One paragraph as comparable data: white space collapsed, attributes per
+// visible character.
+struct Para {
+    Alignment align;
+    QString text;
+    QList<Char> chars;
+};
+
+QList<Para> flatten(const Document &d)
+{
+    QList<Para> out;
+    for (const Paragraph &p : d.paragraphs) {
+        Para para{p.alignment, {}, {}};
+        for (const Run &r : p.runs) {
+            para.text += r.text;
+            for (QChar c : r.text)
+                if (!c.isSpace())
+                    para.chars.append({c, r.format.bold, r.format.italic, r.format.underline});
+        }
+        para.text = para.text.simplified();
+        out.append(para);
+    }
+    return out;
+}
+
+QString findProgram(const QString &name)
+{
+    return QStandardPaths::findExecutable(name);
+}
+
+// Runs a converter; fails the test on a time-out or an error exit.
+bool run(const QString &program, const QStringList &args, QString *log)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(180000)) {
+        p.kill();
+        p.waitForFinished();
+        *log = QStringLiteral("time-out");
+        return false;
+    }
+    *log = QString::fromLocal8Bit(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Converts in to format (an extension, or a filter spec for LibreOffice)
+// with the program named by who; returns the output file's bytes.
+QByteArray convert(const QString &who, const QString &in, const QString &format, const QString &ext, QTemporaryDir &dir)
+{
+    QString log;
+    const QString outDir = dir.filePath(who + '-' + ext);
+    QDir().mkpath(outDir);
+    const QString out = outDir + '/' + QFileInfo(in).completeBaseName() + '.' + ext;
+    if (who == QLatin1String("soffice")) {
+        // A profile of its own: no clash with a running office or another test.
+        const QString profile = QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString();
+        if (!run(findProgram(QStringLiteral("soffice")),
+                 {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                  QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), outDir, in},
+                 &log)) {
+            qWarning().noquote() << log;
+            return {};
+        }
+    } else {
+        if (!run(findProgram(QStringLiteral("abiword")), {QStringLiteral("--to=") + format, QStringLiteral("--to-name=") + out, in}, &log)) {
+            qWarning().noquote() << log;
+            return {};
+        }
+    }
+    return readFile(out);
+}
+
+// LibreOffice's HTML: paragraphs with align, and b, i, u elements.
+QList<Para> paragraphsOfHtml(const QString &html)
+{
+    QList<Para> out;
+    const qsizetype body = html.indexOf(QLatin1String("<body"));
+    static const QRegularExpression token(QStringLiteral("<(/?)([a-zA-Z0-9]+)([^>]*)>|([^<]+)"));
+    int bold = 0, italic = 0, underline = 0;
+    bool inPara = false;
+    for (auto it = token.globalMatch(html, qMax<qsizetype>(0, body)); it.hasNext();) {
+        const auto m = it.next();
+        if (m.hasCaptured(4)) {
+            if (!inPara)
+                continue;
+            QString text = m.captured(4);
+            text.replace(QLatin1String("&lt;"), QLatin1String("<")).replace(QLatin1String("&gt;"), QLatin1String(">"));
+            text.replace(QLatin1String("&quot;"), QLatin1String("\"")).replace(QLatin1String("&nbsp;"), QString(QChar(0xA0)));
+            text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+            out.last().text += text;
+            for (QChar c : text)
+                if (!c.isSpace())
+                    out.last().chars.append({c, bold > 0, italic > 0, underline > 0});
+            continue;
+        }
+        const bool close = !m.captured(1).isEmpty();
+        const QString tag = m.captured(2).toLower();
+        const int step = close ? -1 : 1;
+        if (tag == QLatin1String("p")) {
+            inPara = !close;
+            if (!close) {
+                const QString attrs = m.captured(3);
+                Alignment a = Alignment::Left;
+                if (attrs.contains(QLatin1String("align=\"center\"")))
+                    a = Alignment::Center;
+                else if (attrs.contains(QLatin1String("align=\"right\"")))
+                    a = Alignment::Right;
+                else if (attrs.contains(QLatin1String("align=\"justify\"")))
+                    a = Alignment::Justify;
+                out.append(Para{a, {}, {}});
+            } else {
+                out.last().text = out.last().text.simplified();
+            }
+        } else if (tag == QLatin1String("b") || tag == QLatin1String("strong")) {
+            bold += step;
+        } else if (tag == QLatin1String("i") || tag == QLatin1String("em")) {
+            italic += step;
+        } else if (tag == QLatin1String("u")) {
+            underline += step;
+        }
+    }
+    return out;
+}
+
+void comparePara(const QList<Para> &theirs, const QList<Para> &ours)
+{
+    QCOMPARE(theirs.size(), ours.size());
+    for (qsizetype k = 0; k < ours.size(); ++k) {
+        QCOMPARE(theirs[k].text, ours[k].text);
+        QCOMPARE(int(theirs[k].align), int(ours[k].align));
+        QCOMPARE(theirs[k].chars.size(), ours[k].chars.size());
+        for (qsizetype j = 0; j < ours[k].chars.size(); ++j) {
+            const Char &t = theirs[k].chars[j], &o = ours[k].chars[j];
+            QVERIFY2(t == o, qPrintable(QStringLiteral("paragraph %1, character '%2': bold %3/%4 italic %5/%6 underline %7/%8")
+                                            .arg(k).arg(o.c).arg(t.bold).arg(o.bold).arg(t.italic).arg(o.italic)
+                                            .arg(t.underline).arg(o.underline)));
+        }
+    }
+}
+
+} // namespace
+
+class tst_rtf_interop : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void theyReadOurText_data();
+    void theyReadOurText();
+    void theyRewriteOurFile_data();
+    void theyRewriteOurFile();
+    void libreOfficeSeesOurFormatting();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_input;
+};
+
+void tst_rtf_interop::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_input = m_dir.filePath(QStringLiteral("ours.rtf"));
+    QFile f(m_input);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(write(sampleDocument()));
+}
+
+void tst_rtf_interop::theyReadOurText_data()
+{
+    QTest::addColumn<QString>("who");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("LibreOffice") << "soffice" << "txt:Text (encoded):UTF8";
+    QTest::newRow("AbiWord") << "abiword" << "txt";
+}
+
+void tst_rtf_interop::theyReadOurText()
+{
+    QFETCH(QString, who);
+    QFETCH(QString, format);
+    if (findProgram(who).isEmpty())
+        QSKIP("the program is not installed (scripts/setup.sh test installs it)");
+    QString text = QString::fromUtf8(convert(who, m_input, format, QStringLiteral("txt"), m_dir));
+    QVERIFY2(!text.isEmpty(), "no output");
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    while (text.endsWith('\n'))
+        text.chop(1);
+    QString ours = sampleDocument().plainText();
+    ours.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QCOMPARE(text, ours);
+}
+
+void tst_rtf_interop::theyRewriteOurFile_data()
+{
+    theyReadOurText_data();
+}
+
+void tst_rtf_interop::theyRewriteOurFile()
+{
+    QFETCH(QString, who);
+    if (findProgram(who).isEmpty())
+        QSKIP("the program is not installed (scripts/setup.sh test installs it)");
+    const QByteArray theirs = convert(who, m_input, QStringLiteral("rtf"), QStringLiteral("rtf"), m_dir);
+    QVERIFY2(looksLikeRtf(theirs), "no RTF output");
+    const ReadResult r = read(theirs);
+    QVERIFY2(r.problems.isEmpty(), qPrintable(r.problems.value(0).message));
+    const Document ours = sampleDocument();
+    comparePara(flatten(r.document), flatten(ours));
+
+    // Where we set a font, a size or a colour, they keep it.
+    for (qsizetype k = 0; k < ours.paragraphs.size(); ++k) {
+        const QList<Run> &want = ours.paragraphs[k].runs;
+        const QList<Run> &got = r.document.paragraphs[k].runs;
+        for (const Run &w : want) {
+            if (w.format.font.isEmpty() && w.format.sizePt == 0 && !w.format.color)
+                continue;
+            const auto same = std::find_if(got.begin(), got.end(), [&](const Run &g) { return g.text.contains(w.text); });
+            QVERIFY2(same != got.end(), qPrintable(w.text));
+            QCOMPARE(same->format.font, w.format.font);
+            QCOMPARE(same->format.sizePt, w.format.sizePt);
+            QCOMPARE(same->format.color, w.format.color);
+        }
+    }
+}
+
+void tst_rtf_interop::libreOfficeSeesOurFormatting()
+{
+    // Read back through LibreOffice's own HTML, not through our reader.
+    if (findProgram(QStringLiteral("soffice")).isEmpty())
+        QSKIP("LibreOffice is not installed (scripts/setup.sh test installs it)");
+    const QByteArray html = convert(QStringLiteral("soffice"), m_input, QStringLiteral("html"), QStringLiteral("html"), m_dir);
+    QVERIFY2(!html.isEmpty(), "no output");
+    comparePara(paragraphsOfHtml(QString::fromUtf8(html)), flatten(sampleDocument()));
+}
+
+QTEST_GUILESS_MAIN(tst_rtf_interop)
+#include "tst_rtf_interop.moc"
