@@ -1,0 +1,263 @@
+// Edit > Cut, Copy and Paste through a real main window and the real
+// clipboard: the in-process one when headless, the X clipboard (read and
+// written by xclip, another program) when run under a display.
+#include "Clipboard.h"
+#include "FilesTest.h"
+
+#include <QClipboard>
+#include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
+
+using namespace filestest;
+
+namespace {
+
+const QString Fixture = QStringLiteral(MIRVO_TEST_DATA "/testo.rtf");
+
+bool onX11()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// What another program reads from the clipboard.
+QString readWithXclip(const QString &xclip)
+{
+    QProcess reader;
+    reader.start(xclip, {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    // Our event loop must run to answer xclip's request.
+    if (!QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 10000))
+        return QStringLiteral("<xclip did not finish>");
+    return QString::fromUtf8(reader.readAllStandardOutput());
+}
+
+} // namespace
+
+class tst_clipboard_commands : public QObject {
+    Q_OBJECT
+
+    MainFixture app;
+
+    // Runs a menu entry, or a toolbar button when toolbar is set; no dialog
+    // or message may come up.
+    void run(const char *entry, const QString &key, bool toolbar)
+    {
+        ModalScript script;
+        if (toolbar)
+            app.click(key);
+        else
+            app.trigger(entry);
+        QCOMPARE(script.unexpected(), QStringList());
+    }
+    QString xclip() const { return QStandardPaths::findExecutable(QStringLiteral("xclip")); }
+
+private slots:
+    void initTestCase() { quietPlatformNotes(); }
+    void init()
+    {
+        app.start();
+        QVERIFY(app.editor());
+        app.editor()->LoadFile(Fixture);
+    }
+    void cleanup() { app.finish(); }
+
+    void copyBoldWordPastesBold_data()
+    {
+        QTest::addColumn<bool>("toolbar");
+        QTest::newRow("menu") << false;
+        QTest::newRow("toolbar") << true;
+    }
+    void copyBoldWordPastesBold()
+    {
+        QFETCH(bool, toolbar);
+        RichTextBox *source = app.editor();
+        QVERIFY(selectWord(source, QStringLiteral("rosso")));
+        QCOMPARE(source->SelBold(), std::optional<bool>(true));
+        const QString before = source->Text();
+        run("mnuEditCopy", QStringLiteral("Copy"), toolbar);
+
+        // The markup itself travels, as plain text.
+        const QString onClipboard = ClipboardText().value_or(QString());
+        QVERIFY2(onClipboard.startsWith(QLatin1String("{\\rtf")), qPrintable(onClipboard));
+        QVERIFY(onClipboard.contains(QLatin1String("rosso")));
+        QCOMPARE(QGuiApplication::clipboard()->text(), onClipboard);
+        QCOMPARE(source->Text(), before);
+
+        app.trigger("mnuFileNew");
+        RichTextBox *target = app.editor();
+        QVERIFY(target != source);
+        target->setText(QStringLiteral("Il cane  abbaia."));
+        target->ensureDocument();
+        QTextCursor caret(target->document());
+        caret.setPosition(8);
+        target->setTextCursor(caret);
+        run("mnuEditPaste", QStringLiteral("Paste"), toolbar);
+        QCOMPARE(target->Text(), QStringLiteral("Il cane rosso abbaia."));
+        QVERIFY(selectWord(target, QStringLiteral("rosso")));
+        QCOMPARE(target->SelBold(), std::optional<bool>(true));
+        QVERIFY(selectWord(target, QStringLiteral("cane")));
+        QCOMPARE(target->SelBold(), std::optional<bool>(false));
+    }
+
+    void copyDoesNotEmptyFirst()
+    {
+        // Copy with nothing selected still writes: the markup of an empty selection.
+        QVERIFY(SetClipboardText(QStringLiteral("vecchio")));
+        QTextCursor c = app.editor()->textCursor();
+        c.clearSelection();
+        app.editor()->setTextCursor(c);
+        app.trigger("mnuEditCopy");
+        const QString now = ClipboardText().value_or(QString());
+        QVERIFY(now.startsWith(QLatin1String("{\\rtf")));
+        QVERIFY(!now.contains(QLatin1String("vecchio")));
+    }
+
+    void cut_data()
+    {
+        QTest::addColumn<bool>("toolbar");
+        QTest::newRow("menu") << false;
+        QTest::newRow("toolbar") << true;
+    }
+    void cut()
+    {
+        QFETCH(bool, toolbar);
+        RichTextBox *editor = app.editor();
+        const QString before = editor->Text();
+        QVERIFY(selectWord(editor, QStringLiteral("rosso")));
+        const int at = editor->textCursor().selectionStart();
+        run("mnuEditCut", QStringLiteral("Cut"), toolbar);
+        QCOMPARE(editor->Text(), QString(before).remove(at, 5));
+        QCOMPARE(editor->SelLength(), 0);
+        const QString onClipboard = ClipboardText().value_or(QString());
+        QVERIFY(onClipboard.startsWith(QLatin1String("{\\rtf")));
+        QVERIFY(onClipboard.contains(QLatin1String("rosso")));
+
+        // Pasted back where it was, it is the same text, bold again.
+        run("mnuEditPaste", QStringLiteral("Paste"), toolbar);
+        QCOMPARE(editor->Text(), before);
+        QVERIFY(selectWord(editor, QStringLiteral("rosso")));
+        QCOMPARE(editor->SelBold(), std::optional<bool>(true));
+    }
+
+    void pastePlainWords_data()
+    {
+        QTest::addColumn<QString>("select"); // empty: caret after "gatto"
+        QTest::addColumn<QString>("expectedStart");
+        QTest::newRow("with a selection, replaces it") << "gatto" << " Il parole semplici rosso";
+        QTest::newRow("without a selection, inserts at the caret") << "" << " Il gattoparole semplici rosso";
+    }
+    void pastePlainWords()
+    {
+        QFETCH(QString, select);
+        QFETCH(QString, expectedStart);
+        RichTextBox *editor = app.editor();
+        QVERIFY(selectWord(editor, QStringLiteral("gatto")));
+        if (select.isEmpty()) {
+            QTextCursor c = editor->textCursor();
+            c.setPosition(c.selectionEnd());
+            editor->setTextCursor(c);
+        }
+        QVERIFY(SetClipboardText(QStringLiteral("parole semplici")));
+        app.trigger("mnuEditPaste");
+        QVERIFY2(editor->Text().startsWith(expectedStart), qPrintable(editor->Text()));
+        QVERIFY(selectWord(editor, QStringLiteral("semplici")));
+        QCOMPARE(editor->SelBold(), std::optional<bool>(false));
+    }
+
+    void pasteTakesPlainTextOnly()
+    {
+        // As a browser puts it: HTML with bold, and plain text beside it.
+        auto *data = new QMimeData;
+        data->setHtml(QStringLiteral("<b>grassetto</b> da una pagina"));
+        data->setText(QStringLiteral("testo da una pagina"));
+        QGuiApplication::clipboard()->setMimeData(data);
+        RichTextBox *editor = app.editor();
+        editor->setText(QString());
+        app.trigger("mnuEditPaste");
+        QCOMPARE(editor->Text(), QStringLiteral("testo da una pagina"));
+        editor->selectAll();
+        QCOMPARE(editor->SelBold(), std::optional<bool>(false));
+    }
+
+    void pasteEmptyClipboardDeletesSelection()
+    {
+        QGuiApplication::clipboard()->clear();
+        RichTextBox *editor = app.editor();
+        const QString before = editor->Text();
+        QVERIFY(selectWord(editor, QStringLiteral("gatto")));
+        const int at = editor->textCursor().selectionStart();
+        app.trigger("mnuEditPaste");
+        QCOMPARE(editor->Text(), QString(before).remove(at, 5));
+    }
+
+    void withoutDocument_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("toolbar");
+        QTest::newRow("Edit > Cut") << "mnuEditCut" << "Cut" << false;
+        QTest::newRow("Edit > Copy") << "mnuEditCopy" << "Copy" << false;
+        QTest::newRow("Edit > Paste") << "mnuEditPaste" << "Paste" << false;
+        QTest::newRow("toolbar Cut") << "mnuEditCut" << "Cut" << true;
+        QTest::newRow("toolbar Copy") << "mnuEditCopy" << "Copy" << true;
+        QTest::newRow("toolbar Paste") << "mnuEditPaste" << "Paste" << true;
+    }
+    void withoutDocument()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, key);
+        QFETCH(bool, toolbar);
+        app.closeAllDocuments();
+        QVERIFY(SetClipboardText(QStringLiteral("resta negli appunti")));
+        run(entry.toLatin1().constData(), key, toolbar);
+        QCOMPARE(ClipboardText(), std::optional<QString>(QStringLiteral("resta negli appunti")));
+        QVERIFY(!app.active());
+        QCOMPARE(app.captions(), QStringList());
+    }
+
+    // ---- another program on the X clipboard ----------------------------------
+
+    void otherProgramReadsMarkup()
+    {
+        if (!onX11())
+            QSKIP("needs the X clipboard (run under a display)");
+        if (xclip().isEmpty())
+            QSKIP("xclip is not installed");
+        QVERIFY(selectWord(app.editor(), QStringLiteral("rosso")));
+        app.trigger("mnuEditCopy");
+        const QString read = readWithXclip(xclip());
+        QVERIFY2(read.startsWith(QLatin1String("{\\rtf")), qPrintable(read));
+        QVERIFY(read.contains(QLatin1String("\\b")));
+        QVERIFY(read.contains(QLatin1String("rosso")));
+        QCOMPARE(read, ClipboardText().value_or(QString()));
+    }
+
+    void otherProgramsTextPastesPlain()
+    {
+        if (!onX11())
+            QSKIP("needs the X clipboard (run under a display)");
+        if (xclip().isEmpty())
+            QSKIP("xclip is not installed");
+        const QString words = QString::fromUtf8("parole di un altro programma, più o meno");
+        QProcess writer;
+        writer.start(xclip(), {QStringLiteral("-i"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                               QStringLiteral("-quiet")});
+        QVERIFY(writer.waitForStarted());
+        writer.write(words.toUtf8());
+        writer.closeWriteChannel();
+        QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::clipboard()->ownsClipboard(), 10000);
+
+        RichTextBox *editor = app.editor();
+        QVERIFY(selectWord(editor, QStringLiteral("divano")));
+        app.trigger("mnuEditPaste");
+        writer.kill();
+        writer.waitForFinished();
+        QVERIFY2(editor->Text().contains(QStringLiteral("sul ") + words + QStringLiteral(".")),
+                 qPrintable(editor->Text()));
+        QVERIFY(selectWord(editor, QStringLiteral("programma")));
+        QCOMPARE(editor->SelBold(), std::optional<bool>(false));
+    }
+};
+
+MIRVO_FILES_TEST_MAIN(tst_clipboard_commands)
+#include "tst_clipboard_commands.moc"

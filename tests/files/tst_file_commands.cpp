@@ -1,0 +1,742 @@
+// The File menu's commands and Edit > "&Ripristina il testo" through a real
+// main window: its menu entries and toolbar buttons, Qt's own file and print
+// dialogs driven as a user would, real files in a temporary folder, printing
+// to a real PDF.
+#include "CommonDialog.h"
+#include "Engine.h"
+#include "FilesTest.h"
+#include "MessageBox.h"
+
+#include <QPrinter>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTextBlock>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+using namespace filestest;
+
+namespace {
+
+const QString OpenFailed = QStringLiteral("Impossibile aprire il file \"%1\".");
+const QString SaveFailed = QStringLiteral("Impossibile salvare il file \"%1\".");
+const QString CloseText = QStringLiteral("Aggiunge il codice per 'mnuFileClose_Click'.");
+const QStringList Filters{QStringLiteral("File mirvo(*.mrv)"), QStringLiteral("Tutti i file(*.*)")};
+
+bool anyFormatting(RichTextBox *editor)
+{
+    // An assigned text goes into the document only when first needed.
+    editor->ensureDocument();
+    const QTextDocument *document = editor->document();
+    for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.fontWeight() > QFont::Medium || f.fontItalic() || f.fontUnderline())
+                return true;
+        }
+    return false;
+}
+
+QString pdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// While it lives, no file of this process may grow beyond the limit: a real
+// write failure that even root meets, like a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes)
+    {
+#ifdef Q_OS_UNIX
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = rlim_t(bytes);
+        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+#else
+        Q_UNUSED(bytes);
+#endif
+    }
+    ~FileSizeLimit()
+    {
+#ifdef Q_OS_UNIX
+        if (m_active)
+            setrlimit(RLIMIT_FSIZE, &m_old);
+#endif
+    }
+    bool active() const { return m_active; }
+
+private:
+    bool m_active = false;
+#ifdef Q_OS_UNIX
+    rlimit m_old{};
+#endif
+};
+
+} // namespace
+
+class tst_file_commands : public QObject {
+    Q_OBJECT
+
+    MainFixture app;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    QString path(const QString &name) const { return dir->filePath(name); }
+    QString fixture() const
+    {
+        // A copy in the temporary folder, so that captions are ours.
+        const QString copy = path(QStringLiteral("testo.rtf"));
+        if (!QFile::exists(copy))
+            QFile::copy(QStringLiteral(MIRVO_TEST_DATA "/testo.rtf"), copy);
+        return copy;
+    }
+    // File > Open of that file, answered in the dialog.
+    bool openFile(const QString &file)
+    {
+        ModalScript script;
+        script.fileDialog(file);
+        app.trigger("mnuFileOpen");
+        return script.done() && script.unexpected().isEmpty();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        quietPlatformNotes();
+#ifdef Q_OS_UNIX
+        // Beyond the size limit a write fails instead of ending the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    }
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        app.start();
+        QVERIFY(app.active());
+    }
+    void cleanup()
+    {
+        app.finish();
+        dir.reset();
+    }
+
+    // ---- Open --------------------------------------------------------------
+
+    void openWithoutDocument_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<bool>("toolbar");
+        QTest::newRow("menu, cancel leaves the new empty document") << false << false;
+        QTest::newRow("menu, confirm loads into the new document") << true << false;
+        QTest::newRow("toolbar, cancel leaves the new empty document") << false << true;
+    }
+    void openWithoutDocument()
+    {
+        QFETCH(bool, confirm);
+        QFETCH(bool, toolbar);
+        const QString file = fixture();
+        app.closeAllDocuments();
+        QVERIFY(!app.active());
+
+        QStringList captionsAtDialog;
+        Shown shown;
+        ModalScript script;
+        script.then([&](QWidget *w) {
+            captionsAtDialog = app.captions();
+            shown = describe(w);
+            auto *d = qobject_cast<QFileDialog *>(w);
+            if (!d) {
+                w->close();
+                return;
+            }
+            if (!confirm) {
+                d->reject();
+                return;
+            }
+            d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(file);
+            static_cast<QDialog *>(d)->accept();
+        });
+        if (toolbar)
+            app.click(QStringLiteral("Open"));
+        else
+            app.trigger("mnuFileOpen");
+        QVERIFY(script.done());
+        QCOMPARE(script.unexpected(), QStringList());
+
+        // The document existed before the dialog showed, with the next number.
+        QCOMPARE(captionsAtDialog, QStringList{Untitled + "2"});
+        QCOMPARE(shown.className, QStringLiteral("QFileDialog"));
+        QCOMPARE(shown.title, QStringLiteral("Apri"));
+        QCOMPARE(shown.nameFilters, Filters);
+        QVERIFY(!shown.saveMode);
+
+        QVERIFY(app.active());
+        if (confirm) {
+            QCOMPARE(app.captions(), QStringList{QDir::toNativeSeparators(file)});
+            QVERIFY(app.editor()->Text().contains(QStringLiteral("rosso")));
+        } else {
+            QCOMPARE(app.captions(), QStringList{Untitled + "2"});
+            QCOMPARE(app.editor()->Text(), QString());
+            QVERIFY(!app.main->Tables().SnapshotWords);
+        }
+    }
+
+    void openSetsCaptionAndSnapshot()
+    {
+        const QString file = fixture();
+        QVERIFY(openFile(file));
+        QCOMPARE(app.active()->Caption(), QDir::toNativeSeparators(file));
+        QCOMPARE(app.captions(), QStringList{QDir::toNativeSeparators(file)});
+        const QString text = app.editor()->Text();
+        QVERIFY(text.contains(QStringLiteral("rosso")));
+        QVERIFY(anyFormatting(app.editor()));
+        QCOMPARE(app.main->Tables().SnapshotWords, std::optional<QStringList>(SplitWordItems(text)));
+        // Only the name changes the caption: the dialog keeps it for the next use.
+        QCOMPARE(app.main->dlgCommonDialog->FileName(), QDir::toNativeSeparators(file));
+    }
+
+    void restoreAfterExercise_data()
+    {
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("gap-fill") << QStringList{"split", "mirvo"};
+        QTest::newRow("sentence shredder") << QStringList{"trita"};
+    }
+    void restoreAfterExercise()
+    {
+        QFETCH(QStringList, buttons);
+        QVERIFY(openFile(fixture()));
+        const QString opened = app.editor()->Text();
+        const QString caption = app.active()->Caption();
+
+        QVERIFY(selectWord(app.editor(), QStringLiteral("rosso")));
+        for (const QString &key : buttons)
+            app.click(key);
+        QVERIFY2(app.editor()->Text() != opened, "the exercise changed nothing");
+
+        app.trigger("mnuripristina");
+        QCOMPARE(app.editor()->Text(), opened);
+        QVERIFY(!anyFormatting(app.editor()));
+        QCOMPARE(app.active()->Caption(), caption);
+
+        // The snapshot stays and serves any active document.
+        app.trigger("mnuFileNew");
+        QCOMPARE(app.active()->Caption(), Untitled + "2");
+        app.trigger("mnuripristina");
+        QCOMPARE(app.editor()->Text(), opened);
+        QCOMPARE(app.active()->Caption(), Untitled + "2");
+    }
+
+    void restoreBeforeAnyOpen()
+    {
+        app.editor()->setText(QStringLiteral("testo scritto a mano"));
+        app.trigger("mnuripristina");
+        QCOMPARE(app.editor()->Text(), QStringLiteral("testo scritto a mano"));
+    }
+
+    void openEmptyFileRestoresEmpty()
+    {
+        const QString empty = path(QStringLiteral("vuoto.mrv"));
+        QVERIFY(writeBytes(empty, "{\\rtf1\\ansi }"));
+        QVERIFY(openFile(empty));
+        QCOMPARE(app.main->Tables().SnapshotWords, std::optional<QStringList>(QStringList()));
+        app.editor()->setText(QStringLiteral("altro"));
+        app.trigger("mnuripristina");
+        QCOMPARE(app.editor()->Text(), QString());
+    }
+
+    void openFailure_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content"); // null: no file at all
+        QTest::newRow("missing file") << "manca.mrv" << QByteArray();
+        QTest::newRow("binary data") << "immagine.mrv"
+                                     << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01", 20);
+    }
+    void openFailure()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QVERIFY(openFile(fixture()));
+        // Some formatting of the teacher's own, which must survive.
+        QVERIFY(selectWord(app.editor(), QStringLiteral("gatto")));
+        app.editor()->setSelBold(true);
+        const QString html = app.editor()->toHtml();
+        const QString caption = app.active()->Caption();
+        const auto snapshot = app.main->Tables().SnapshotWords;
+
+        const QString bad = path(name);
+        if (!content.isNull())
+            QVERIFY(writeBytes(bad, content));
+        Shown message;
+        ModalScript script;
+        script.fileDialog(bad).messageBox(&message);
+        app.trigger("mnuFileOpen");
+        QVERIFY(script.done());
+        QCOMPARE(script.unexpected(), QStringList());
+
+        QCOMPARE(message.title, QStringLiteral("Mirvo"));
+        QCOMPARE(message.text, OpenFailed.arg(QDir::toNativeSeparators(bad)));
+        QCOMPARE(message.standardButtons, int(QMessageBox::Ok));
+        QVERIFY(!message.hasIcon);
+        QCOMPARE(app.editor()->toHtml(), html);
+        QCOMPARE(app.active()->Caption(), caption);
+        QCOMPARE(app.main->Tables().SnapshotWords, snapshot);
+    }
+
+    void openTextFile_data()
+    {
+        const QString text = QString::fromUtf8("Perché più città: § e °\r\nSeconda riga, già  due spazi.");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("UTF-8") << text.toUtf8() << text;
+        QTest::newRow("UTF-8 with byte-order mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << text;
+        QStringEncoder cp1252("windows-1252");
+        const QByteArray ansi = cp1252.encode(text);
+        QVERIFY(!cp1252.hasError());
+        QTest::newRow("Windows-1252") << ansi << text;
+        QByteArray utf16("\xFF\xFE");
+        utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        QTest::newRow("UTF-16 with byte-order mark") << utf16 << text;
+    }
+    void openTextFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        const QString file = path(QStringLiteral("appunti.txt"));
+        QVERIFY(writeBytes(file, bytes));
+        ModalScript script;
+        script.fileDialog(file, nullptr, QStringLiteral("Tutti i file(*.*)"));
+        app.trigger("mnuFileOpen");
+        QVERIFY(script.done());
+        QCOMPARE(script.unexpected(), QStringList());
+        QCOMPARE(app.editor()->Text(), expected);
+        QCOMPARE(app.active()->Caption(), QDir::toNativeSeparators(file));
+        QCOMPARE(app.main->Tables().SnapshotWords, std::optional<QStringList>(SplitWordItems(expected)));
+    }
+
+    void openSharedSample()
+    {
+        const QString sample = QStringLiteral(MIRVO_SHARED_DIR "/samples/giornata.txt");
+        if (!QFile::exists(sample))
+            QSKIP("shared samples not present");
+        QVERIFY(openFile(sample));
+        QCOMPARE(app.editor()->Text(), QString::fromUtf8(bytesOf(sample)));
+        // Saved as RTF and opened again, the text is the same.
+        const QString saved = path(QStringLiteral("giornata.mrv"));
+        ModalScript script;
+        script.fileDialog(saved);
+        app.trigger("mnuFileSaveAs");
+        QVERIFY(script.done());
+        QVERIFY(bytesOf(saved).startsWith("{\\rtf"));
+        QCOMPARE(textOfFile(saved), QString::fromUtf8(bytesOf(sample)));
+    }
+
+    // ---- cancelled dialogs after an earlier use ----------------------------
+
+    void cancelAfterEarlierUse_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("untitled");
+        QTest::newRow("Open loads nothing") << "mnuFileOpen" << false;
+        QTest::newRow("Save As writes nothing") << "mnuFileSaveAs" << false;
+        QTest::newRow("Save of an untitled document writes nothing") << "mnuFileSave" << true;
+    }
+    void cancelAfterEarlierUse()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, untitled);
+        const QString file = fixture();
+        QVERIFY(openFile(file));
+        const QByteArray onDisk = bytesOf(file);
+        const auto snapshot = app.main->Tables().SnapshotWords;
+        if (untitled)
+            app.trigger("mnuFileNew");
+        app.editor()->setText(QStringLiteral("lavoro non salvato"));
+        const QString caption = app.active()->Caption();
+        const QStringList files = QDir(dir->path()).entryList(QDir::Files);
+
+        Shown shown;
+        ModalScript script;
+        script.fileDialog(QString(), &shown);
+        app.trigger(entry.toLatin1().constData());
+        QVERIFY(script.done());
+        QCOMPARE(script.unexpected(), QStringList());
+
+        // The dialog offered the earlier name, and cancelling did not use it.
+        QCOMPARE(shown.fileName, file);
+        QCOMPARE(app.editor()->Text(), QStringLiteral("lavoro non salvato"));
+        QCOMPARE(app.active()->Caption(), caption);
+        QCOMPARE(bytesOf(file), onDisk);
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files), files);
+        QCOMPARE(app.main->Tables().SnapshotWords, snapshot);
+    }
+
+    // ---- Save and Save As --------------------------------------------------
+
+    void saveUntitledAsksEachTime()
+    {
+        const QString file = path(QStringLiteral("compito.mrv"));
+        app.editor()->setText(QStringLiteral("prima versione"));
+        Shown first;
+        {
+            ModalScript script;
+            script.fileDialog(file, &first);
+            app.trigger("mnuFileSave");
+            QVERIFY(script.done());
+            QCOMPARE(script.unexpected(), QStringList());
+        }
+        QCOMPARE(first.title, QStringLiteral("Salva"));
+        QVERIFY(first.saveMode);
+        QCOMPARE(first.nameFilters, Filters);
+        QCOMPARE(textOfFile(file), QStringLiteral("prima versione"));
+        QCOMPARE(app.active()->Caption(), Untitled + "1");
+
+        // Again, from the toolbar: the dialog again, the same name confirmed
+        // over the existing file.
+        app.editor()->setText(QStringLiteral("seconda versione"));
+        Shown second;
+        {
+            ModalScript script;
+            script.fileDialog(file, &second).messageBox(nullptr, QMessageBox::Yes);
+            app.click(QStringLiteral("Save"));
+            QVERIFY(script.done());
+            QCOMPARE(script.unexpected(), QStringList());
+        }
+        QCOMPARE(second.title, QStringLiteral("Salva"));
+        QCOMPARE(second.fileName, file);
+        QCOMPARE(textOfFile(file), QStringLiteral("seconda versione"));
+        QCOMPARE(app.active()->Caption(), Untitled + "1");
+    }
+
+    void saveAsThenSaveWithoutDialog()
+    {
+        const QString file = path(QStringLiteral("verifica.mrv"));
+        app.editor()->setText(QStringLiteral("testo iniziale"));
+        Shown shown;
+        {
+            ModalScript script;
+            script.fileDialog(file, &shown);
+            app.trigger("mnuFileSaveAs");
+            QVERIFY(script.done());
+            QCOMPARE(script.unexpected(), QStringList());
+        }
+        QCOMPARE(shown.title, QStringLiteral("Salva con nome"));
+        QVERIFY(shown.saveMode);
+        QCOMPARE(shown.nameFilters, Filters);
+        QCOMPARE(app.active()->Caption(), QDir::toNativeSeparators(file));
+        QCOMPARE(textOfFile(file), QStringLiteral("testo iniziale"));
+
+        app.editor()->setText(QStringLiteral("testo modificato"));
+        {
+            ModalScript script; // no dialog expected
+            app.trigger("mnuFileSave");
+            QCOMPARE(script.unexpected(), QStringList());
+        }
+        QCOMPARE(textOfFile(file), QStringLiteral("testo modificato"));
+        QCOMPARE(app.active()->Caption(), QDir::toNativeSeparators(file));
+    }
+
+    void saveOfOpenedFileWithoutDialog()
+    {
+        const QString file = fixture();
+        QVERIFY(openFile(file));
+        QVERIFY(selectWord(app.editor(), QStringLiteral("gatto")));
+        app.editor()->setSelText(QStringLiteral("cane"));
+        const QString text = app.editor()->Text();
+        {
+            ModalScript script;
+            app.click(QStringLiteral("Save"));
+            QCOMPARE(script.unexpected(), QStringList());
+        }
+        QCOMPARE(textOfFile(file), text);
+        // Still RTF, formatting kept.
+        RichTextBox back;
+        back.LoadFile(file);
+        QVERIFY(anyFormatting(&back));
+    }
+
+    void nameSavedAsTyped_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Save As, no extension") << "mnuFileSaveAs" << "compito";
+        QTest::newRow("Save, no extension") << "mnuFileSave" << "compito";
+        QTest::newRow("Save As, .mrv") << "mnuFileSaveAs" << "compito.mrv";
+        QTest::newRow("Save As, another extension") << "mnuFileSaveAs" << "compito.doc";
+    }
+    void nameSavedAsTyped()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, name);
+        app.editor()->setText(QStringLiteral("nome come scritto"));
+        ModalScript script;
+        script.fileDialog(path(name));
+        app.trigger(entry.toLatin1().constData());
+        QVERIFY(script.done());
+        QCOMPARE(script.unexpected(), QStringList());
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{name});
+        QCOMPARE(textOfFile(path(name)), QStringLiteral("nome come scritto"));
+    }
+
+    void saveFailure_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("words");
+        // Permission bits stop nobody when the tests run as root; these
+        // failures are real for every user.
+        QTest::newRow("Save As into a folder that is a file") << "mnuFileSaveAs" << "parent is a file" << 3;
+        QTest::newRow("Save As into a read-only folder") << "mnuFileSaveAs" << "read-only folder" << 3;
+        QTest::newRow("Save As over a file, disk refuses a buffered write")
+            << "mnuFileSaveAs" << "size limit" << 1500;
+        QTest::newRow("Save As over a file, disk refuses a large write") << "mnuFileSaveAs" << "size limit" << 20000;
+        QTest::newRow("Save over its file, disk refuses a buffered write") << "mnuFileSave" << "size limit" << 1500;
+        QTest::newRow("Save over its file, disk refuses a large write") << "mnuFileSave" << "size limit" << 20000;
+        QTest::newRow("Save to a name that is now a folder") << "mnuFileSave" << "folder in place" << 3;
+    }
+    void saveFailure()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, how);
+        QFETCH(int, words);
+        const bool saveAs = entry == QLatin1String("mnuFileSaveAs");
+        const QByteArray oldBytes("{\\rtf1\\ansi versione precedente\\par}");
+        QString target = path(QStringLiteral("compito.mrv"));
+        QStringList lines;
+        for (int i = 0; i < words; ++i)
+            lines << QStringLiteral("parola");
+        app.editor()->setText(lines.join(u' '));
+
+        if (how == QLatin1String("parent is a file")) {
+            QVERIFY(writeBytes(path(QStringLiteral("cartella")), "non una cartella"));
+            target = path(QStringLiteral("cartella/compito.mrv"));
+        } else if (how == QLatin1String("read-only folder")) {
+#ifdef Q_OS_UNIX
+            if (geteuid() == 0)
+                QSKIP("permission bits do not stop root");
+#endif
+            QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("protetta")));
+            target = path(QStringLiteral("protetta/compito.mrv"));
+            QVERIFY(writeBytes(target, oldBytes));
+            QFile::setPermissions(path(QStringLiteral("protetta")),
+                                  QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        } else {
+            QVERIFY(writeBytes(target, oldBytes));
+        }
+
+        QString captionBefore;
+        if (!saveAs) {
+            // A titled document: Save As first (over the old file), then Save.
+            const QByteArray keep = bytesOf(target);
+            ModalScript script;
+            script.fileDialog(target).messageBox(nullptr, QMessageBox::Yes);
+            app.trigger("mnuFileSaveAs");
+            QVERIFY(script.done());
+            QVERIFY(writeBytes(target, keep));
+            if (how == QLatin1String("folder in place")) {
+                QVERIFY(QFile::remove(target));
+                QVERIFY(QDir().mkdir(target));
+            }
+        }
+        captionBefore = app.active()->Caption();
+        const bool existed = QFileInfo(target).isFile();
+        const QByteArray before = bytesOf(target);
+        const QStringList filesBefore = QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+        Shown message;
+        ModalScript script;
+        if (saveAs) {
+            script.fileDialog(target);
+            if (existed)
+                script.messageBox(nullptr, QMessageBox::Yes); // the dialog's overwrite question
+        }
+        script.messageBox(&message);
+        {
+            std::optional<FileSizeLimit> limit;
+            if (how == QLatin1String("size limit")) {
+                limit.emplace(4096);
+                if (!limit->active())
+                    QSKIP("cannot limit the file size here");
+            }
+            app.trigger(entry.toLatin1().constData());
+        }
+        QFile::setPermissions(path(QStringLiteral("protetta")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(script.done());
+        QCOMPARE(script.unexpected(), QStringList());
+
+        QCOMPARE(message.title, QStringLiteral("Mirvo"));
+        QCOMPARE(message.text, SaveFailed.arg(QDir::toNativeSeparators(target)));
+        QCOMPARE(message.standardButtons, int(QMessageBox::Ok));
+        QVERIFY(!message.hasIcon);
+        // The caption is what it was, and the old file is exactly as it was.
+        QCOMPARE(app.active()->Caption(), captionBefore);
+        QCOMPARE(QFileInfo(target).isFile(), existed);
+        QCOMPARE(bytesOf(target), before);
+        // No temporary file is left beside it.
+        QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), filesBefore);
+    }
+
+    // ---- Print -------------------------------------------------------------
+
+    void print_data()
+    {
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<bool>("switchToAll");
+        QTest::addColumn<bool>("toolbar");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<int>("range");
+        QTest::addColumn<QStringList>("printed");
+        QTest::addColumn<QStringList>("notPrinted");
+        QTest::newRow("selection preselected and printed alone")
+            << "rosso" << false << false << 265 << int(QAbstractPrintDialog::Selection) << QStringList{"rosso"}
+            << QStringList{"gatto", "nonna"};
+        QTest::newRow("selection printed alone although the user picks all pages")
+            << "rosso" << true << true << 265 << int(QAbstractPrintDialog::Selection) << QStringList{"rosso"}
+            << QStringList{"gatto", "nonna"};
+        QTest::newRow("no selection prints everything")
+            << "" << false << true << 264 << int(QAbstractPrintDialog::AllPages)
+            << QStringList{"gatto", "rosso", "nonna", "splende"} << QStringList{};
+    }
+    void print()
+    {
+        QFETCH(QString, select);
+        QFETCH(bool, switchToAll);
+        QFETCH(bool, toolbar);
+        QFETCH(int, flags);
+        QFETCH(int, range);
+        QFETCH(QStringList, printed);
+        QFETCH(QStringList, notPrinted);
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed");
+        QVERIFY(openFile(fixture()));
+        if (!select.isEmpty())
+            QVERIFY(selectWord(app.editor(), select));
+        const QString pdf = path(QStringLiteral("stampa.pdf"));
+        app.main->dlgCommonDialog->printer()->setOutputFileName(pdf);
+
+        Shown shown;
+        ModalScript script;
+        script.printDialog(true, &shown, [switchToAll](QPrintDialog *d) {
+            if (switchToAll)
+                d->setPrintRange(QAbstractPrintDialog::AllPages);
+        });
+        if (toolbar)
+            app.click(QStringLiteral("Print"));
+        else
+            app.trigger("mnuFilePrint");
+        QVERIFY(script.done());
+        QCOMPARE(script.unexpected(), QStringList());
+
+        QCOMPARE(shown.title, QStringLiteral("Stampa"));
+        QCOMPARE(shown.printRange, range);
+        QVERIFY(shown.selectionOffered);
+        QVERIFY(!shown.pageRangeOffered);
+        QCOMPARE(app.main->dlgCommonDialog->Flags(), flags);
+        QVERIFY(app.main->dlgCommonDialog->CancelError());
+
+        const QString text = pdfText(pdf);
+        for (const QString &word : printed)
+            QVERIFY2(text.contains(word), qPrintable(word + " missing in: " + text));
+        for (const QString &word : notPrinted)
+            QVERIFY2(!text.contains(word), qPrintable(word + " printed in: " + text));
+    }
+
+    void printCancel()
+    {
+        QVERIFY(openFile(fixture()));
+        const QString pdf = path(QStringLiteral("annullata.pdf"));
+        app.main->dlgCommonDialog->printer()->setOutputFileName(pdf);
+        ModalScript script;
+        script.printDialog(false);
+        app.trigger("mnuFilePrint");
+        QVERIFY(script.done());
+        QCOMPARE(script.unexpected(), QStringList());
+        QVERIFY(!QFile::exists(pdf));
+    }
+
+    // ---- Close -------------------------------------------------------------
+
+    void closeShowsItsMessage_data()
+    {
+        QTest::addColumn<bool>("withDocument");
+        QTest::newRow("with a document, which stays") << true;
+        QTest::newRow("without a document") << false;
+    }
+    void closeShowsItsMessage()
+    {
+        QFETCH(bool, withDocument);
+        if (withDocument)
+            app.editor()->setText(QStringLiteral("resta qui"));
+        else
+            app.closeAllDocuments();
+        const QStringList captions = app.captions();
+
+        Shown message;
+        ModalScript script;
+        script.messageBox(&message);
+        app.trigger("mnuFileClose");
+        QVERIFY(script.done());
+        QCOMPARE(script.unexpected(), QStringList());
+        QCOMPARE(message.objectName, QString::fromLatin1(MessageBoxName));
+        QCOMPARE(message.title, QStringLiteral("Mirvo"));
+        QCOMPARE(message.text, CloseText);
+        QCOMPARE(message.standardButtons, int(QMessageBox::Ok));
+        QVERIFY(!message.hasIcon);
+        QCOMPARE(app.captions(), captions);
+        if (withDocument)
+            QCOMPARE(app.editor()->Text(), QStringLiteral("resta qui"));
+        else
+            QVERIFY(!app.active());
+    }
+
+    // ---- no document -------------------------------------------------------
+
+    void withoutDocument_data()
+    {
+        QTest::addColumn<QString>("entry"); // a menu entry, or a toolbar key
+        QTest::newRow("File > Save") << "mnuFileSave";
+        QTest::newRow("File > Save As") << "mnuFileSaveAs";
+        QTest::newRow("File > Print") << "mnuFilePrint";
+        QTest::newRow("Edit > Restore") << "mnuripristina";
+        QTest::newRow("toolbar Save") << "Save";
+        QTest::newRow("toolbar Print") << "Print";
+    }
+    void withoutDocument()
+    {
+        QFETCH(QString, entry);
+        // A snapshot exists, so that the restore has something it could write.
+        QVERIFY(openFile(fixture()));
+        app.closeAllDocuments();
+        const QString pdf = path(QStringLiteral("niente.pdf"));
+        app.main->dlgCommonDialog->printer()->setOutputFileName(pdf);
+        const QStringList files = QDir(dir->path()).entryList(QDir::Files);
+
+        ModalScript script; // nothing may come up
+        if (entry.startsWith(QLatin1String("mnu")))
+            app.trigger(entry.toLatin1().constData());
+        else
+            app.click(entry);
+        QCOMPARE(script.unexpected(), QStringList());
+        QVERIFY(!app.active());
+        QCOMPARE(app.captions(), QStringList());
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files), files);
+    }
+};
+
+MIRVO_FILES_TEST_MAIN(tst_file_commands)
+#include "tst_file_commands.moc"
