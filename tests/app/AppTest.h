@@ -40,7 +40,6 @@ inline void finish(frmMain *window)
 {
     if (!window)
         return;
-    const QPointer<frmMain> guard(window);
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
