@@ -39,9 +39,13 @@ bool FileCommands::write(frmDocument &document, const QString &path)
         document.rtfText->SaveFile(path);
         return true;
     } catch (const ControlError &) {
-        ShowMessage(m_host.MessageParent(), tr("Impossibile salvare il file \"%1\".").arg(path));
         return false;
     }
+}
+
+void FileCommands::reportSaveFailure(const QString &path)
+{
+    ShowMessage(m_host.MessageParent(), tr("Impossibile salvare il file \"%1\".").arg(path));
 }
 
 void FileCommands::New()
@@ -88,7 +92,8 @@ void FileCommands::Save()
         return;
     const QString caption = document->Caption();
     if (caption.left(8) != UntitledMark()) {
-        write(*document, caption);
+        if (!write(*document, caption))
+            reportSaveFailure(caption);
         return;
     }
 
@@ -100,7 +105,9 @@ void FileCommands::Save()
     document = m_host.ActiveDocument();
     if (!document)
         return;
-    write(*document, dialog.FileName());
+    const QString path = dialog.FileName();
+    if (!write(*document, path))
+        reportSaveFailure(path);
 }
 
 void FileCommands::SaveAs()
@@ -118,8 +125,10 @@ void FileCommands::SaveAs()
     const QString earlier = document->Caption();
     document->setCaption(path);
     // A caption must never name a file that does not hold the document.
-    if (!write(*document, path))
+    if (!write(*document, path)) {
         document->setCaption(earlier);
+        reportSaveFailure(path);
+    }
 }
 
 // Every step runs even when an earlier one failed; only a cancel ends it.

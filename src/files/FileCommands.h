@@ -49,8 +49,9 @@ public:
 
 private:
     void prepareFileDialog(const QString &title);
-    // Writes the document; on failure shows the message and returns false.
+    // Writes the document; false when the file could not be written.
     bool write(frmDocument &document, const QString &path);
+    void reportSaveFailure(const QString &path);
 
     FileHost &m_host;
 };

@@ -564,7 +564,16 @@ private slots:
             if (existed)
                 script.messageBox(nullptr, QMessageBox::Yes); // the dialog's overwrite question
         }
-        script.messageBox(&message);
+        QString captionDuringMessage;
+        script.then([&](QWidget *w) {
+            captionDuringMessage = app.active()->Caption();
+            message = describe(w);
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (box && box->button(QMessageBox::Ok))
+                box->button(QMessageBox::Ok)->click();
+            else
+                w->close();
+        });
         {
             std::optional<FileSizeLimit> limit;
             if (how == QLatin1String("size limit")) {
@@ -583,7 +592,9 @@ private slots:
         QCOMPARE(message.text, SaveFailed.arg(QDir::toNativeSeparators(target)));
         QCOMPARE(message.standardButtons, int(QMessageBox::Ok));
         QVERIFY(!message.hasIcon);
-        // The caption is what it was, and the old file is exactly as it was.
+        // The caption is what it was, already while the message shows, and
+        // the old file is exactly as it was.
+        QCOMPARE(captionDuringMessage, captionBefore);
         QCOMPARE(app.active()->Caption(), captionBefore);
         QCOMPARE(QFileInfo(target).isFile(), existed);
         QCOMPARE(bytesOf(target), before);
