@@ -114,6 +114,9 @@ class Desktop:
                if not k.startswith(("DBUS_", "AT_SPI", "XDG_", "QT_", "WAYLAND"))
                and k not in ("DISPLAY", "XAUTHORITY", "SESSION_MANAGER")}
         env[TAG_VAR] = self.tag
+        # A home of its own: nothing of the user's settings, files or fonts.
+        env["HOME"] = os.path.join(self.workdir, "home")
+        os.makedirs(env["HOME"], exist_ok=True)
         env["XDG_RUNTIME_DIR"] = runtime
         env["XDG_CONFIG_HOME"] = os.path.join(self.workdir, "config")
         env["XDG_CACHE_HOME"] = os.path.join(self.workdir, "cache")

@@ -15,6 +15,11 @@ from gi.repository import Atspi, GLib  # noqa: E402
 from desktop import poll  # noqa: E402
 
 MAX_DEPTH = 40
+# Item views are not searched inside: the test never needs their cells, and
+# reading the cells of a list that is being refilled (the file dialog's list,
+# as it follows a typed path) makes Qt 6.4 print "QAccessibleTable::child:
+# Invalid index" warnings.
+OPAQUE_ROLES = {"list", "table", "tree table", "tree"}
 
 
 def pump():
@@ -65,7 +70,11 @@ def walk(root, max_depth=MAX_DEPTH):
                 continue  # gone while we looked
             for c in kids:
                 yield c
-                nxt.append(c)
+                try:
+                    if role(c) not in OPAQUE_ROLES:
+                        nxt.append(c)
+                except GLib.Error:
+                    pass
         if not nxt:
             return
         level = nxt
