@@ -240,6 +240,20 @@ private slots:
         QCOMPARE(app.active()->Caption(), Untitled + "2");
     }
 
+    void secondOpenReplacesSnapshot()
+    {
+        QVERIFY(openFile(fixture()));
+        const QString second = path(QStringLiteral("secondo.txt"));
+        QVERIFY(writeBytes(second, "Un altro testo,  tutto diverso."));
+        app.trigger("mnuFileNew");
+        QVERIFY(openFile(second));
+        // Back in the first document, the restore gives the second file's text.
+        app.main->mdiArea()->activatePreviousSubWindow();
+        QCOMPARE(app.active()->Caption(), QDir::toNativeSeparators(fixture()));
+        app.trigger("mnuripristina");
+        QCOMPARE(app.editor()->Text(), QStringLiteral("Un altro testo,  tutto diverso."));
+    }
+
     void restoreBeforeAnyOpen()
     {
         app.editor()->setText(QStringLiteral("testo scritto a mano"));
