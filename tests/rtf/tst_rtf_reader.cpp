@@ -23,6 +23,8 @@ private slots:
     void problems();
     void looksLikeRtf_data();
     void looksLikeRtf();
+    void hostileInput_data();
+    void hostileInput();
 };
 
 static QString readText(const QByteArray &rtf)
@@ -225,6 +227,56 @@ void tst_rtf_reader::looksLikeRtf()
     QFETCH(QByteArray, data);
     QFETCH(bool, rtf);
     QCOMPARE(rtf::looksLikeRtf(data), rtf);
+}
+
+void tst_rtf_reader::hostileInput_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text"); // a null string: any text
+    QTest::addColumn<bool>("problem");
+    const QByteArray open(200000, '{'), close(200000, '}');
+    QTest::newRow("200000 nested groups") << "{\\rtf1 a" + open + "x" + close + "b}" << QStringLiteral("axb") << true;
+    QTest::newRow("100000 nested groups never closed") << "{\\rtf1" + QByteArray(100000, '{') + "x" << QStringLiteral("x") << true;
+    QTest::newRow("100000 unmatched closing braces") << "{\\rtf1 x}" + QByteArray(100000, '}') << QStringLiteral("x") << true;
+    QTest::newRow("bin count near the int limit") << QByteArray("{\\rtf1 a\\bin2147483647 b}") << QStringLiteral("a") << true;
+    QTest::newRow("bin count beyond the int limit") << QByteArray("{\\rtf1 a\\bin99999999999999999999 b}") << QStringLiteral("a") << true;
+    QTest::newRow("negative bin count") << QByteArray("{\\rtf1 a\\bin-5 b}") << QStringLiteral("ab") << true;
+    QTest::newRow("ten thousand digits") << "{\\rtf1 a\\fs" + QByteArray(10000, '9') + " b}" << QStringLiteral("ab") << true;
+    QTest::newRow("control word of 100000 letters") << "{\\rtf1 a\\" + QByteArray(100000, 'q') + " b}" << QStringLiteral("ab") << false;
+    QTest::newRow("huge uc skips to the group end only") << QByteArray("{\\rtf1{\\uc255\\u233 abc}d}") << QStringLiteral("éd") << false;
+    QTest::newRow("uc out of range ignored") << QByteArray("{\\rtf1\\uc-3\\u233 ab}") << QStringLiteral("éb") << true;
+    QTest::newRow("u parameter out of range") << QByteArray("{\\rtf1\\u999999999 x}") << QStringLiteral("\uFFFD") << true;
+    QTest::newRow("font and colour numbers out of range") << QByteArray("{\\rtf1\\f2147483647\\cf-9\\cf99999 x}") << QStringLiteral("x") << false;
+    QByteArray badHex;
+    for (int i = 0; i < 100000; ++i)
+        badHex += "\\'zz";
+    QTest::newRow("100000 bad escapes") << "{\\rtf1 " + badHex + "}" << QString() << true;
+    QByteArray junk(1 << 20, Qt::Uninitialized);
+    QRandomGenerator rnd(5);
+    for (char &c : junk)
+        c = char(rnd.bounded(256));
+    QTest::newRow("a megabyte of random bytes") << junk << QString() << true;
+    QTest::newRow("random bytes after a header") << "{\\rtf1\\ansi\\ansicpg932 " + junk << QString() << true;
+    QTest::newRow("NUL bytes in text") << QByteArray("{\\rtf1 a\0b\0}\0\0", 12) << QStringLiteral("ab") << false;
+}
+
+void tst_rtf_reader::hostileInput()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    QFETCH(bool, problem);
+    const ReadResult r = read(rtf);
+    if (!text.isNull())
+        QCOMPARE(r.document.plainText(), text);
+    QCOMPARE(!r.problems.isEmpty(), problem);
+    QVERIFY(r.problems.size() <= 201); // the list stays short however bad the input
+    qsizetype chars = 0;
+    for (const Paragraph &p : r.document.paragraphs)
+        for (const Run &run : p.runs)
+            chars += run.text.size();
+    QVERIFY(chars <= rtf.size());
+    QVERIFY(r.document.paragraphs.size() <= rtf.size());
+    QCOMPARE(normalized(r.document), r.document);
 }
 
 QTEST_GUILESS_MAIN(tst_rtf_reader)
