@@ -243,6 +243,10 @@ void RichTextBox::replaceContent(const std::function<void()> &build)
     QTextDocument *doc = document();
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
+    // Without a caret during the build: the editor's caret would be carried
+    // to the end of the new text, and moving it back to the start would
+    // then lay out the whole document at once to repaint the old place.
+    setTextCursor(QTextCursor());
     build();
     doc->setUndoRedoEnabled(undo);
     setTextCursor(QTextCursor(doc));
@@ -484,10 +488,15 @@ void RichTextBox::LoadFile(const QString &path)
         m_pending.reset();
         m_textCache.reset();
         replaceContent([this, &r] {
+            // One edit block from the clearing on, so that the layout sees a
+            // whole new document and lays it out lazily from the top, as it
+            // does after setPlainText, instead of all at once.
+            QTextCursor c(document());
+            c.beginEditBlock();
             document()->clear();
             document()->setDefaultFont(initialFont());
-            QTextCursor c(document());
             InsertModel(c, r.document);
+            c.endEditBlock();
         });
         return;
     }
