@@ -195,6 +195,10 @@ QFont RichTextBox::initialFont()
     f.setWeight(QFont::Normal);
     f.setItalic(false);
     f.setUnderline(false);
+    // Latin text is laid out without OpenType shaping (no kerning pairs or
+    // ligatures), which halves the layout time of long documents; scripts
+    // that need shaping get it all the same. Runs from RTF inherit this.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
