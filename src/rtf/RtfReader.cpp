@@ -441,28 +441,30 @@ void Builder::handleText(const Token &t)
         }
         return;
     }
-    // Body.
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = p[i];
-        if (c == '\r' || c == '\n')
-            continue;
-        if (m_skip > 0) {
+    // Body. The group state is the same for the whole token, so the code
+    // page and the hidden flag are looked up once and the bytes between line
+    // breaks go in as whole spans.
+    qsizetype i = 0;
+    for (; i < n && m_skip > 0; ++i) {
+        if (p[i] != '\r' && p[i] != '\n')
             --m_skip;
-            continue;
-        }
-        if (st().hidden)
-            continue;
-        dropHigh();
-        const int cp = currentCodepage();
-        if (cp != m_bytesCodepage) {
-            flush();
-            m_bytesCodepage = cp;
-        }
-        if (c == '\t') {
-            m_bytes += '\t';
-            continue;
-        }
-        m_bytes += c;
+    }
+    while (i < n && (p[i] == '\r' || p[i] == '\n'))
+        ++i;
+    if (i == n || st().hidden)
+        return;
+    dropHigh();
+    const int cp = currentCodepage();
+    if (cp != m_bytesCodepage) {
+        flush();
+        m_bytesCodepage = cp;
+    }
+    while (i < n) {
+        qsizetype j = i;
+        while (j < n && p[j] != '\r' && p[j] != '\n')
+            ++j;
+        m_bytes.append(p + i, j - i);
+        i = j + 1;
     }
 }
 
