@@ -6,6 +6,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -139,8 +140,32 @@ rtf::Document ToModel(const QTextDocumentFragment &fragment, const std::optional
     return toModel(tmp, 0, tmp.characterCount() - 1, defaultFont ? &*defaultFont : nullptr);
 }
 
+namespace {
+
+// The runs of a document share a few formats: each becomes a QTextCharFormat
+// once, and the document finds it again by its cached hash.
+class FormatCache {
+public:
+    const QTextCharFormat &get(const rtf::CharFormat &m)
+    {
+        for (const auto &e : m_entries)
+            if (e.first == m)
+                return e.second;
+        if (m_entries.size() == 16)
+            m_entries.erase(m_entries.begin());
+        m_entries.emplace_back(m, toQtFormat(m));
+        return m_entries.back().second;
+    }
+
+private:
+    std::vector<std::pair<rtf::CharFormat, QTextCharFormat>> m_entries;
+};
+
+} // namespace
+
 void InsertModel(QTextCursor &cursor, const rtf::Document &model)
 {
+    FormatCache formats;
     cursor.beginEditBlock();
     if (cursor.hasSelection())
         cursor.removeSelectedText();
@@ -153,7 +178,7 @@ void InsertModel(QTextCursor &cursor, const rtf::Document &model)
         const bool emptyTarget = cursor.block().length() == 1;
         for (const rtf::Run &run : p.runs) {
             if (!run.text.isEmpty())
-                cursor.insertText(run.text, toQtFormat(run.format));
+                cursor.insertText(run.text, formats.get(run.format));
         }
         if (!isLast || emptyTarget) {
             QTextBlockFormat bf;
@@ -162,7 +187,7 @@ void InsertModel(QTextCursor &cursor, const rtf::Document &model)
         }
         if (!isLast)
             cursor.insertBlock(tailFormat, p.runs.isEmpty() ? QTextCharFormat()
-                                                            : toQtFormat(p.runs.last().format));
+                                                            : formats.get(p.runs.last().format));
     }
     cursor.endEditBlock();
 }
