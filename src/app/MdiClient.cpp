@@ -11,6 +11,8 @@
 MdiClient::MdiClient(QWidget *parent) : QMdiArea(parent)
 {
     setBackground(palette().brush(QPalette::Dark));
+    // Closing the active document activates the one that was active before it.
+    setActivationOrder(QMdiArea::ActivationHistoryOrder);
     const qreal ratio = devicePixelRatioF();
     m_picture = QIcon(BackgroundPicturePath()).pixmap(QSize(16, 16), ratio);
 }

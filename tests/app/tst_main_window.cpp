@@ -77,6 +77,7 @@ private slots:
     void shortcutsWhileEditorHasFocus_data();
     void shortcutsWhileEditorHasFocus();
     void newDocumentPlacement();
+    void closingActiveDocument();
     void restoreText_data();
     void restoreText();
     void aboutBox();
@@ -521,6 +522,22 @@ void tst_main_window::newDocumentPlacement()
     main->showNormal();
     QTRY_VERIFY(area->viewport()->size() != size);
     QCOMPARE(first->pos(), QPoint(30, 40));
+}
+
+void tst_main_window::closingActiveDocument()
+{
+    // Closing the active document makes the one active before it active again.
+    main->CreateDocument();
+    main->CreateDocument();
+    main->mdiArea()->setActiveSubWindow(main->mdiArea()->subWindowList(QMdiArea::CreationOrder).at(1));
+    main->mdiArea()->setActiveSubWindow(main->mdiArea()->subWindowList(QMdiArea::CreationOrder).at(2));
+    main->mdiArea()->currentSubWindow()->close();
+    QVERIFY(main->ActiveDocument());
+    QCOMPARE(main->ActiveDocument()->Caption(), Untitled + "2");
+    main->mdiArea()->currentSubWindow()->close();
+    QCOMPARE(main->ActiveDocument()->Caption(), Untitled + "1");
+    main->mdiArea()->currentSubWindow()->close();
+    QVERIFY(!main->ActiveDocument());
 }
 
 void tst_main_window::restoreText_data()
