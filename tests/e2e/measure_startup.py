@@ -5,14 +5,16 @@ usage: measure_startup.py --program MIRVO --out DIR [--runs N]
 
 Start-up: from the process start to the main window being mapped on the X
 server (polled with xdotool every few milliseconds); with the bridge on,
-also to the main window appearing in the accessibility tree. Exit: from
+also to the program's registration with the accessibility registry. Exit: from
 the release of the mouse button on File > Esci to the end of the process.
 """
 import argparse
 import os
 import shutil
 import statistics
+import subprocess
 import sys
+import threading
 import time
 
 sys.dont_write_bytecode = True
@@ -42,17 +44,37 @@ def menu_places(d, exe, out, ui):
         p.stop()
 
 
+def registered(d, _pid):
+    """Whether a program (there is one at a time) has registered with the accessibility registry,
+    asked of the registry itself (the client library adds its own delay)."""
+    out = subprocess.run(
+        ["dbus-send", f"--bus={d.a11y_address}", "--print-reply",
+         "--dest=org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root",
+         "org.a11y.atspi.Accessible.GetChildren"],
+        env=d.env, capture_output=True, text=True, timeout=20).stdout
+    return "struct" in out
+
+
 def one_run(d, exe, out, n, accessible, ui, places):
+    # The run before has left the registry, so that a registration now is
+    # this run's.
+    dt.poll("the registry to forget the last run", lambda: not registered(d, None), timeout=30)
     p = Program(d, exe, out, f"{'a11y' if accessible else 'plain'}-{n}", accessible).start()
     try:
+        times = {}
+
+        def in_tree():
+            dt.poll("the registration", lambda: registered(d, p.pid), timeout=60,
+                    interval=0.001)
+            times["in_tree"] = time.monotonic() - p.started_at
+        t = threading.Thread(target=in_tree) if accessible else None
+        if t:
+            t.start()
         p.main_window_id(timeout=60)
         shown = time.monotonic() - p.started_at
-        in_tree = None
-        if accessible:
-            app = ui.App(p.pid, timeout=60)
-            ui.wait_one(app.root, "main window", timeout=60, role_name="frame",
-                        name_is="Mirvo", showing=True)
-            in_tree = time.monotonic() - p.started_at
+        if t:
+            t.join()
+        in_tree = times.get("in_tree")
         # Let the start-up settle before leaving, as a user would.
         time.sleep(0.5)
         inp = ui.Input(d.env)
@@ -106,7 +128,8 @@ def main():
                         f"min {min(values):6.1f}, max {max(values):6.1f}")
             print(f"{label}: shown   {fmt([r[0] for r in rows])}")
             if accessible:
-                print(f"{label}: in tree {fmt([r[1] for r in rows])}")
+                print(f"{label}: registered with the accessibility registry "
+                      f"{fmt([r[1] for r in rows])}")
             print(f"{label}: exit    {fmt([r[2] for r in rows])}")
     return 0
 

@@ -98,13 +98,13 @@ def find_all(root, role_name=None, name_is=None, showing=False, where=None):
     return out
 
 
-def wait_one(root, what, timeout=20, **kw):
+def wait_one(root, what, timeout=20, interval=0.05, **kw):
     """Waits until exactly one object matches; returns it."""
     def one():
         pump()
         found = find_all(root, **kw)
         return found[0] if len(found) == 1 else None
-    return poll(what, one, timeout=timeout)
+    return poll(what, one, timeout=timeout, interval=interval)
 
 
 def extents(obj):
@@ -140,7 +140,7 @@ def dump(root, max_depth=12):
 class App:
     """One running program, found in the tree by its process id."""
 
-    def __init__(self, pid, timeout=30):
+    def __init__(self, pid, timeout=30, interval=0.05):
         self.pid = pid
 
         def find():
@@ -150,7 +150,8 @@ class App:
                 if a.get_process_id() == pid:
                     return a
             return None
-        self.root = poll(f"process {pid} in the accessibility tree", find, timeout=timeout)
+        self.root = poll(f"process {pid} in the accessibility tree", find, timeout=timeout,
+                         interval=interval)
         # Without an event loop of our own the client's cache would go stale.
         self.root.set_cache_mask(Atspi.Cache.NONE)
 
