@@ -10,6 +10,7 @@ import os
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
 import uuid
 
@@ -96,6 +97,7 @@ class Desktop:
         self.display = None
         self._procs = []
         self._logs = []
+        self.runtime = None
 
     # -- start ---------------------------------------------------------
     def start(self):
@@ -104,12 +106,16 @@ class Desktop:
         tag_file = os.path.join(self.workdir, "tag")
         if os.path.exists(tag_file):
             with open(tag_file) as f:
-                _end_tagged(f.read().strip())
+                old = f.read().split("\n")
+            _end_tagged(old[0].strip())
+            if len(old) > 1 and os.path.basename(old[1]).startswith("mirvo-e2e-"):
+                shutil.rmtree(old[1], ignore_errors=True)
+        # Sockets live here, and a socket's path must stay short (108 bytes),
+        # whatever the depth of the build tree: a private folder in the
+        # system's temporary folder.
+        self.runtime = runtime = tempfile.mkdtemp(prefix="mirvo-e2e-")
         with open(tag_file, "w") as f:
-            f.write(self.tag)
-        runtime = os.path.join(self.workdir, "runtime")
-        os.makedirs(runtime, mode=0o700, exist_ok=True)
-        os.chmod(runtime, 0o700)
+            f.write(f"{self.tag}\n{runtime}")
         env = {k: v for k, v in os.environ.items()
                if not k.startswith(("DBUS_", "AT_SPI", "XDG_", "QT_", "WAYLAND"))
                and k not in ("DISPLAY", "XAUTHORITY", "SESSION_MANAGER")}
@@ -233,6 +239,7 @@ class Desktop:
                 os.remove(os.path.join(self.workdir, "tag"))
             except OSError:
                 pass
+            shutil.rmtree(self.runtime, ignore_errors=True)
         for f in self._logs:
             f.close()
         self._logs.clear()
