@@ -44,6 +44,34 @@ std::optional<int> alignmentCode(Qt::Alignment a)
     return 0;
 }
 
+// True when the text holds a right-to-left letter, the only thing that makes
+// a paragraph's automatic direction anything but left to right.
+bool hasRightToLeft(QStringView s)
+{
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = s[i].unicode();
+        if (u < 0x0590)
+            continue;
+        char32_t c = u;
+        if (QChar::isHighSurrogate(u) && i + 1 < n && s[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(u, s[++i].unicode());
+        const QChar::Direction d = QChar::direction(c);
+        if (d == QChar::DirR || d == QChar::DirAL)
+            return true;
+    }
+    return false;
+}
+
+bool hasRightToLeft(const rtf::Document &model)
+{
+    for (const rtf::Paragraph &p : model.paragraphs)
+        for (const rtf::Run &r : p.runs)
+            if (hasRightToLeft(r.text))
+                return true;
+    return false;
+}
+
 bool isLineBreak(char16_t u)
 {
     return u == '\r' || u == '\n' || u == QChar::ParagraphSeparator || u == QChar::LineSeparator
@@ -175,10 +203,21 @@ RichTextBox::RichTextBox(QWidget *parent) : QTextEdit(parent)
     setAcceptRichText(false);
     setFont(initialFont());
     document()->setDefaultFont(initialFont());
+    setLeftToRight(true);
 
-    connect(document(), &QTextDocument::contentsChange, this, [this] {
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
         ++m_revision;
         m_textCache.reset();
+        // Right-to-left text typed or pasted into a document laid out as
+        // left to right: back to the automatic direction of each paragraph.
+        // (A replacement of the whole content decides for itself.)
+        if (added > 0 && !m_quiet && document()->defaultTextOption().textDirection() == Qt::LeftToRight) {
+            QTextCursor c(document());
+            c.setPosition(position);
+            c.setPosition(std::min(position + added, document()->characterCount() - 1), QTextCursor::KeepAnchor);
+            if (hasRightToLeft(c.selectedText()))
+                QMetaObject::invokeMethod(this, [this] { setLeftToRight(false); }, Qt::QueuedConnection);
+        }
     });
     // The format for the next typed text may change with the caret standing still.
     connect(this, &QTextEdit::currentCharFormatChanged, this, [this] { m_summary.reset(); });
@@ -235,8 +274,25 @@ void RichTextBox::ensureDocument() const
     if (m_buildTimer)
         m_buildTimer->stop();
     const QString cached = m_textCache ? *m_textCache : normalizedText(text);
-    self->replaceContent([self, &text] { self->document()->setPlainText(text); });
+    self->replaceContent([self, &text] {
+        self->setLeftToRight(!hasRightToLeft(text));
+        self->document()->setPlainText(text);
+    });
     m_textCache = cached;
+}
+
+// Without right-to-left letters every paragraph's automatic direction is
+// left to right anyway. Saying so spares the layout a look at each
+// paragraph's text, which it takes for every paragraph after the caret at
+// each keystroke. Changing it lays the document out again.
+void RichTextBox::setLeftToRight(bool leftToRight)
+{
+    QTextOption option = document()->defaultTextOption();
+    const Qt::LayoutDirection direction = leftToRight ? Qt::LeftToRight : Qt::LayoutDirectionAuto;
+    if (option.textDirection() == direction)
+        return;
+    option.setTextDirection(direction);
+    document()->setDefaultTextOption(option);
 }
 
 // Builds new content with the undo history cleared, puts the caret at the
@@ -499,6 +555,7 @@ void RichTextBox::LoadFile(const QString &path)
             c.beginEditBlock();
             document()->clear();
             document()->setDefaultFont(initialFont());
+            setLeftToRight(!hasRightToLeft(r.document));
             InsertModel(c, r.document);
             c.endEditBlock();
         });

@@ -113,6 +113,7 @@ private:
     std::optional<bool> attribute(int which) const;
     void setAttribute(int which, std::optional<bool> on);
     void replaceContent(const std::function<void()> &build);
+    void setLeftToRight(bool leftToRight);
     void cursorMoved();
     void applyWrap();
 

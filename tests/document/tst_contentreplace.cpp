@@ -6,6 +6,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +18,8 @@ class tst_ContentReplace : public QObject {
 private slots:
     void replaceContent_data();
     void replaceContent();
+    void paragraphDirection_data();
+    void paragraphDirection();
 };
 
 namespace {
@@ -106,6 +109,49 @@ void tst_ContentReplace::replaceContent()
     // Typing goes in at the start.
     QTest::keyClick(&box, Qt::Key_X);
     QVERIFY(box.Text().startsWith(QLatin1Char('x') + expected.left(5)));
+}
+
+// Each paragraph takes its direction from its first strong letter, whether
+// the right-to-left text was there from the start or came in later.
+void tst_ContentReplace::paragraphDirection_data()
+{
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<int>>("rightToLeft"); // paragraphs expected right to left
+    const QString hebrew = QString::fromUtf16(u"\u05e9\u05dc\u05d5\u05dd");
+    const QString arabic = QString::fromUtf16(u"\u0645\u0631\u062d\u0628\u0627");
+    QTest::newRow("Latin only") << QStringLiteral("uno\r\ndue") << QString() << QList<int>{};
+    QTest::newRow("Hebrew paragraph from the start")
+        << (QStringLiteral("uno\r\n") + hebrew + QStringLiteral(" due")) << QString() << QList<int>{1};
+    QTest::newRow("Latin before Hebrew in one paragraph")
+        << (QStringLiteral("uno ") + hebrew) << QString() << QList<int>{};
+    QTest::newRow("Arabic typed into a Latin text") << QStringLiteral("\r\ndue") << arabic << QList<int>{0};
+}
+
+void tst_ContentReplace::paragraphDirection()
+{
+    QFETCH(QString, initial);
+    QFETCH(QString, typed);
+    QFETCH(QList<int>, rightToLeft);
+    RichTextBox box;
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.setText(initial);
+    box.ensureDocument();
+    if (!typed.isEmpty()) {
+        box.setFocus();
+        for (QChar ch : typed) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QCoreApplication::sendEvent(&box, &press);
+        }
+    }
+    QCoreApplication::processEvents();
+    int i = 0;
+    for (QTextBlock b = box.document()->firstBlock(); b.isValid(); b = b.next(), ++i) {
+        const Qt::LayoutDirection expected = rightToLeft.contains(i) ? Qt::RightToLeft : Qt::LeftToRight;
+        QCOMPARE(b.textDirection(), expected);
+        QCOMPARE(b.layout()->textOption().textDirection(), expected);
+    }
 }
 
 QTEST_MAIN(tst_ContentReplace)
