@@ -25,6 +25,22 @@ public:
     // Appends the decoding of bytes to out; a lead byte left over at the end
     // decodes to U+FFFD.
     void decode(QByteArrayView bytes, QString &out);
+    // For single-byte pages: decode() without the control characters
+    // (below U+0020, tab kept), which are no document text.
+    void decodeText(QByteArrayView bytes, QString &out)
+    {
+        const qsizetype base = out.size();
+        out.resize(base + bytes.size());
+        char16_t *dst = reinterpret_cast<char16_t *>(out.data()) + base;
+        char16_t *const start = dst;
+        const char16_t *single = m_table->single.data();
+        for (char c : bytes) {
+            const char16_t u = single[uchar(c)];
+            *dst = u;
+            dst += (u >= 0x20 || u == u'\t');
+        }
+        out.resize(base + (dst - start));
+    }
 
     // What the converter says about each byte, worked out once per process.
     struct Table {

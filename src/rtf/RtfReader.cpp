@@ -6,10 +6,13 @@
 #include "RtfTokenizer.h"
 
 #include <QHash>
-#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace rtf {
 
@@ -104,14 +107,48 @@ constexpr bool keywordsSorted()
 }
 static_assert(keywordsSorted(), "keyword table must be sorted");
 
+// Open-addressing hash of the keyword names: control words are the most
+// frequent token, so their look-up must be cheap.
+constexpr int kHashSize = 1024;
+
+inline quint32 hashName(const char *p, qsizetype n)
+{
+    quint32 h = 2166136261u;
+    for (qsizetype i = 0; i < n; ++i)
+        h = (h ^ uchar(p[i])) * 16777619u;
+    return h;
+}
+
+struct KeywordHash {
+    std::array<qint16, kHashSize> cells;
+    KeywordHash()
+    {
+        cells.fill(-1);
+        for (size_t i = 0; i < std::size(kKeywords); ++i) {
+            const std::string_view n = kKeywords[i].name;
+            quint32 h = hashName(n.data(), qsizetype(n.size())) & (kHashSize - 1);
+            while (cells[h] >= 0)
+                h = (h + 1) & (kHashSize - 1);
+            cells[h] = qint16(i);
+        }
+    }
+};
+
 const KwEntry *lookup(QByteArrayView name)
 {
-    const std::string_view key(name.data(), size_t(name.size()));
-    const auto it = std::lower_bound(std::begin(kKeywords), std::end(kKeywords), key,
-                                     [](const KwEntry &e, std::string_view k) { return e.name < k; });
-    if (it != std::end(kKeywords) && it->name == key)
-        return it;
-    return nullptr;
+    static const KeywordHash table;
+    if (name.size() > 24)
+        return nullptr;
+    quint32 h = hashName(name.data(), name.size()) & (kHashSize - 1);
+    for (;;) {
+        const int i = table.cells[h];
+        if (i < 0)
+            return nullptr;
+        const std::string_view k = kKeywords[i].name;
+        if (qsizetype(k.size()) == name.size() && std::memcmp(k.data(), name.data(), k.size()) == 0)
+            return &kKeywords[i];
+        h = (h + 1) & (kHashSize - 1);
+    }
 }
 
 struct State {
@@ -129,6 +166,18 @@ struct State {
     int uc = 1;
 };
 
+// What decides a run's format, cheap to compare; turned into a CharFormat
+// once per run.
+struct RunKey {
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    int font = -1;
+    int halfPoints = 0;
+    int color = -1;
+    friend bool operator==(const RunKey &, const RunKey &) = default;
+};
+
 struct FontInfo {
     QString name;
     int codepage = 0; // 0: the document's code page
@@ -141,29 +190,33 @@ public:
 
 private:
     void problem(qint64 pos, const QString &msg);
-    State &st() { return m_stack.last(); }
+    State &st() { return *m_top; }
     void handleWord(const Token &t);
     void handleSymbol(const Token &t);
     void handleText(const Token &t);
     void handleHex(const Token &t);
     void groupOpen(const Token &t);
     bool groupClose(const Token &t); // true when the document's group closed
-    void flush();
-    void appendChars(QStringView s);
+    void flush();                    // pending bytes into the run's text
+    void useCurrentKey();            // starts a new run if the format changed
+    void commitRun();                // the run's text into the paragraph
     void appendUnit(char16_t u, qint64 pos);
+    void addBytes(const char *p, qsizetype n);
     void endParagraph();
+    bool paragraphHasText();
     void dropHigh();
     void finishFontEntry();
-    CharFormat currentFormat();
+    RunKey currentKey() const;
+    CharFormat formatOf(const RunKey &k) const;
     int currentCodepage();
     CodepageDecoder &decoder(int codepage);
 
     QByteArrayView m_data;
     Tokenizer m_tok;
     ReadResult m_result;
-    QList<State> m_stack;
+    std::vector<State> m_stack;
+    State *m_top = nullptr;
     int m_overflow = 0;     // groups opened beyond kMaxDepth
-    bool m_started = false; // the first '{' was seen
     bool m_star = false;    // \* seen: the next word names an ignorable destination
     int m_skip = 0;         // fallback characters still to skip after \u
     char16_t m_high = 0;    // high surrogate waiting for its low half
@@ -172,6 +225,8 @@ private:
     int m_ansiCodepage = 1252;
     int m_deff = 0;
     QHash<int, FontInfo> m_fonts;
+    int m_cpFont = INT_MIN; // cache of currentCodepage(): for this font...
+    int m_cpValue = 1252;   // ...this code page
     std::map<int, std::unique_ptr<CodepageDecoder>> m_decoders;
     QList<int> m_badCodepages;
 
@@ -186,11 +241,13 @@ private:
     bool m_colorSet = false;
     QList<std::optional<quint32>> m_colors;
 
-    // Body text not yet decoded, and the paragraph being built.
+    // Body text: bytes not yet decoded, the run being built, the paragraph's runs.
     QByteArray m_bytes;
     int m_bytesCodepage = 1252;
-    QString m_chars;
-    Paragraph m_para;
+    CodepageDecoder *m_bytesDecoder = nullptr;
+    RunKey m_runKey;
+    QString m_runText;
+    QList<Run> m_runs;
     bool m_capped = false;
 };
 
@@ -224,87 +281,134 @@ CodepageDecoder &Builder::decoder(int codepage)
 int Builder::currentCodepage()
 {
     const int f = st().font < 0 ? m_deff : st().font;
-    const auto it = m_fonts.constFind(f);
-    if (it != m_fonts.constEnd() && it->codepage != 0)
-        return it->codepage;
-    return m_ansiCodepage;
+    if (f != m_cpFont) {
+        m_cpFont = f;
+        const auto it = m_fonts.constFind(f);
+        m_cpValue = it != m_fonts.constEnd() && it->codepage != 0 ? it->codepage : 0;
+    }
+    return m_cpValue ? m_cpValue : m_ansiCodepage;
 }
 
-CharFormat Builder::currentFormat()
+RunKey Builder::currentKey() const
 {
-    const State &s = st();
+    const State &s = *m_top;
+    RunKey k;
+    k.bold = s.bold;
+    k.italic = s.italic;
+    k.underline = s.underline;
+    k.font = s.font == m_deff ? -1 : s.font;
+    k.halfPoints = s.halfPoints;
+    k.color = s.color >= 0 && s.color < m_colors.size() && m_colors.at(s.color) ? s.color : -1;
+    return k;
+}
+
+CharFormat Builder::formatOf(const RunKey &k) const
+{
     CharFormat f;
-    f.bold = s.bold;
-    f.italic = s.italic;
-    f.underline = s.underline;
-    if (s.font >= 0 && s.font != m_deff) {
-        const auto it = m_fonts.constFind(s.font);
+    f.bold = k.bold;
+    f.italic = k.italic;
+    f.underline = k.underline;
+    if (k.font >= 0) {
+        const auto it = m_fonts.constFind(k.font);
         if (it != m_fonts.constEnd())
             f.font = it->name;
     }
-    if (s.halfPoints > 0)
-        f.sizePt = s.halfPoints / 2.0;
-    if (s.color >= 0 && s.color < m_colors.size())
-        f.color = m_colors.at(s.color);
+    if (k.halfPoints > 0)
+        f.sizePt = k.halfPoints / 2.0;
+    if (k.color >= 0)
+        f.color = m_colors.at(k.color);
     return f;
 }
 
-void Builder::appendChars(QStringView s)
+void Builder::useCurrentKey()
 {
-    if (s.isEmpty())
-        return;
-    const CharFormat f = currentFormat();
-    if (!m_para.runs.isEmpty() && m_para.runs.last().format == f) {
-        m_para.runs.last().text += s;
-    } else {
-        m_para.runs.append(Run{s.toString(), f});
+    const RunKey k = currentKey();
+    if (!(k == m_runKey)) {
+        commitRun();
+        m_runKey = k;
     }
 }
 
-// Decodes pending bytes, drops control characters and broken surrogates,
-// and appends the text to the paragraph.
+void Builder::commitRun()
+{
+    if (m_runText.isEmpty())
+        return;
+    CharFormat f = formatOf(m_runKey);
+    if (!m_runs.isEmpty() && m_runs.last().format == f)
+        m_runs.last().text += m_runText;
+    else
+        m_runs.append(Run{QString(m_runText.constData(), m_runText.size()), std::move(f)});
+    m_runText.resize(0);
+}
+
+// Decodes pending bytes into the run's text, without control characters.
 void Builder::flush()
 {
-    if (!m_bytes.isEmpty()) {
-        decoder(m_bytesCodepage).decode(m_bytes, m_chars);
-        m_bytes.clear();
-    }
-    if (m_chars.isEmpty())
+    if (m_bytes.isEmpty())
         return;
-    qsizetype out = 0;
-    for (qsizetype i = 0; i < m_chars.size(); ++i) {
-        const char16_t c = m_chars.at(i).unicode();
+    useCurrentKey();
+    const qsizetype base = m_runText.size();
+    m_bytesDecoder->decode(m_bytes, m_runText);
+    m_bytes.resize(0);
+    QChar *d = m_runText.data();
+    const qsizetype n = m_runText.size();
+    qsizetype out = base;
+    for (qsizetype i = base; i < n; ++i) {
+        const char16_t c = d[i].unicode();
         if (c < 0x20 && c != u'\t')
             continue;
-        m_chars[out++] = QChar(c);
+        d[out++] = QChar(c);
     }
-    m_chars.truncate(out);
-    appendChars(m_chars);
-    m_chars.clear();
+    if (out != n)
+        m_runText.resize(out);
+}
+
+void Builder::addBytes(const char *p, qsizetype n)
+{
+    if (n <= 0)
+        return;
+    dropHigh();
+    const int cp = currentCodepage();
+    if (cp != m_bytesCodepage || !m_bytesDecoder) {
+        flush();
+        m_bytesCodepage = cp;
+        m_bytesDecoder = &decoder(cp);
+    }
+    if (m_bytesDecoder->isDoubleByte()) {
+        // Kept until the next word: a character's two bytes may come apart.
+        m_bytes.append(p, n);
+        return;
+    }
+    useCurrentKey();
+    m_bytesDecoder->decodeText(QByteArrayView(p, n), m_runText);
 }
 
 void Builder::appendUnit(char16_t u, qint64 pos)
 {
+    flush();
     if (m_high) {
         if (QChar::isLowSurrogate(u)) {
-            m_chars += QChar(m_high);
-            m_chars += QChar(u);
+            useCurrentKey();
+            m_runText += QChar(m_high);
+            m_runText += QChar(u);
             m_high = 0;
             return;
         }
-        problem(m_highPos, QStringLiteral("unpaired surrogate in \\u"));
-        m_chars += QChar(0xFFFD);
-        m_high = 0;
+        dropHigh();
     }
     if (QChar::isHighSurrogate(u)) {
         m_high = u;
         m_highPos = pos;
-    } else if (QChar::isLowSurrogate(u)) {
-        problem(pos, QStringLiteral("unpaired surrogate in \\u"));
-        m_chars += QChar(0xFFFD);
-    } else {
-        m_chars += QChar(u);
+        return;
     }
+    if (QChar::isLowSurrogate(u)) {
+        problem(pos, QStringLiteral("unpaired surrogate in \\u"));
+        u = 0xFFFD;
+    }
+    if (u < 0x20 && u != u'\t')
+        return;
+    useCurrentKey();
+    m_runText += QChar(u);
 }
 
 // A high surrogate from \u that no low half followed.
@@ -314,17 +418,32 @@ void Builder::dropHigh()
         return;
     problem(m_highPos, QStringLiteral("unpaired surrogate in \\u"));
     m_high = 0;
-    m_chars += QChar(0xFFFD);
     flush();
+    useCurrentKey();
+    m_runText += QChar(0xFFFD);
+}
+
+bool Builder::paragraphHasText()
+{
+    dropHigh();
+    flush();
+    commitRun();
+    return !m_runs.isEmpty();
 }
 
 void Builder::endParagraph()
 {
-    dropHigh();
-    flush();
-    m_para.alignment = st().align;
-    m_result.document.paragraphs.append(std::move(m_para));
-    m_para = Paragraph();
+    paragraphHasText();
+    Paragraph p;
+    p.alignment = st().align;
+    if (!m_runs.isEmpty()) {
+        // An exact-size list: the model is kept, the builder's list reused.
+        p.runs.reserve(m_runs.size());
+        for (Run &r : m_runs)
+            p.runs.append(std::move(r));
+        m_runs.clear();
+    }
+    m_result.document.paragraphs.append(std::move(p));
 }
 
 void Builder::finishFontEntry()
@@ -348,24 +467,25 @@ void Builder::finishFontEntry()
     info.codepage = m_entryCodepage;
     if (!m_fonts.contains(m_entryFont))
         m_fonts.insert(m_entryFont, info);
+    m_cpFont = INT_MIN;
     m_entryFont = -1;
     m_entryCodepage = 0;
     m_entryName.clear();
 }
 
-void Builder::groupOpen(const Token &)
+void Builder::groupOpen(const Token &t)
 {
     flush();
     m_skip = 0;
     m_star = false;
-    m_started = true;
-    if (m_overflow > 0 || m_stack.size() > kMaxDepth) {
+    if (m_overflow > 0 || int(m_stack.size()) > kMaxDepth) {
         if (m_overflow == 0)
-            problem(m_tok.position() - 1, QStringLiteral("groups nested too deeply"));
+            problem(t.position, QStringLiteral("groups nested too deeply"));
         ++m_overflow;
         return;
     }
-    m_stack.append(m_stack.last());
+    m_stack.push_back(m_stack.back());
+    m_top = &m_stack.back();
 }
 
 bool Builder::groupClose(const Token &t)
@@ -383,25 +503,23 @@ bool Builder::groupClose(const Token &t)
     }
     const Dest closing = st().dest;
     if (closing == Dest::Body) {
+        dropHigh();
         flush();
     } else if (closing == Dest::FontTable) {
         // An entry may lack its ';' before the group ends.
-        if (m_stack.size() >= 2 && m_stack.at(m_stack.size() - 2).dest != Dest::FontTable)
-            finishFontEntry();
-        else if (!m_entryName.isEmpty() || !m_entryBytes.isEmpty())
+        if (m_stack[m_stack.size() - 2].dest != Dest::FontTable || !m_entryName.isEmpty() || !m_entryBytes.isEmpty())
             finishFontEntry();
     }
-    if (closing == Dest::Body)
-        dropHigh();
     if (m_stack.size() == 2) {
         // The document's own group ends: the last paragraph takes its alignment.
-        flush();
-        if (!m_para.runs.isEmpty())
+        if (paragraphHasText())
             endParagraph();
-        m_stack.removeLast();
+        m_stack.pop_back();
+        m_top = &m_stack.back();
         return true;
     }
-    m_stack.removeLast();
+    m_stack.pop_back();
+    m_top = &m_stack.back();
     return false;
 }
 
@@ -441,29 +559,20 @@ void Builder::handleText(const Token &t)
         }
         return;
     }
-    // Body. The group state is the same for the whole token, so the code
-    // page and the hidden flag are looked up once and the bytes between line
-    // breaks go in as whole spans.
+    // Body: the fallback of a \u first, then whole stretches between line ends.
     qsizetype i = 0;
-    for (; i < n && m_skip > 0; ++i) {
+    while (m_skip > 0 && i < n) {
         if (p[i] != '\r' && p[i] != '\n')
             --m_skip;
-    }
-    while (i < n && (p[i] == '\r' || p[i] == '\n'))
         ++i;
-    if (i == n || st().hidden)
-        return;
-    dropHigh();
-    const int cp = currentCodepage();
-    if (cp != m_bytesCodepage) {
-        flush();
-        m_bytesCodepage = cp;
     }
+    if (st().hidden)
+        return;
     while (i < n) {
         qsizetype j = i;
         while (j < n && p[j] != '\r' && p[j] != '\n')
             ++j;
-        m_bytes.append(p + i, j - i);
+        addBytes(p + i, j - i);
         i = j + 1;
     }
 }
@@ -482,13 +591,8 @@ void Builder::handleHex(const Token &t)
     }
     if (dest != Dest::Body || st().hidden)
         return;
-    dropHigh();
-    const int cp = currentCodepage();
-    if (cp != m_bytesCodepage) {
-        flush();
-        m_bytesCodepage = cp;
-    }
-    m_bytes += char(t.hex);
+    const char b = char(t.hex);
+    addBytes(&b, 1);
 }
 
 void Builder::handleSymbol(const Token &t)
@@ -507,17 +611,11 @@ void Builder::handleSymbol(const Token &t)
     case '\\':
     case '{':
     case '}':
-        if (dest == Dest::Body && !st().hidden) {
-            dropHigh();
-            const int cp = currentCodepage();
-            if (cp != m_bytesCodepage) {
-                flush();
-                m_bytesCodepage = cp;
-            }
-            m_bytes += t.symbol;
-        } else if (dest == Dest::FontTable && m_entryFont >= 0) {
+        // Kept as bytes: in a double-byte page they can be a trail byte.
+        if (dest == Dest::Body && !st().hidden)
+            addBytes(&t.symbol, 1);
+        else if (dest == Dest::FontTable && m_entryFont >= 0)
             m_entryBytes += t.symbol;
-        }
         return;
     case '\r':
     case '\n':
@@ -529,15 +627,12 @@ void Builder::handleSymbol(const Token &t)
     }
     if (dest != Dest::Body || st().hidden)
         return;
-    dropHigh();
-    flush();
     switch (t.symbol) {
     case '~': appendUnit(u'\u00A0', t.position); break;
     case '_': appendUnit(u'\u2011', t.position); break;
     case '\t': appendUnit(u'\t', t.position); break;
     default: break; // \- optional hyphen, \: and \| and the unknown ones
     }
-    flush();
 }
 
 void Builder::handleWord(const Token &t)
@@ -659,7 +754,7 @@ void Builder::handleWord(const Token &t)
         return;
     }
 
-    // Body.
+    // Body. Pending bytes belong to the state before this word.
     flush();
     switch (kw) {
     case Kw::FontTbl:
@@ -670,6 +765,7 @@ void Builder::handleWord(const Token &t)
         m_colors.clear();
         break;
     case Kw::BodyText:
+    case Kw::Nested:
         break;
     case Kw::Bold: s.bold = on; break;
     case Kw::Italic: s.italic = on; break;
@@ -707,7 +803,7 @@ void Builder::handleWord(const Token &t)
         else if (t.hasParam && param != 0)
             problem(t.position, QStringLiteral("unknown code page %1").arg(param));
         break;
-    case Kw::Deff: m_deff = t.hasParam ? param : 0; break;
+    case Kw::Deff: m_deff = t.hasParam ? param : 0; m_cpFont = INT_MIN; break;
     case Kw::U: {
         if (!s.hidden) {
             int v = param;
@@ -718,8 +814,6 @@ void Builder::handleWord(const Token &t)
                 v = 0xFFFD;
             }
             appendUnit(char16_t(v), t.position);
-            if (!m_high)
-                flush();
         }
         m_skip = s.uc;
         break;
@@ -728,30 +822,21 @@ void Builder::handleWord(const Token &t)
     case Kw::Cell: endParagraph(); break;
     case Kw::Sect:
     case Kw::Page:
-        if (!m_para.runs.isEmpty())
+        if (paragraphHasText())
             endParagraph();
         break;
     case Kw::Row: break;
     case Kw::Line:
-        dropHigh();
-        if (!s.hidden) {
+        if (!s.hidden)
             appendUnit(u'\u2028', t.position);
-            flush();
-        }
         break;
     case Kw::Tab:
-        dropHigh();
-        if (!s.hidden) {
+        if (!s.hidden)
             appendUnit(u'\t', t.position);
-            flush();
-        }
         break;
     case Kw::Char:
-        dropHigh();
-        if (!s.hidden) {
+        if (!s.hidden)
             appendUnit(e->ch, t.position);
-            flush();
-        }
         break;
     default:
         break;
@@ -761,19 +846,20 @@ void Builder::handleWord(const Token &t)
 ReadResult Builder::run()
 {
     m_stack.reserve(64);
-    m_stack.append(State());
+    m_stack.push_back(State());
+    m_top = &m_stack.back();
+    m_bytes.reserve(4096);
+    m_runText.reserve(4096);
     if (!looksLikeRtf(m_data))
         problem(0, QStringLiteral("not an RTF document: no {\\rtf at the start"));
     for (;;) {
         const Token t = m_tok.next();
         switch (t.type) {
         case Token::End: {
-            flush();
             const int open = int(m_stack.size()) - 1 + m_overflow;
             if (open > 0)
                 problem(t.position, QStringLiteral("unexpected end of input: %1 groups not closed").arg(open));
-            dropHigh();
-            if (!m_para.runs.isEmpty())
+            if (paragraphHasText())
                 endParagraph();
             return std::move(m_result);
         }
@@ -795,6 +881,13 @@ ReadResult Builder::run()
             break;
         case Token::Word:
             handleWord(t);
+            if (m_top->dest == Dest::Skip && !m_top->inUpr && m_overflow == 0) {
+                // Nothing in a skipped group matters but its end.
+                qint64 badBin = -1;
+                m_tok.skipGroup(&badBin);
+                if (badBin >= 0)
+                    problem(badBin, QStringLiteral("\\bin longer than the input"));
+            }
             break;
         case Token::Symbol:
             handleSymbol(t);
@@ -803,9 +896,7 @@ ReadResult Builder::run()
             handleHex(t);
             break;
         case Token::Text:
-            if (m_star) {
-                m_star = false;
-            }
+            m_star = false;
             handleText(t);
             break;
         case Token::Binary:

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <cmath>
+#include <cstring>
 
 namespace rtf {
 
@@ -18,45 +19,63 @@ void appendNumber(QByteArray &out, qint64 n)
     out += QByteArray::number(n);
 }
 
-void appendHex(QByteArray &out, uchar b)
-{
-    static const char digits[] = "0123456789abcdef";
-    out += "\\'";
-    out += digits[b >> 4];
-    out += digits[b & 15];
-}
-
 // Text as RTF: ASCII as itself, Windows-1252 characters as \'hh, the rest as
-// \uN? (UTF-16 units, signed as RTF wants them).
+// \uN? (UTF-16 units, signed as RTF wants them). Written through a pointer
+// into room made beforehand: at most 9 bytes a character ("\u-32768?").
 void appendText(QByteArray &out, QStringView text, bool fontName = false)
 {
+    static const char digits[] = "0123456789abcdef";
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * 9);
+    char *w = out.data() + start;
     for (QChar qc : text) {
         const char16_t c = qc.unicode();
         if (fontName && (c == ';' || c < 0x20 || c == 0x2028)) {
             // ';' ends a font table entry; a name holds no control characters.
-            if (c == ';')
-                appendHex(out, uchar(c));
+            if (c == ';') {
+                std::memcpy(w, "\\'3b", 4);
+                w += 4;
+            }
         } else if (c >= 0x20 && c < 0x7F) {
             if (c == '\\' || c == '{' || c == '}')
-                out += '\\';
-            out += char(c);
+                *w++ = '\\';
+            *w++ = char(c);
         } else if (c == '\t') {
-            out += "\\tab ";
+            std::memcpy(w, "\\tab ", 5);
+            w += 5;
         } else if (c == 0x2028) {
-            out += "\\line ";
+            std::memcpy(w, "\\line ", 6);
+            w += 6;
         } else if (c < 0x20) {
             // Control characters are no document text.
         } else {
             const int b = c >= 0x80 ? encodeWindows1252(c) : -1;
             if (b >= 0) {
-                appendHex(out, uchar(b));
+                *w++ = '\\';
+                *w++ = '\'';
+                *w++ = digits[b >> 4];
+                *w++ = digits[b & 15];
             } else {
-                out += "\\u";
-                appendNumber(out, c > 32767 ? int(c) - 65536 : int(c));
-                out += '?';
+                int v = c > 32767 ? int(c) - 65536 : int(c);
+                *w++ = '\\';
+                *w++ = 'u';
+                if (v < 0) {
+                    *w++ = '-';
+                    v = -v;
+                }
+                char tmp[8];
+                int k = 0;
+                do {
+                    tmp[k++] = char('0' + v % 10);
+                    v /= 10;
+                } while (v);
+                while (k)
+                    *w++ = tmp[--k];
+                *w++ = '?';
             }
         }
     }
+    out.resize(w - out.constData());
 }
 
 } // namespace
