@@ -129,16 +129,19 @@ QString normalizedText(const QString &in)
     const QChar *d = in.constData();
     QString out;
     out.reserve(n + n / 8);
+    // The text between breaks is copied in whole spans.
+    qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = d[i].unicode();
-        if (!isLineBreak(u)) {
-            out.append(d[i]);
+        if (!mayBeBreak(u) || !isLineBreak(u))
             continue;
-        }
+        out.append(d + start, i - start);
         if (u == '\r' && i + 1 < n && d[i + 1] == u'\n')
             ++i;
         out.append(u"\r\n");
+        start = i + 1;
     }
+    out.append(d + start, n - start);
     return out;
 }
 
