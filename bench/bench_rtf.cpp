@@ -5,7 +5,8 @@
 // conversion to plain text (soffice --convert-to txt, abiword --to=txt).
 // Peak memory of one read is measured in a forked child (VmHWM after
 // resetting it), so earlier allocations do not hide it.
-// "MB/s" counts 10^6 bytes of RTF a second.
+// Times are of the call alone (manual time): the model's destruction is not
+// part of reading. "MB/s" counts 10^6 bytes of RTF a second.
 #include "RtfModel.h"
 
 #include <benchmark/benchmark.h>
@@ -227,7 +228,9 @@ void BM_Read(benchmark::State &state, const Sample *s, std::string name)
         const auto t0 = std::chrono::steady_clock::now();
         rtf::ReadResult r = rtf::read(s->data);
         benchmark::DoNotOptimize(r.document.paragraphs.data());
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(seconds); // the model's destruction is not reading
+        total += seconds;
     }
     state.SetBytesProcessed(state.iterations() * s->data.size());
     state.counters["peak_extra_MB"] = s->peakExtraKb / 1024.0;
@@ -244,7 +247,9 @@ void BM_Write(benchmark::State &state, const Sample *s, std::string name)
         const auto t0 = std::chrono::steady_clock::now();
         const QByteArray out = rtf::write(doc);
         benchmark::DoNotOptimize(out.data());
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
         written = out.size();
     }
     state.SetBytesProcessed(state.iterations() * written);
@@ -259,7 +264,9 @@ void BM_ReadBytes(benchmark::State &state, const Sample *s, std::string name)
         const auto t0 = std::chrono::steady_clock::now();
         QByteArray bytes = readFile(s->path);
         benchmark::DoNotOptimize(bytes.data());
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
     }
     state.SetBytesProcessed(state.iterations() * s->data.size());
     record(name, total, state);
@@ -326,9 +333,9 @@ int main(int argc, char **argv)
     const bool haveOffice = !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty();
     const bool haveAbiword = !QStandardPaths::findExecutable(QStringLiteral("abiword")).isEmpty();
     for (const Sample &s : std::as_const(g_samples)) {
-        benchmark::RegisterBenchmark(nameOf("read", s).c_str(), BM_Read, &s, nameOf("read", s))->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(nameOf("write", s).c_str(), BM_Write, &s, nameOf("write", s))->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(nameOf("bytes", s).c_str(), BM_ReadBytes, &s, nameOf("bytes", s))->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(nameOf("read", s).c_str(), BM_Read, &s, nameOf("read", s))->UseManualTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(nameOf("write", s).c_str(), BM_Write, &s, nameOf("write", s))->UseManualTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(nameOf("bytes", s).c_str(), BM_ReadBytes, &s, nameOf("bytes", s))->UseManualTime()->Unit(benchmark::kMillisecond);
     }
     for (const Sample &s : std::as_const(g_samples)) {
         if (haveOffice)

@@ -25,13 +25,11 @@ public:
     // Appends the decoding of bytes to out; a lead byte left over at the end
     // decodes to U+FFFD.
     void decode(QByteArrayView bytes, QString &out);
-    // For single-byte pages: decode() without the control characters
-    // (below U+0020, tab kept), which are no document text.
-    void decodeText(QByteArrayView bytes, QString &out)
+    // For single-byte pages: decode() into dst (room for bytes.size()
+    // units), without the control characters (below U+0020, tab kept),
+    // which are no document text. Returns the units written.
+    qsizetype decodeText(QByteArrayView bytes, char16_t *dst) const
     {
-        const qsizetype base = out.size();
-        out.resize(base + bytes.size());
-        char16_t *dst = reinterpret_cast<char16_t *>(out.data()) + base;
         char16_t *const start = dst;
         const char16_t *single = m_table->single.data();
         for (char c : bytes) {
@@ -39,7 +37,7 @@ public:
             *dst = u;
             dst += (u >= 0x20 || u == u'\t');
         }
-        out.resize(base + (dst - start));
+        return dst - start;
     }
 
     // What the converter says about each byte, worked out once per process.

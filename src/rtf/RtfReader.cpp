@@ -200,6 +200,8 @@ private:
     void flush();                    // pending bytes into the run's text
     void useCurrentKey();            // starts a new run if the format changed
     void commitRun();                // the run's text into the paragraph
+    const CharFormat &cachedFormat(const RunKey &k);
+    void clearFormatCache();
     void appendUnit(char16_t u, qint64 pos);
     void addBytes(const char *p, qsizetype n);
     void endParagraph();
@@ -246,7 +248,22 @@ private:
     int m_bytesCodepage = 1252;
     CodepageDecoder *m_bytesDecoder = nullptr;
     RunKey m_runKey;
-    QString m_runText;
+    // The run's text so far: a plain growing buffer, copied once into the
+    // run's QString when the run is complete.
+    std::vector<char16_t> m_run = std::vector<char16_t>(4096);
+    qsizetype m_runLen = 0;
+    char16_t *runSpace(qsizetype n)
+    {
+        if (m_runLen + n > qsizetype(m_run.size()))
+            m_run.resize(std::max<size_t>(m_run.size() * 2, size_t(m_runLen + n)));
+        return m_run.data() + m_runLen;
+    }
+    void runAppend(char16_t c) { *runSpace(1) = c; ++m_runLen; }
+    static constexpr int kFormatCache = 8;
+    std::array<RunKey, kFormatCache> m_cacheKeys{};
+    std::array<CharFormat, kFormatCache> m_cacheFormats{};
+    std::array<bool, kFormatCache> m_cacheUsed{};
+    int m_cacheNext = 0;
     QList<Run> m_runs;
     bool m_capped = false;
 };
@@ -329,16 +346,37 @@ void Builder::useCurrentKey()
     }
 }
 
+// Texts switch among a few formats (plain, bold, italic...): the last ones
+// made are kept, so that a run does not look its font up again.
+const CharFormat &Builder::cachedFormat(const RunKey &k)
+{
+    for (int i = 0; i < kFormatCache; ++i)
+        if (m_cacheUsed[i] && m_cacheKeys[i] == k)
+            return m_cacheFormats[i];
+    const int slot = m_cacheNext;
+    m_cacheNext = (m_cacheNext + 1) % kFormatCache;
+    m_cacheKeys[slot] = k;
+    m_cacheFormats[slot] = formatOf(k);
+    m_cacheUsed[slot] = true;
+    return m_cacheFormats[slot];
+}
+
+void Builder::clearFormatCache()
+{
+    m_cacheUsed.fill(false);
+}
+
 void Builder::commitRun()
 {
-    if (m_runText.isEmpty())
+    if (m_runLen == 0)
         return;
-    CharFormat f = formatOf(m_runKey);
+    const CharFormat &f = cachedFormat(m_runKey);
+    const QChar *text = reinterpret_cast<const QChar *>(m_run.data());
     if (!m_runs.isEmpty() && m_runs.last().format == f)
-        m_runs.last().text += m_runText;
+        m_runs.last().text.append(text, m_runLen);
     else
-        m_runs.append(Run{QString(m_runText.constData(), m_runText.size()), std::move(f)});
-    m_runText.resize(0);
+        m_runs.append(Run{QString(text, m_runLen), f});
+    m_runLen = 0;
 }
 
 // Decodes pending bytes into the run's text, without control characters.
@@ -347,20 +385,18 @@ void Builder::flush()
     if (m_bytes.isEmpty())
         return;
     useCurrentKey();
-    const qsizetype base = m_runText.size();
-    m_bytesDecoder->decode(m_bytes, m_runText);
+    QString decoded;
+    m_bytesDecoder->decode(m_bytes, decoded);
     m_bytes.resize(0);
-    QChar *d = m_runText.data();
-    const qsizetype n = m_runText.size();
-    qsizetype out = base;
-    for (qsizetype i = base; i < n; ++i) {
-        const char16_t c = d[i].unicode();
+    char16_t *d = runSpace(decoded.size());
+    qsizetype out = 0;
+    for (QChar qc : std::as_const(decoded)) {
+        const char16_t c = qc.unicode();
         if (c < 0x20 && c != u'\t')
             continue;
-        d[out++] = QChar(c);
+        d[out++] = c;
     }
-    if (out != n)
-        m_runText.resize(out);
+    m_runLen += out;
 }
 
 void Builder::addBytes(const char *p, qsizetype n)
@@ -380,7 +416,7 @@ void Builder::addBytes(const char *p, qsizetype n)
         return;
     }
     useCurrentKey();
-    m_bytesDecoder->decodeText(QByteArrayView(p, n), m_runText);
+    m_runLen += m_bytesDecoder->decodeText(QByteArrayView(p, n), runSpace(n));
 }
 
 void Builder::appendUnit(char16_t u, qint64 pos)
@@ -389,8 +425,8 @@ void Builder::appendUnit(char16_t u, qint64 pos)
     if (m_high) {
         if (QChar::isLowSurrogate(u)) {
             useCurrentKey();
-            m_runText += QChar(m_high);
-            m_runText += QChar(u);
+            runAppend(m_high);
+            runAppend(u);
             m_high = 0;
             return;
         }
@@ -408,7 +444,7 @@ void Builder::appendUnit(char16_t u, qint64 pos)
     if (u < 0x20 && u != u'\t')
         return;
     useCurrentKey();
-    m_runText += QChar(u);
+    runAppend(u);
 }
 
 // A high surrogate from \u that no low half followed.
@@ -420,7 +456,7 @@ void Builder::dropHigh()
     m_high = 0;
     flush();
     useCurrentKey();
-    m_runText += QChar(0xFFFD);
+    runAppend(u'\uFFFD');
 }
 
 bool Builder::paragraphHasText()
@@ -468,6 +504,7 @@ void Builder::finishFontEntry()
     if (!m_fonts.contains(m_entryFont))
         m_fonts.insert(m_entryFont, info);
     m_cpFont = INT_MIN;
+    clearFormatCache();
     m_entryFont = -1;
     m_entryCodepage = 0;
     m_entryName.clear();
@@ -555,6 +592,7 @@ void Builder::handleText(const Token &t)
                     m_colors.append(std::nullopt);
                 m_red = m_green = m_blue = 0;
                 m_colorSet = false;
+                clearFormatCache();
             }
         }
         return;
@@ -566,8 +604,16 @@ void Builder::handleText(const Token &t)
             --m_skip;
         ++i;
     }
-    if (st().hidden)
+    if (st().hidden || i >= n)
         return;
+    const int cp = currentCodepage();
+    if (cp == m_bytesCodepage && m_bytesDecoder && !m_bytesDecoder->isDoubleByte()) {
+        // The common case in one pass: line ends go with the control characters.
+        dropHigh();
+        useCurrentKey();
+        m_runLen += m_bytesDecoder->decodeText(QByteArrayView(p + i, n - i), runSpace(n - i));
+        return;
+    }
     while (i < n) {
         qsizetype j = i;
         while (j < n && p[j] != '\r' && p[j] != '\n')
@@ -763,6 +809,7 @@ void Builder::handleWord(const Token &t)
     case Kw::ColorTbl:
         s.dest = Dest::ColorTable;
         m_colors.clear();
+        clearFormatCache();
         break;
     case Kw::BodyText:
     case Kw::Nested:
@@ -803,7 +850,11 @@ void Builder::handleWord(const Token &t)
         else if (t.hasParam && param != 0)
             problem(t.position, QStringLiteral("unknown code page %1").arg(param));
         break;
-    case Kw::Deff: m_deff = t.hasParam ? param : 0; m_cpFont = INT_MIN; break;
+    case Kw::Deff:
+        m_deff = t.hasParam ? param : 0;
+        m_cpFont = INT_MIN;
+        clearFormatCache();
+        break;
     case Kw::U: {
         if (!s.hidden) {
             int v = param;
@@ -849,7 +900,6 @@ ReadResult Builder::run()
     m_stack.push_back(State());
     m_top = &m_stack.back();
     m_bytes.reserve(4096);
-    m_runText.reserve(4096);
     if (!looksLikeRtf(m_data))
         problem(0, QStringLiteral("not an RTF document: no {\\rtf at the start"));
     for (;;) {
