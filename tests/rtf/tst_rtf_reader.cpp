@@ -75,6 +75,9 @@ void tst_rtf_reader::plainText_data()
     QTest::newRow("pntext kept, pn skipped") << QByteArray("{\\rtf1{\\pntext 2)\\tab}{\\*\\pn\\pnlvlbody{\\pntxta )}}x\\par}") << QStringLiteral("2)\tx");
     QTest::newRow("table cells are paragraphs") << QByteArray("{\\rtf1\\trowd\\cellx100\\cellx200 a\\cell b\\cell\\row after\\par}")
                                                 << "a" + crlf + "b" + crlf + "after";
+    QTest::newRow("page break after par adds no paragraph") << QByteArray("{\\rtf1 a\\par\\page b\\par}") << "a" + crlf + "b";
+    QTest::newRow("page break inside a paragraph ends it") << QByteArray("{\\rtf1 a\\page b\\par}") << "a" + crlf + "b";
+    QTest::newRow("section end after par adds no paragraph") << QByteArray("{\\rtf1 a\\par\\sect\\sectd b}") << "a" + crlf + "b";
     QTest::newRow("upr reads the unicode part") << QByteArray("{\\rtf1{\\upr{x}{\\*\\ud{\\u233 ?}}}}") << QStringLiteral("é");
     QTest::newRow("hidden text dropped") << QByteArray("{\\rtf1 a{\\v hidden}b\\v c\\v0 d}") << QStringLiteral("abd");
     QTest::newRow("backslash newline is a paragraph") << QByteArray("{\\rtf1 a\\\nb}") << "a" + crlf + "b";
