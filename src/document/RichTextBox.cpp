@@ -5,8 +5,10 @@
 #include "TextFile.h"
 #include "Twips.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
@@ -317,7 +319,36 @@ void RichTextBox::replaceContent(const std::function<void()> &build)
     m_quiet = false;
     m_lastAnchor = m_lastPosition = 0;
     m_summary.reset();
+    layOutInSteps();
     emit SelChange();
+}
+
+// Qt lays a new document out lazily, a step every 10 ms, most of that time
+// waiting; a shown control keeps it going without the waits, still leaving
+// the event loop between steps so that the window stays responsive.
+void RichTextBox::layOutInSteps()
+{
+    m_laidOutTo = 0;
+    if (!isVisible())
+        return;
+    if (!m_layoutTimer) {
+        m_layoutTimer = new QTimer(this);
+        m_layoutTimer->setInterval(0);
+        connect(m_layoutTimer, &QTimer::timeout, this, [this] {
+            QTextDocument *doc = document();
+            const int end = doc->characterCount() - 1;
+            QElapsedTimer spent;
+            spent.start();
+            // Each call lays out up to the block asked for, in Qt's own steps.
+            do {
+                m_laidOutTo = std::min(end, m_laidOutTo + 20000);
+                doc->documentLayout()->blockBoundingRect(doc->findBlock(m_laidOutTo));
+            } while (m_laidOutTo < end && spent.elapsed() < 10);
+            if (m_laidOutTo >= end)
+                m_layoutTimer->stop();
+        });
+    }
+    m_layoutTimer->start();
 }
 
 QString RichTextBox::SelText() const

@@ -114,6 +114,7 @@ private:
     void setAttribute(int which, std::optional<bool> on);
     void replaceContent(const std::function<void()> &build);
     void setLeftToRight(bool leftToRight);
+    void layOutInSteps();
     void cursorMoved();
     void applyWrap();
 
@@ -122,6 +123,9 @@ private:
     // Text() of the document, valid until the document changes.
     mutable std::optional<QString> m_textCache;
     mutable QTimer *m_buildTimer = nullptr;
+    // Lays a new document out in steps, one per turn of the event loop.
+    QTimer *m_layoutTimer = nullptr;
+    int m_laidOutTo = 0;
 
     // Selection last reported through SelChange.
     int m_lastAnchor = 0;
