@@ -92,7 +92,7 @@ struct Options {
 // ---------------------------------------------------------------------------
 // Idle and laid out.
 //
-// The program counts as idle and the document as laid out when all of these
+// The program counts as idle and the document as laid out when both of these
 // hold at once:
 //   1. a pass over the event queue (QAbstractEventDispatcher::processEvents,
 //      not waiting) processes nothing, posted events included;
@@ -100,10 +100,11 @@ struct Options {
 //      layout does its lazy layout in timer-driven steps and reports size
 //      changes through a timer), on the document, on the control, or on a
 //      QTimer belonging to the control or its document window (the
-//      control's deferred work);
-//   3. the layout's documentSize() equals its value at the previous pass.
+//      control's deferred work, its layout in steps).
 // While only timers are pending, it sleeps until the next event. The cursor
 // blink timer of the editing widget is not ours and is not waited for.
+// Nothing here asks the layout for a size or a position, since that would
+// make it finish its work at once instead of at the program's own pace.
 // ---------------------------------------------------------------------------
 bool ourTimersPending(RichTextBox *box)
 {
@@ -123,18 +124,15 @@ bool ourTimersPending(RichTextBox *box)
 void waitIdleAndLaidOut(RichTextBox *box)
 {
     QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    std::optional<QSizeF> lastSize;
     for (;;) {
         bool worked = false;
         QCoreApplication::sendPostedEvents();
         while (dispatcher->processEvents(QEventLoop::AllEvents))
             worked = true;
         const bool pending = ourTimersPending(box);
-        const QSizeF size = box->document()->documentLayout()->documentSize();
-        if (!worked && !pending && lastSize == size)
+        if (!worked && !pending)
             return;
-        lastSize = size;
-        if (!worked && pending)
+        if (!worked)
             dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
@@ -263,6 +261,12 @@ bool measure(benchmark::State &state, F &&f)
     }
 }
 
+// Whether the last paragraph has its lines, read without asking the layout.
+bool laidOut(RichTextBox *box)
+{
+    return box->document()->lastBlock().layout()->lineCount() > 0;
+}
+
 void BM_Open(benchmark::State &state)
 {
     Session &s = *g_session;
@@ -270,6 +274,10 @@ void BM_Open(benchmark::State &state)
         s.clear();
         if (!measure(state, [&] { s.open(); }))
             break;
+        if (!laidOut(s.box())) {
+            state.SkipWithError("idle before the layout reached the end");
+            break;
+        }
     }
     state.counters["blocks"] = s.box()->document()->blockCount();
     state.counters["chars"] = s.box()->document()->characterCount();
@@ -420,15 +428,28 @@ void registerTimed(const char *name, void (*fn)(benchmark::State &), int reps, i
         ->Unit(unit);
 }
 
-long vmHwmKb()
+long statusKb(const char *key)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return 0;
+    const QByteArray k(key);
     for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(k))
+            return line.mid(k.size()).trimmed().split(' ').first().toLong();
     return 0;
+}
+
+long vmHwmKb()
+{
+    return statusKb("VmHWM:");
+}
+
+// Where the memory goes, on stderr.
+void stage(const char *what)
+{
+    std::fprintf(stderr, "  %-24s resident %7.1f MB, peak %7.1f MB\n", what, statusKb("VmRSS:") / 1024.0,
+                 vmHwmKb() / 1024.0);
 }
 
 void ensurePlatform()
@@ -475,20 +496,29 @@ int runMemoryChild(const Options &o, int argc, char **argv)
     const long empty = vmHwmKb();
     if (!o.empty) {
         try {
+            stage("empty document");
             s.open();
+            stage("open");
             s.box()->SaveFile(s.savePath());
+            stage("save");
             s.caretToMiddle();
             s.sendKey(Qt::Key_X, QStringLiteral("x"));
             s.box()->viewport()->repaint();
+            stage("keystroke");
             s.box()->selectAll();
             waitIdleAndLaidOut(s.box());
+            stage("select-all");
             BuildGapFill(s.active(), s.tables, s.rnd);
             waitIdleAndLaidOut(s.box());
+            stage("gap-fill");
             s.open();
+            stage("open again");
             ShredSentences(s.active(), s.tables, s.rnd);
             waitIdleAndLaidOut(s.box());
+            stage("shredding");
             RestoreText(s.active(), s.tables);
             waitIdleAndLaidOut(s.box());
+            stage("restore");
         } catch (const std::exception &e) {
             std::fprintf(stderr, "big documents: %s\n", e.what());
             return 1;
