@@ -572,13 +572,15 @@ void RichTextBox::LoadFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ControlError("cannot open file for reading");
-    const QByteArray data = file.readAll();
+    QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw ControlError("cannot read file");
     file.close();
 
     if (rtf::looksLikeRtf(data)) {
         const rtf::ReadResult r = readRtf(data);
+        // The file's bytes are not needed while the document is built.
+        data = QByteArray();
         m_pending.reset();
         m_textCache.reset();
         replaceContent([this, &r] {
