@@ -151,6 +151,18 @@ const KwEntry *lookup(QByteArrayView name)
     }
 }
 
+// Implicitly shared one-character strings for ASCII.
+const QString &oneCharacter(char16_t c)
+{
+    static const std::array<QString, 128> strings = [] {
+        std::array<QString, 128> a;
+        for (int i = 0; i < 128; ++i)
+            a[i] = QString(QChar(char16_t(i)));
+        return a;
+    }();
+    return strings[c];
+}
+
 struct State {
     Dest dest = Dest::Body;
     bool bold = false;
@@ -374,6 +386,8 @@ void Builder::commitRun()
     const QChar *text = reinterpret_cast<const QChar *>(m_run.data());
     if (!m_runs.isEmpty() && m_runs.last().format == f)
         m_runs.last().text.append(text, m_runLen);
+    else if (m_runLen == 1 && m_run[0] < 128)
+        m_runs.append(Run{oneCharacter(m_run[0]), f}); // shared, as spaces between formatted words are common
     else
         m_runs.append(Run{QString(text, m_runLen), f});
     m_runLen = 0;
