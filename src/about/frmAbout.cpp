@@ -4,6 +4,7 @@
 #include "MessageBox.h"
 #include "Policy.h"
 #include "Registry.h"
+#include "SystemFont.h"
 #include "Twips.h"
 
 #include <QIcon>
@@ -34,25 +35,6 @@ const QColor DarkRed(0xC0, 0x00, 0x00);
 const QColor Blue(0x00, 0x00, 0xFF);
 const QColor SeparatorGrey(0x80, 0x80, 0x80);
 
-// "MS Sans Serif" exists on few systems: fall back to faces with similar
-// metrics, then to whatever sans-serif face the system has.
-QFont boxFont(qreal points, bool bold = false)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
-
-QRect twipRect(const QWidget *w, float left, float top, float width, float height)
-{
-    return {twips::toPixelsX(left, w), twips::toPixelsY(top, w), twips::toPixelsX(width, w),
-            twips::toPixelsY(height, w)};
-}
-
 void setTextColour(QWidget *w, const QColor &colour)
 {
     QPalette p = w->palette();
@@ -71,7 +53,7 @@ QLabel *placedLabel(QWidget *parent, const char *name, float left, float top, fl
     label->setWordWrap(wordWrap);
     if (font)
         label->setFont(*font);
-    label->setGeometry(twipRect(parent, left, top, width, height));
+    label->setGeometry(twips::toPixelRect(parent, left, top, width, height));
     return label;
 }
 
@@ -91,7 +73,7 @@ frmAbout::frmAbout(Registry &registry, FileTest &files, Launcher &launcher, QWid
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(tr("Informazioni su Mirvo"));
-    setFont(boxFont(8));
+    setFont(DialogFont(8));
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::white);
@@ -102,11 +84,11 @@ frmAbout::frmAbout(Registry &registry, FileTest &files, Launcher &launcher, QWid
     // the focus when the box opens.
     cmdOK = new QPushButton(tr("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(twipRect(this, 5805, 3705, 1467, 345));
+    cmdOK->setGeometry(twips::toPixelRect(this, 5805, 3705, 1467, 345));
     cmdOK->setDefault(true);
     cmdSysInfo = new QPushButton(tr("&System Info..."), this);
     cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
-    cmdSysInfo->setGeometry(twipRect(this, 5820, 4155, 1452, 345));
+    cmdSysInfo->setGeometry(twips::toPixelRect(this, 5820, 4155, 1452, 345));
 
     picIcon = new QLabel(this);
     picIcon->setObjectName(QStringLiteral("picIcon"));
@@ -116,13 +98,13 @@ frmAbout::frmAbout(Registry &registry, FileTest &files, Launcher &launcher, QWid
     iconPalette.setColor(QPalette::Window, LightCyan);
     picIcon->setPalette(iconPalette);
     picIcon->setAlignment(Qt::AlignCenter);
-    picIcon->setGeometry(twipRect(this, 240, 240, 540, 540));
+    picIcon->setGeometry(twips::toPixelRect(this, 240, 240, 540, 540));
     // The picture fills the box inside its border: 32 by 32 at the usual
     // 96 dots per inch, as the designed size was made for.
     const int side = picIcon->contentsRect().width();
     picIcon->setPixmap(QIcon(QStringLiteral(":/icons/mirvo.svg")).pixmap(side, side));
 
-    const QFont titleFont = boxFont(18, true);
+    const QFont titleFont = DialogFont(18, true);
     lblTitle = placedLabel(this, "lblTitle", 1050, 240, 4092, 480, Qt::AlignHCenter | Qt::AlignTop, false,
                            &titleFont);
     setTextColour(lblTitle, DarkRed);
@@ -130,7 +112,7 @@ frmAbout::frmAbout(Registry &registry, FileTest &files, Launcher &launcher, QWid
     lblDescription = placedLabel(this, "lblDescription", 840, 1080, 4095, 690, Qt::AlignLeft | Qt::AlignTop,
                                  true);
     setTextColour(lblDescription, Qt::black);
-    const QFont contactFont = boxFont(13.5);
+    const QFont contactFont = DialogFont(13.5);
     Label1 = placedLabel(this, "Label1", 1200, 1920, 4695, 375, Qt::AlignHCenter | Qt::AlignTop, false,
                          &contactFont);
     setTextColour(Label1, Blue);

@@ -1,6 +1,7 @@
 #include "frmSplash.h"
 
 #include "Module1.h"
+#include "SystemFont.h"
 #include "ToolbarIcons.h"
 #include "Twips.h"
 
@@ -14,25 +15,6 @@ constexpr float ClientWidth = 7455;
 constexpr float ClientHeight = 4605;
 constexpr float LabelColumnRight = 7125;
 
-// "MS Sans Serif" exists on few systems: fall back to a sans-serif face with
-// similar metrics, then to whatever sans-serif face the system has.
-QFont splashFont(qreal points)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(points);
-    font.setBold(true);
-    return font;
-}
-
-QRect twipRect(const QWidget *w, float left, float top, float width, float height)
-{
-    return {twips::toPixelsX(left, w), twips::toPixelsY(top, w), twips::toPixelsX(width, w),
-            twips::toPixelsY(height, w)};
-}
-
 // A label of fixed size; never lower than its text needs, so that the
 // system's default font is not cut off at the bottom.
 QLabel *fixedLabel(QWidget *parent, const char *name, const QString &text, float left, float top,
@@ -41,7 +23,7 @@ QLabel *fixedLabel(QWidget *parent, const char *name, const QString &text, float
     auto *label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setAlignment(align);
-    QRect r = twipRect(parent, left, top, width, height);
+    QRect r = twips::toPixelRect(parent, left, top, width, height);
     r.setHeight(qMax(r.height(), label->sizeHint().height()));
     label->setGeometry(r);
     return label;
@@ -95,7 +77,7 @@ frmSplash::frmSplash(QWidget *parent)
     fraMainFrame = new QFrame(client);
     fraMainFrame->setObjectName(QStringLiteral("fraMainFrame"));
     fraMainFrame->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    fraMainFrame->setGeometry(twipRect(client, 45, -15, 7380, 4590));
+    fraMainFrame->setGeometry(twips::toPixelRect(client, 45, -15, 7380, 4590));
     QWidget *frame = fraMainFrame;
 
     picLogo = new QLabel(frame);
@@ -107,15 +89,15 @@ frmSplash::frmSplash(QWidget *parent)
     picLogo->setPalette(logoPalette);
     picLogo->setPixmap(ApplicationIcon().pixmap(32, 32));
     picLogo->setAlignment(Qt::AlignCenter);
-    picLogo->setGeometry(twipRect(frame, 510, 855, 735, 705));
+    picLogo->setGeometry(twips::toPixelRect(frame, 510, 855, 735, 705));
 
     lblSubtitle = fixedLabel(frame, "lblSubtitle", tr("Esercizi di completamento e di riordino"),
                              270, 300, 6855, 255, Qt::AlignRight | Qt::AlignVCenter);
     lblProductName = growingLabel(frame, "lblProductName", QString(), ProductNamePlace,
-                                  splashFont(29.25));
-    lblPlatform = growingLabel(frame, "lblPlatform", tr("Piattaforma"), PlatformPlace, splashFont(13.5),
+                                  DialogFont(29.25, true));
+    lblPlatform = growingLabel(frame, "lblPlatform", tr("Piattaforma"), PlatformPlace, DialogFont(13.5, true),
                                Qt::AlignRight | Qt::AlignVCenter);
-    lblVersion = growingLabel(frame, "lblVersion", QString(), VersionPlace, splashFont(12),
+    lblVersion = growingLabel(frame, "lblVersion", QString(), VersionPlace, DialogFont(12, true),
                               Qt::AlignRight | Qt::AlignVCenter);
     lblWarning = fixedLabel(frame, "lblWarning", tr("Avviso"), 300, 3720, 6855, 195);
     lblRights = fixedLabel(frame, "lblRights", tr("Per la scuola"), 4710, 3120, 2415, 255);

@@ -1,6 +1,7 @@
 #include "Twips.h"
 
 #include <QGuiApplication>
+#include <QRect>
 #include <QScreen>
 #include <QWidget>
 #include <cmath>
@@ -29,4 +30,8 @@ int toPixelsX(float t, const QWidget *w) { return int(std::lround(double(t) * lo
 int toPixelsY(float t, const QWidget *w) { return int(std::lround(double(t) * logicalDpiY(w) / 1440.0)); }
 float fromPixelsX(int px, const QWidget *w) { return float(double(px) * 1440.0 / logicalDpiX(w)); }
 float fromPixelsY(int px, const QWidget *w) { return float(double(px) * 1440.0 / logicalDpiY(w)); }
+QRect toPixelRect(const QWidget *w, float left, float top, float width, float height)
+{
+    return {toPixelsX(left, w), toPixelsY(top, w), toPixelsX(width, w), toPixelsY(height, w)};
+}
 }
