@@ -208,6 +208,7 @@ private slots:
     void theyRewriteOurFile_data();
     void theyRewriteOurFile();
     void libreOfficeSeesOurFormatting();
+    void libreOfficeKeepsCharactersBeyondTheBasicPlane();
 
 private:
     QTemporaryDir m_dir;
@@ -290,6 +291,33 @@ void tst_rtf_interop::libreOfficeSeesOurFormatting()
     const QByteArray html = convert(QStringLiteral("soffice"), m_input, QStringLiteral("html"), QStringLiteral("html"), m_dir);
     QVERIFY2(!html.isEmpty(), "no output");
     comparePara(paragraphsOfHtml(QString::fromUtf8(html)), flatten(sampleDocument()));
+}
+
+void tst_rtf_interop::libreOfficeKeepsCharactersBeyondTheBasicPlane()
+{
+    // Emoji and the like go out as two \u units. (AbiWord reads them, but
+    // when it writes RTF it moves them to the start of their paragraph, so it
+    // is left out here.)
+    if (findProgram(QStringLiteral("soffice")).isEmpty())
+        QSKIP("LibreOffice is not installed (scripts/setup.sh test installs it)");
+    Document d;
+    CharFormat b;
+    b.bold = true;
+    d.paragraphs.append(Paragraph{Alignment::Left, {Run{QString::fromUtf8("Bravo \U0001F600 e "), {}},
+                                                    Run{QString::fromUtf8("\U0001F4A9\U0001D11E!"), b}}});
+    const QString in = m_dir.filePath(QStringLiteral("planes.rtf"));
+    QFile f(in);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(write(d));
+    f.close();
+    QString text = QString::fromUtf8(convert(QStringLiteral("soffice"), in, QStringLiteral("txt:Text (encoded):UTF8"),
+                                             QStringLiteral("txt"), m_dir));
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    QCOMPARE(text.trimmed(), d.plainText());
+    const ReadResult back = read(convert(QStringLiteral("soffice"), in, QStringLiteral("rtf"), QStringLiteral("rtf"), m_dir));
+    QVERIFY2(back.problems.isEmpty(), qPrintable(back.problems.value(0).message));
+    comparePara(flatten(back.document), flatten(d));
 }
 
 QTEST_GUILESS_MAIN(tst_rtf_interop)
