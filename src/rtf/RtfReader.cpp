@@ -43,7 +43,7 @@ struct KwEntry {
     char16_t ch = 0;
 };
 
-// Sorted by name for binary search.
+// Sorted by name, so that a word is easy to find here; looked up by hash below.
 constexpr KwEntry kKeywords[] = {
     {"aftncn", Kw::Skip}, {"aftnsep", Kw::Skip}, {"aftnsepc", Kw::Skip},
     {"annotation", Kw::Skip}, {"ansi", Kw::Ansi}, {"ansicpg", Kw::Ansicpg},
