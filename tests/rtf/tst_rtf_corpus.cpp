@@ -1,8 +1,10 @@
 // The reader on files that other programs wrote: every file reads, the damaged
 // ones report problems, every model survives the writer, and where the corpus
 // keeps another reader's output the text matches it (characters and order;
-// white space aside). The table kDeviations lists the files where we differ
-// on purpose and why.
+// white space aside). A parser's event dump (.xml) holds the text of every
+// destination, font names and field instructions too: there our text must be
+// one stretch of it. The table kDeviations lists the files where we differ on
+// purpose and why.
 #include "RtfModel.h"
 
 #include <QDirIterator>
@@ -107,6 +109,8 @@ const Deviation kDeviations[] = {
     {"rtfpipe/rtf2xml/inline_mix.rtf", Fix::Replace,
      "Nowoff1.=>Nowoff.|1Textatbottom.Secondparagraphoffourthfootnote.:italicsoff:Backon.Off.On.=>",
      "footnotes (their mark and their text) are kept out of the body"},
+    {"rtfparserkit/parser/standard/data/testNegativeUnicode.rtf", Fix::Replace,
+     "HYPERLINK\"http://unicode-table.com/en/#private-use-area\"=>", "a field's instruction is not text for us"},
     {"rtfpipe/rtf2xml/japanese.rtf", Fix::StrayInExpected, "", "the other reader leaves stray bytes of \\u fallbacks in its text"},
 };
 
@@ -128,6 +132,8 @@ QString withoutSpace(const QString &s)
     return out;
 }
 
+QString decodeEntities(const QString &s);
+
 // Text of an HTML file: tags out, entities decoded.
 QString htmlText(const QByteArray &html)
 {
@@ -135,6 +141,11 @@ QString htmlText(const QByteArray &html)
     s.remove(QRegularExpression(QStringLiteral("<(style|script|head)[^>]*>.*?</\\1>"),
                                 QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption));
     s.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    return decodeEntities(s);
+}
+
+QString decodeEntities(const QString &s)
+{
     static const QRegularExpression entity(QStringLiteral("&(#x[0-9a-fA-F]+|#[0-9]+|[a-zA-Z]+);"));
     QString out;
     qsizetype last = 0;
@@ -251,6 +262,18 @@ QString nativeText(const QByteArray &native)
     return out;
 }
 
+// Text of a parser's event dump: its <chars> elements in order. Read with a
+// pattern, not an XML reader: the dumps hold raw control bytes.
+QString eventText(const QByteArray &xml)
+{
+    static const QRegularExpression chars(QStringLiteral("<chars>(.*?)</chars>"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    QString out;
+    for (auto it = chars.globalMatch(QString::fromUtf8(xml)); it.hasNext();)
+        out += it.next().captured(1);
+    return decodeEntities(out);
+}
+
 // Our paragraphs without a leading list marker (text up to the first tab).
 QString withoutListMarkers(const Document &doc)
 {
@@ -336,7 +359,7 @@ void tst_rtf_corpus::expectedText_data()
 {
     QTest::addColumn<QString>("rel");
     QTest::addColumn<QString>("expectedFile");
-    QTest::addColumn<QString>("kind"); // txt, html or native
+    QTest::addColumn<QString>("kind"); // txt, html, native or xml
     const QString base = corpusDir();
     if (!QFileInfo::exists(base))
         return;
@@ -344,7 +367,7 @@ void tst_rtf_corpus::expectedText_data()
         QString rtf, expected, kind;
     };
     QList<Entry> entries;
-    QDirIterator it(base, {QStringLiteral("*.txt"), QStringLiteral("*.html"), QStringLiteral("*.native")},
+    QDirIterator it(base, {QStringLiteral("*.txt"), QStringLiteral("*.html"), QStringLiteral("*.native"), QStringLiteral("*.xml")},
                     QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -378,6 +401,7 @@ void tst_rtf_corpus::expectedText()
     const QByteArray expectedData = readAll(corpusDir() + '/' + expectedFile);
     QString expected = kind == QLatin1String("html")     ? htmlText(expectedData)
                        : kind == QLatin1String("native") ? nativeText(expectedData)
+                       : kind == QLatin1String("xml")    ? eventText(expectedData)
                                                          : QString::fromUtf8(expectedData);
     const Document doc = read(readAll(corpusDir() + '/' + rel)).document;
     QString ours = doc.plainText();
@@ -412,6 +436,11 @@ void tst_rtf_corpus::expectedText()
             QVERIFY2(at >= 0, qPrintable("the deviation no longer applies: " + parts[0]));
             e.replace(at, parts[0].size(), parts.value(1));
         }
+    }
+    if (kind == QLatin1String("xml")) {
+        QVERIFY(!o.isEmpty());
+        QVERIFY2(e.contains(o), qPrintable("our text is not one stretch of the parser's text: " + o.left(80)));
+        return;
     }
     if (fix == Fix::FirstDocumentOnly) {
         QVERIFY(!o.isEmpty());
