@@ -26,8 +26,10 @@
 // the whole process and its peak resident size from wait4.
 //
 // Options (besides Google Benchmark's own, which apply to each run):
-//   --mirvo_reps=N        repetitions of each measurement (default 5);
-//                         the table shows medians
+//   --mirvo_reps=N        repetitions of each measurement in a child
+//                         (default 5)
+//   --mirvo_runs=N        timing children per file (default 3); the table
+//                         shows the median of their medians
 //   --mirvo_tool_reps=N   repetitions of each office conversion (default 3)
 //   --mirvo_writers=a,b   libreoffice,abiword,pandoc (default: all three)
 //   --mirvo_sizes=a,b     100k,1m,10m (default: all three)
@@ -80,6 +82,7 @@ using Clock = std::chrono::steady_clock;
 struct Options {
     int reps = 5;
     int toolReps = 3;
+    int runs = 3;
     QStringList writers{QStringLiteral("libreoffice"), QStringLiteral("abiword"), QStringLiteral("pandoc")};
     QStringList sizes{QStringLiteral("100k"), QStringLiteral("1m"), QStringLiteral("10m")};
     bool tools = true;
@@ -627,7 +630,17 @@ int runParent(const Options &o, int argc, char **argv)
         QStringList args{self, QStringLiteral("--mirvo_child=") + f.path,
                          QStringLiteral("--mirvo_reps=%1").arg(o.reps)};
         args += passOn;
-        row.t = parseResults(bigdoc::runProcess(args, bigdoc::Output::Capture, false).output);
+        // Several children, since one process can be slower than the next
+        // as a whole (where it runs on a shared machine); the median of
+        // their medians goes into the table.
+        std::map<std::string, std::vector<double>> runs;
+        for (int run = 0; run < o.runs; ++run)
+            for (const auto &[k, v] : parseResults(bigdoc::runProcess(args, bigdoc::Output::Capture, false).output))
+                runs[k].push_back(v);
+        for (auto &[k, v] : runs) {
+            std::sort(v.begin(), v.end());
+            row.t[k] = v[v.size() / 2];
+        }
         const auto mem = parseResults(
             bigdoc::runProcess({self, QStringLiteral("--mirvo_memory=") + f.path}, bigdoc::Output::Capture, false)
                 .output);
@@ -679,7 +692,9 @@ int runParent(const Options &o, int argc, char **argv)
     // The table. Times are medians; "!" marks a figure over its aim.
     const auto mark = [](bool miss) { return miss ? QStringLiteral("!") : QStringLiteral(" "); };
     QString table;
-    table += QStringLiteral("\nBig documents: medians of %1 repetitions (office programs: %2); \"!\" = over the aim\n")
+    table += QStringLiteral("\nBig documents: medians of %1 processes x %2 repetitions (office programs: %3 runs); "
+                            "\"!\" = over the aim\n")
+                 .arg(o.runs)
                  .arg(o.reps)
                  .arg(o.toolReps);
     table += QStringLiteral("Empty document footprint: %1 MB\n\n").arg(fixed(emptyKb / 1024.0, 1));
@@ -762,6 +777,8 @@ int main(int argc, char **argv)
         };
         if (auto v = value("mirvo_reps"))
             o.reps = std::max(1, v->toInt());
+        else if (auto v = value("mirvo_runs"))
+            o.runs = std::max(1, v->toInt());
         else if (auto v = value("mirvo_tool_reps"))
             o.toolReps = std::max(1, v->toInt());
         else if (auto v = value("mirvo_writers"))
