@@ -16,7 +16,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("close message") << QString::fromUtf8("Aggiunge il codice per 'mnuFileClose_Click'.");
         QTest::newRow("single word refusal") << QString::fromUtf8("Si può selezionare solo una parola");
-        QTest::newRow("markup shown literally") << "<b>/tmp/a&b.mrv</b>";
+        QTest::newRow("markup shown literally") << "<b>lezioni/a&b.mrv</b>";
         QTest::newRow("two lines") << "prima riga\nseconda riga";
     }
     void shownAsSpecified()

@@ -102,7 +102,7 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Converts in to format (an extension, or a filter spec for LibreOffice)
+// Converts in to format (an extension, or a LibreOffice filter name)
 // with the program named by who; returns the output file's bytes.
 QByteArray convert(const QString &who, const QString &in, const QString &format, const QString &ext, QTemporaryDir &dir)
 {
