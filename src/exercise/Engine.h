@@ -3,6 +3,7 @@
 // generator, the sentence shredder and the text snapshot. It works on the
 // control interface and on tables that the main window owns.
 #include "Control.h"
+#include "WordItems.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,7 +25,7 @@ struct EngineTables {
     qint32 GapCount = 0;
     std::array<qint16, TableSize> DrawFlags{};
     std::array<QString, TableSize> GapWords;
-    std::optional<QStringList> SnapshotWords; // absent until the first snapshot
+    std::optional<WordItems> SnapshotWords; // absent until the first snapshot
 };
 
 // The pseudo-random generator: values in [0, 1), reseed from the clock.

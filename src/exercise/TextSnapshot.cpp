@@ -2,7 +2,7 @@
 
 void TakeSnapshot(ExerciseControl &document, EngineTables &tables)
 {
-    tables.SnapshotWords = SplitWordItems(document.Text());
+    tables.SnapshotWords = WordItems(document.Text());
 }
 
 void RestoreText(const ActiveControl &active, const EngineTables &tables)
@@ -12,5 +12,5 @@ void RestoreText(const ActiveControl &active, const EngineTables &tables)
     ExerciseControl *control = active ? active() : nullptr;
     if (!control)
         return;
-    control->setText(tables.SnapshotWords->join(u' '));
+    control->setText(tables.SnapshotWords->join());
 }

@@ -557,7 +557,7 @@ void tst_main_window::restoreText()
     QFETCH(QString, expected);
     main->ActiveDocument()->rtfText->setText(QStringLiteral("testo scritto"));
     if (snapshot)
-        main->Tables().SnapshotWords = QStringList{"uno", "", "due\r\ntre", ""};
+        main->Tables().SnapshotWords = WordItems(QStringList{"uno", "", "due\r\ntre", ""});
     if (!document)
         main->mdiArea()->closeAllSubWindows();
     main->findChild<QAction *>(QStringLiteral("mnuripristina"))->trigger();

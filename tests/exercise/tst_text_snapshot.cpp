@@ -9,6 +9,8 @@ class tst_text_snapshot : public QObject {
 private slots:
     void roundTripIsExact_data();
     void roundTripIsExact();
+    void itemsAreTheSplitOnSpace_data();
+    void itemsAreTheSplitOnSpace();
     void restoreWithoutSnapshotChangesNothing();
     void restoreWithoutDocumentDoesNothing();
     void restoreIsRepeatableAndGoesToActiveDocument();
@@ -23,6 +25,9 @@ void tst_text_snapshot::roundTripIsExact_data()
     QTest::newRow("empty text is a present, empty snapshot") << "" << 0;
     QTest::newRow("single word") << "parola" << 1;
     QTest::newRow("lone space gives two empty items") << " " << 2;
+    QTest::newRow("only spaces") << "   " << 4;
+    QTest::newRow("leading space") << " a" << 2;
+    QTest::newRow("trailing space") << "a " << 2;
     QTest::newRow("doubled, leading and trailing spaces")
         << "  Il  gatto   dorme " << 9;
     QTest::newRow("paragraphs keep their CR LF inside items")
@@ -45,6 +50,43 @@ void tst_text_snapshot::roundTripIsExact()
     MemoryControl other("qualcosa di diverso");
     RestoreText(activeOf(&other), tables);
     QCOMPARE(other.content(), text);
+}
+
+void tst_text_snapshot::itemsAreTheSplitOnSpace_data()
+{
+    roundTripIsExact_data();
+}
+
+// The snapshot keeps one string, but hands out the same items as the list
+// split on the single space, and converts to and from such a list.
+void tst_text_snapshot::itemsAreTheSplitOnSpace()
+{
+    QFETCH(QString, text);
+    QFETCH(int, items);
+
+    MemoryControl opened(text);
+    EngineTables tables;
+    TakeSnapshot(opened, tables);
+    const WordItems &snapshot = *tables.SnapshotWords;
+    const QStringList split = SplitWordItems(text);
+    QCOMPARE(split.size(), items);
+    QCOMPARE(snapshot.size(), split.size());
+    QCOMPARE(snapshot.isEmpty(), split.isEmpty());
+    for (qsizetype i = 0; i < split.size(); ++i) {
+        QCOMPARE(snapshot.at(i), split.at(i));
+        QCOMPARE(snapshot[i], split.at(i));
+    }
+    QCOMPARE(snapshot.join(), text);
+    QVERIFY(snapshot == split);
+    QVERIFY(WordItems(split) == snapshot);
+    QCOMPARE(WordItems(split).join(), text);
+    QVERIFY(!(snapshot == QStringList{"x"} + split));
+    if (!split.isEmpty()) {
+        QStringList other = split;
+        other.last() += u'x';
+        QVERIFY(!(snapshot == other));
+    }
+    QVERIFY(!(snapshot == WordItems(text + u'x')));
 }
 
 void tst_text_snapshot::restoreWithoutSnapshotChangesNothing()
