@@ -29,11 +29,16 @@ void ShredSentences(const ActiveControl &active, EngineTables &tables, RandomSou
     const QStringView all(text);
 
     const qsizetype fullStops = all.count(u'.');
-    // Shuffled lines add " - " where the text had one space, plus the
-    // writing lines; reserving about that keeps appends from reallocating.
+    // Reserved to the size of the result, less the dropped breaks: each
+    // sentence up to the last full stop gets a CR LF in front and " - " for
+    // each of its spaces, then come the writing lines. One allocation, and
+    // no capacity left unused beside the text.
     QString result;
-    if (!text.isEmpty())
-        result.reserve(text.size() + text.size() / 2 + (fullStops + 1) * (WritingLineLength + 4) + 16);
+    if (!text.isEmpty()) {
+        const QStringView shredded = all.first(fullStops ? all.lastIndexOf(u'.') + 1 : 0);
+        result.reserve(shredded.size() + 2 * shredded.count(u' ') + 2 * fullStops
+                       + (fullStops + 1) * (WritingLineLength + 4));
+    }
 
     std::array<QStringView, TableSize> items;
     qsizetype pos = 0;
