@@ -39,6 +39,7 @@
 #include "Engine.h"
 #include "RichTextBox.h"
 #include "Toolbar.h"
+#include "../tests/document/DocumentTestSupport.h"
 #include "frmDocument.h"
 
 #include "big_documents_corpus.h"
@@ -144,21 +145,6 @@ void waitIdleAndLaidOut(RichTextBox *box)
 // The document window under test.
 // ---------------------------------------------------------------------------
 
-class BenchHost : public DocumentHost {
-public:
-    BenchHost()
-    {
-        for (const char *key : {"Bold", "Italic", "Underline"})
-            bar.addButton(QString::fromLatin1(key), QString::fromLatin1(key), QIcon());
-        bar.addButton(QStringLiteral("Align Left"), QStringLiteral("Align Left"), QIcon(),
-                      ToolbarButton::Style::Group);
-        bar.addButton(QStringLiteral("Center"), QStringLiteral("Center"), QIcon(), ToolbarButton::Style::Group);
-        bar.addButton(QStringLiteral("Align Right"), QStringLiteral("Align Right"), QIcon());
-    }
-    Toolbar *toolbar() const override { return const_cast<Toolbar *>(&bar); }
-    Toolbar bar;
-};
-
 class Session {
 public:
     explicit Session(QString file) : m_file(std::move(file))
@@ -234,7 +220,7 @@ public:
 
 private:
     QString m_file;
-    BenchHost m_host;
+    FormattingHost m_host;
     frmDocument m_doc;
     QTemporaryDir m_tmp;
     bool m_fresh = false;

@@ -3,6 +3,7 @@
 #include "Engine.h"
 #include "RichTextBox.h"
 #include "Toolbar.h"
+#include "../tests/document/DocumentTestSupport.h"
 #include "frmDocument.h"
 
 #include <QApplication>
@@ -14,20 +15,6 @@
 #include <memory>
 
 namespace {
-
-class BenchHost : public DocumentHost {
-public:
-    BenchHost()
-    {
-        for (const char *key : {"Bold", "Italic", "Underline"})
-            bar.addButton(key, key, QIcon());
-        bar.addButton("Align Left", "Align Left", QIcon(), ToolbarButton::Style::Group);
-        bar.addButton("Center", "Center", QIcon(), ToolbarButton::Style::Group);
-        bar.addButton("Align Right", "Align Right", QIcon());
-    }
-    Toolbar *toolbar() const override { return const_cast<Toolbar *>(&bar); }
-    Toolbar bar;
-};
 
 // Italian-looking words, a paragraph break about every 600 characters.
 QString plainText(qsizetype bytes, int marked = 0)
@@ -97,7 +84,7 @@ frmDocument *formattedDocument(qsizetype bytes)
     return slot.get();
 }
 
-void select(RichTextBox *box, int anchor, int position)
+void selectBuilt(RichTextBox *box, int anchor, int position)
 {
     QTextCursor c(box->document());
     c.setPosition(anchor);
@@ -178,7 +165,7 @@ void BM_SelChangeAfterCaretMove(benchmark::State &state)
     int i = 0;
     for (auto _ : state) {
         // Caret moves over the whole document, one position after another.
-        select(box, int((qint64(i) * 7919) % end), int((qint64(i) * 7919) % end));
+        selectBuilt(box, int((qint64(i) * 7919) % end), int((qint64(i) * 7919) % end));
         ++i;
     }
 }
@@ -196,7 +183,7 @@ void BM_SelChangeHandlerOnly(benchmark::State &state)
     for (auto _ : state) {
         box->blockSignals(true);
         const int p = int((qint64(i) * 7919) % end);
-        select(box, p, p);
+        selectBuilt(box, p, p);
         box->blockSignals(false);
         t.start();
         doc->rtfText_SelChange();
@@ -215,7 +202,7 @@ void BM_CaretMoveWithoutHandler(benchmark::State &state)
     int i = 0;
     box->blockSignals(true);
     for (auto _ : state) {
-        select(box, int((qint64(i) * 7919) % end), int((qint64(i) * 7919) % end));
+        selectBuilt(box, int((qint64(i) * 7919) % end), int((qint64(i) * 7919) % end));
         ++i;
     }
     box->blockSignals(false);
@@ -233,9 +220,9 @@ void BM_SelChangeAfterSelectAll(benchmark::State &state)
         // Forward and backward alternate so that each is a new selection.
         box->blockSignals(true);
         if (forward)
-            select(box, 0, end);
+            selectBuilt(box, 0, end);
         else
-            select(box, end, 0);
+            selectBuilt(box, end, 0);
         box->blockSignals(false);
         forward = !forward;
         t.start();
@@ -287,7 +274,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    BenchHost host;
+    FormattingHost host;
     MainWindow = &host;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,6 +1,7 @@
 // LoadFile, SaveFile and SelPrint on real files in a temporary folder and a
 // real PDF read back with pdftotext.
 #include "RichTextBox.h"
+#include "DocumentTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,15 +20,6 @@
 #endif
 
 namespace {
-
-void select(RichTextBox &box, int anchor, int position)
-{
-    box.ensureDocument();
-    QTextCursor c(box.document());
-    c.setPosition(anchor);
-    c.setPosition(position, QTextCursor::KeepAnchor);
-    box.setTextCursor(c);
-}
 
 void writeFile(const QString &path, const QByteArray &data)
 {

@@ -4,6 +4,7 @@
 #include "DocumentHost.h"
 #include "FormattingCommands.h"
 #include "RichTextBox.h"
+#include "DocumentTestSupport.h"
 #include "Toolbar.h"
 #include "frmDocument.h"
 
@@ -15,30 +16,7 @@
 
 namespace {
 
-class FakeHost : public DocumentHost {
-public:
-    FakeHost()
-    {
-        for (const char *key : {"Bold", "Italic", "Underline"})
-            bar.addButton(key, key, QIcon());
-        bar.addButton("Align Left", "Align Left", QIcon(), ToolbarButton::Style::Group);
-        bar.addButton("Center", "Center", QIcon(), ToolbarButton::Style::Group);
-        bar.addButton("Align Right", "Align Right", QIcon());
-    }
-    Toolbar *toolbar() const override { return const_cast<Toolbar *>(&bar); }
-    Toolbar bar;
-};
-
 const QStringList kKeys = {"Bold", "Italic", "Underline", "Align Left", "Center", "Align Right"};
-
-void select(RichTextBox *box, int anchor, int position)
-{
-    box->ensureDocument();
-    QTextCursor c(box->document());
-    c.setPosition(anchor);
-    c.setPosition(position, QTextCursor::KeepAnchor);
-    box->setTextCursor(c);
-}
 
 void format(RichTextBox *box, int start, int end, bool bold, bool underline)
 {
@@ -66,7 +44,7 @@ void align(RichTextBox *box, int block, Qt::Alignment a)
 class tst_frmDocument : public QObject {
     Q_OBJECT
 private:
-    FakeHost *host = nullptr;
+    FormattingHost *host = nullptr;
     ToolbarButton *button(const QString &key) const { return host->bar.Buttons(key); }
     // The six Values in their order, as "100010".
     QString values() const
@@ -101,7 +79,7 @@ private slots:
 
 void tst_frmDocument::init()
 {
-    host = new FakeHost;
+    host = new FormattingHost;
     MainWindow = host;
 }
 

@@ -3,6 +3,7 @@
 // geometry in twips, the initial font, and the editor keeping away from the
 // clipboard.
 #include "RichTextBox.h"
+#include "DocumentTestSupport.h"
 #include "Twips.h"
 
 #include <QAction>
@@ -18,15 +19,6 @@
 #include <QTextLayout>
 
 namespace {
-
-void select(RichTextBox &box, int anchor, int position)
-{
-    box.ensureDocument();
-    QTextCursor c(box.document());
-    c.setPosition(anchor);
-    c.setPosition(position, QTextCursor::KeepAnchor);
-    box.setTextCursor(c);
-}
 
 void format(RichTextBox &box, int start, int end, bool bold, bool italic, bool underline)
 {
