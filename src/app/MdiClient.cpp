@@ -14,7 +14,7 @@ MdiClient::MdiClient(QWidget *parent) : QMdiArea(parent)
     // Closing the active document activates the one that was active before it.
     setActivationOrder(QMdiArea::ActivationHistoryOrder);
     const qreal ratio = devicePixelRatioF();
-    m_picture = QIcon(BackgroundPicturePath()).pixmap(QSize(16, 16), ratio);
+    m_picture = BackgroundPicture().pixmap(QSize(16, 16), ratio);
 }
 
 QMdiSubWindow *MdiClient::addDocumentWindow(QWidget *widget)

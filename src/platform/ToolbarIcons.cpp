@@ -1,5 +1,11 @@
 #include "ToolbarIcons.h"
 
+#include "BakedIcons.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <cstring>
+
 namespace {
 struct Picture {
     const char *file;
@@ -26,6 +32,22 @@ constexpr Picture kPictures[ToolbarIconCount] = {
 };
 
 bool inRange(int number) { return number >= 1 && number <= ToolbarIconCount; }
+
+// The drawing's pixels at every size rendered at build time; the icon
+// scales the nearest of them for any other size.
+QIcon bakedIcon(const char *name)
+{
+    QIcon icon;
+    for (int i = 0; i < BakedPictureCount; ++i) {
+        const BakedPicture &p = BakedPictures[i];
+        if (std::strcmp(p.name, name) != 0)
+            continue;
+        const QImage image(reinterpret_cast<const uchar *>(p.pixels), p.size, p.size,
+                           QImage::Format_ARGB32_Premultiplied);
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
 }
 
 QString ToolbarIconPath(int number)
@@ -39,7 +61,7 @@ QIcon ToolbarIcon(int number)
 {
     if (!inRange(number))
         return {};
-    return QIcon(ToolbarIconPath(number));
+    return bakedIcon(kPictures[number - 1].file);
 }
 
 QString ToolbarIconKey(int number)
@@ -51,7 +73,12 @@ QString ToolbarIconKey(int number)
 
 QIcon ApplicationIcon()
 {
-    return QIcon(QStringLiteral(":/icons/mirvo.svg"));
+    return bakedIcon("mirvo");
+}
+
+QIcon BackgroundPicture()
+{
+    return bakedIcon("background");
 }
 
 QString BackgroundPicturePath()

@@ -4,6 +4,7 @@
 // ("New" to "Align Right"); 14 to 16 (the exercise pictures) have no key.
 // The original list used silver (192, 192, 192) as its transparent colour;
 // our SVG drawings are transparent themselves, so no colour is keyed out.
+// The icons come from pixels rendered from those drawings at build time.
 #include <QIcon>
 #include <QString>
 
@@ -16,6 +17,8 @@ QString ToolbarIconKey(int number);
 // The resource path of the picture (":/icons/...svg"), empty outside 1..16.
 QString ToolbarIconPath(int number);
 
-// The application's icon and the main window's small (16x16) background picture.
+// The application's icon and the main window's small (16x16) background
+// picture; the paths are those of the drawings they are rendered from.
 QIcon ApplicationIcon();
+QIcon BackgroundPicture();
 QString BackgroundPicturePath();

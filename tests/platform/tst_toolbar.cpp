@@ -1,10 +1,13 @@
 // The toolbar control: plain buttons keep their look on a click, the
 // alignment group presses the clicked member, ButtonClick comes once per click.
 #include "Toolbar.h"
+#include "BakedIcons.h"
 #include "ToolbarIcons.h"
 
 #include <QAccessible>
 #include <QButtonGroup>
+#include <QDir>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QSvgRenderer>
 #include <QTest>
@@ -310,6 +313,72 @@ private slots:
         QVERIFY(QSvgRenderer(BackgroundPicturePath()).isValid());
         QCOMPARE(QSvgRenderer(BackgroundPicturePath()).viewBox(), QRect(0, 0, 16, 16));
         QVERIFY(!ApplicationIcon().isNull());
+    }
+
+    // The pixels baked in at build time are the drawings themselves, at
+    // every size they were rendered at.
+    void bakedPicturesMatchDrawings_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < BakedPictureCount; ++i)
+            QTest::addRow("%s-%d", BakedPictures[i].name, BakedPictures[i].size) << i;
+    }
+
+    void bakedPicturesMatchDrawings()
+    {
+        QFETCH(int, index);
+        const BakedPicture &p = BakedPictures[index];
+        QSvgRenderer renderer(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(p.name)));
+        QVERIFY(renderer.isValid());
+        QImage drawn(p.size, p.size, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        QPainter painter(&drawn);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter);
+        painter.end();
+        const QImage baked(reinterpret_cast<const uchar *>(p.pixels), p.size, p.size,
+                           QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(baked, drawn);
+    }
+
+    void everyDrawingIsBaked()
+    {
+        QDir icons(QStringLiteral(":/icons"));
+        const QStringList drawings = icons.entryList({QStringLiteral("*.svg")});
+        QCOMPARE(drawings.size(), 18);
+        for (const QString &file : drawings) {
+            const QByteArray name = file.chopped(4).toLatin1();
+            QList<int> sizes;
+            for (int i = 0; i < BakedPictureCount; ++i)
+                if (name == BakedPictures[i].name)
+                    sizes << BakedPictures[i].size;
+            QVERIFY2(sizes.size() >= 4, name.constData());
+            QVERIFY2(sizes.contains(16) && sizes.contains(32) && sizes.contains(48), name.constData());
+        }
+    }
+
+    // High-density screens get the sharp 2x rendering, not a blown-up 1x.
+    void iconsServeDevicePixelRatios_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<int>("devicePixels");
+        QTest::newRow("1x") << 1.0 << 16;
+        QTest::newRow("1.5x") << 1.5 << 24;
+        QTest::newRow("2x") << 2.0 << 32;
+        QTest::newRow("3x") << 3.0 << 48;
+    }
+
+    void iconsServeDevicePixelRatios()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(int, devicePixels);
+        for (int n = 1; n <= ToolbarIconCount; ++n) {
+            const QPixmap pixmap = ToolbarIcon(n).pixmap(QSize(16, 16), ratio);
+            QCOMPARE(pixmap.size(), QSize(devicePixels, devicePixels));
+            QVERIFY(ToolbarIcon(n).availableSizes().contains(QSize(devicePixels, devicePixels)));
+        }
+        QCOMPARE(BackgroundPicture().pixmap(QSize(16, 16), ratio).size(), QSize(devicePixels, devicePixels));
+        QVERIFY(ApplicationIcon().availableSizes().contains(QSize(128, 128)));
     }
 
 private:
