@@ -1,10 +1,12 @@
 #include "Module1.h"
 
+#include "DeferredIconStyle.h"
 #include "SettingsStore.h"
+#include "ToolbarIcons.h"
 #include "frmMain.h"
 #include "frmSplash.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 QString VersionText()
 {
@@ -15,6 +17,10 @@ QString VersionText()
 
 void Main()
 {
+    UseDeferredIconStyle();
+    // Every window of the program, the document windows among them, shows
+    // the program's own icon.
+    QApplication::setWindowIcon(ApplicationIcon());
     // Drawn at once, so that it is on screen while the main window loads.
     auto *splash = new frmSplash;
     splash->setAttribute(Qt::WA_DeleteOnClose);

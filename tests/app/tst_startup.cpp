@@ -2,6 +2,7 @@
 // screen, the placement kept in the settings store.
 #include "AppTest.h"
 #include "RichTextBox.h"
+#include "ToolbarIcons.h"
 #include "Twips.h"
 #include "frmDocument.h"
 #include "frmSplash.h"
@@ -196,6 +197,9 @@ void tst_startup::firstRunDefaults()
     QCOMPARE(main->windowTitle(), QStringLiteral("Mirvo"));
     QVERIFY(!main->windowIcon().isNull());
     QCOMPARE(main->mdiArea()->subWindowList().size(), 1);
+    // The document window carries the program's icon, not the style's.
+    QCOMPARE(main->mdiArea()->subWindowList().first()->windowIcon().pixmap(16, 16).toImage(),
+             ApplicationIcon().pixmap(16, 16).toImage());
     QVERIFY(main->ActiveDocument());
     QCOMPARE(main->ActiveDocument()->Caption(), QStringLiteral("Mirvo N\u00B0 1"));
     // Loading writes nothing.
