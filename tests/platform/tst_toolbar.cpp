@@ -378,7 +378,7 @@ private slots:
             QVERIFY(ToolbarIcon(n).availableSizes().contains(QSize(devicePixels, devicePixels)));
         }
         QCOMPARE(BackgroundPicture().pixmap(QSize(16, 16), ratio).size(), QSize(devicePixels, devicePixels));
-        QVERIFY(ApplicationIcon().availableSizes().contains(QSize(128, 128)));
+        QVERIFY(ApplicationIcon().availableSizes().contains(QSize(64, 64)));
     }
 
 private:
