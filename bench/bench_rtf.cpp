@@ -7,6 +7,8 @@
 // resetting it), so earlier allocations do not hide it.
 // Times are of the call alone (manual time): the model's destruction is not
 // part of reading. "MB/s" counts 10^6 bytes of RTF a second.
+// With MIRVO_BENCH_RTF_DIR set, the RTF files are kept in that folder and
+// taken from there on the next run instead of being made again.
 #include "RtfModel.h"
 
 #include <benchmark/benchmark.h>
@@ -37,6 +39,7 @@ struct Sample {
 };
 
 QTemporaryDir *g_dir = nullptr;
+QString g_keepDir; // MIRVO_BENCH_RTF_DIR: where made files are kept, or empty
 QList<Sample> g_samples;
 std::map<std::string, double> g_seconds; // benchmark name -> seconds per iteration
 
@@ -187,20 +190,32 @@ void prepare()
             std::fprintf(stderr, "%s not installed: no %s files\n", p.program, p.producer);
             continue;
         }
-        // A trial of 1000 paragraphs gives the bytes per paragraph of this producer.
-        const QString trial = produce(producer, makeHtml(1000), producer + QStringLiteral("-trial"));
-        const qint64 trialSize = QFileInfo(trial).size();
-        if (trial.isEmpty() || trialSize <= 0) {
-            std::fprintf(stderr, "%s failed to write RTF\n", p.program);
-            continue;
-        }
+        // A trial of 1000 paragraphs gives the bytes per paragraph of this
+        // producer; made only when a file has to be made.
+        qint64 trialSize = -1;
         for (const auto &s : sizes) {
-            const int paragraphs = int(qMax<qint64>(1, 1000 * s.bytes / trialSize));
             const QString name = producer + '-' + QString::fromLatin1(s.label);
-            const QString path = produce(producer, makeHtml(paragraphs), name);
-            if (path.isEmpty()) {
-                std::fprintf(stderr, "%s failed on %s\n", p.program, qPrintable(name));
-                continue;
+            const QString kept = g_keepDir.isEmpty() ? QString() : g_keepDir + '/' + name + QStringLiteral(".rtf");
+            QString path;
+            if (!kept.isEmpty() && QFileInfo(kept).size() > 0) {
+                path = kept;
+            } else {
+                if (trialSize < 0) {
+                    const QString trial = produce(producer, makeHtml(1000), producer + QStringLiteral("-trial"));
+                    trialSize = trial.isEmpty() ? 0 : QFileInfo(trial).size();
+                }
+                if (trialSize <= 0) {
+                    std::fprintf(stderr, "%s failed to write RTF\n", p.program);
+                    break;
+                }
+                const int paragraphs = int(qMax<qint64>(1, 1000 * s.bytes / trialSize));
+                path = produce(producer, makeHtml(paragraphs), name);
+                if (path.isEmpty()) {
+                    std::fprintf(stderr, "%s failed on %s\n", p.program, qPrintable(name));
+                    continue;
+                }
+                if (!kept.isEmpty() && QDir().mkpath(g_keepDir) && QFile::copy(path, kept))
+                    path = kept;
             }
             Sample sample{producer, QString::fromLatin1(s.label), path, readFile(path)};
             sample.peakExtraKb = measurePeakExtraKb(sample.data);
@@ -329,6 +344,7 @@ int main(int argc, char **argv)
     if (!dir.isValid())
         return 1;
     g_dir = &dir;
+    g_keepDir = qEnvironmentVariable("MIRVO_BENCH_RTF_DIR");
     prepare();
     const bool haveOffice = !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty();
     const bool haveAbiword = !QStandardPaths::findExecutable(QStringLiteral("abiword")).isEmpty();
