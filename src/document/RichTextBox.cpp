@@ -67,11 +67,7 @@ bool hasRightToLeft(QStringView s)
 
 bool hasRightToLeft(const rtf::Document &model)
 {
-    for (const rtf::Paragraph &p : model.paragraphs)
-        for (const rtf::Run &r : p.runs)
-            if (hasRightToLeft(r.text))
-                return true;
-    return false;
+    return hasRightToLeft(model.text);
 }
 
 bool isLineBreak(char16_t u)

@@ -90,8 +90,7 @@ rtf::Document toModel(const QTextDocument &doc, int start, int end, const QFont 
     end = std::clamp(end, start, last);
     const QTextBlock endBlock = doc.findBlock(end);
     for (QTextBlock b = doc.findBlock(start); b.isValid(); b = b.next()) {
-        rtf::Paragraph p;
-        p.alignment = toModelAlignment(b.blockFormat().alignment());
+        model.addParagraph(toModelAlignment(b.blockFormat().alignment()));
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
             const int fs = frag.position();
@@ -102,16 +101,10 @@ rtf::Document toModel(const QTextDocument &doc, int start, int end, const QFont 
                 break;
             const int s = std::max(fs, start);
             const int e = std::min(fe, end);
-            QString text = withoutObjects(frag.text().mid(s - fs, e - s));
-            if (text.isEmpty())
-                continue;
-            rtf::CharFormat format = toModelFormat(frag.charFormat(), def);
-            if (!p.runs.isEmpty() && p.runs.last().format == format)
-                p.runs.last().text += text;
-            else
-                p.runs.append(rtf::Run{std::move(text), std::move(format)});
+            const QString text = withoutObjects(frag.text().mid(s - fs, e - s));
+            if (!text.isEmpty())
+                model.addText(text, toModelFormat(frag.charFormat(), def));
         }
-        model.paragraphs.append(std::move(p));
         if (b == endBlock)
             break;
     }
@@ -140,32 +133,16 @@ rtf::Document ToModel(const QTextDocumentFragment &fragment, const std::optional
     return toModel(tmp, 0, tmp.characterCount() - 1, defaultFont ? &*defaultFont : nullptr);
 }
 
-namespace {
-
-// The runs of a document share a few formats: each becomes a QTextCharFormat
-// once, and the document finds it again by its cached hash.
-class FormatCache {
-public:
-    const QTextCharFormat &get(const rtf::CharFormat &m)
-    {
-        for (const auto &e : m_entries)
-            if (e.first == m)
-                return e.second;
-        if (m_entries.size() == 16)
-            m_entries.erase(m_entries.begin());
-        m_entries.emplace_back(m, toQtFormat(m));
-        return m_entries.back().second;
-    }
-
-private:
-    std::vector<std::pair<rtf::CharFormat, QTextCharFormat>> m_entries;
-};
-
-} // namespace
-
 void InsertModel(QTextCursor &cursor, const rtf::Document &model)
 {
-    FormatCache formats;
+    // Each of the model's formats becomes a QTextCharFormat once, when first used.
+    std::vector<std::optional<QTextCharFormat>> qtFormats(model.formats.size());
+    const auto formatOf = [&](qsizetype i) -> const QTextCharFormat & {
+        std::optional<QTextCharFormat> &f = qtFormats[size_t(i)];
+        if (!f)
+            f = toQtFormat(model.formats.at(i));
+        return *f;
+    };
     cursor.beginEditBlock();
     if (cursor.hasSelection())
         cursor.removeSelectedText();
@@ -176,9 +153,9 @@ void InsertModel(QTextCursor &cursor, const rtf::Document &model)
         const rtf::Paragraph &p = model.paragraphs.at(i);
         const bool isLast = i == n - 1;
         const bool emptyTarget = cursor.block().length() == 1;
-        for (const rtf::Run &run : p.runs) {
-            if (!run.text.isEmpty())
-                cursor.insertText(run.text, formats.get(run.format));
+        for (const rtf::Run &run : model.runsOf(p)) {
+            if (run.length > 0)
+                cursor.insertText(model.textOf(run).toString(), formatOf(run.format));
         }
         if (!isLast || emptyTarget) {
             QTextBlockFormat bf;
@@ -186,8 +163,8 @@ void InsertModel(QTextCursor &cursor, const rtf::Document &model)
             cursor.mergeBlockFormat(bf);
         }
         if (!isLast)
-            cursor.insertBlock(tailFormat, p.runs.isEmpty() ? QTextCharFormat()
-                                                            : formats.get(p.runs.last().format));
+            cursor.insertBlock(tailFormat, p.runCount == 0 ? QTextCharFormat()
+                                                           : formatOf(model.runsOf(p).back().format));
     }
     cursor.endEditBlock();
 }

@@ -109,6 +109,9 @@ CodepageDecoder::Table makeTable(int codepage, const char *name)
     }
     if (codepage == 65001)
         t.doubleByte = true; // multi-byte: decoded through the converter
+    t.asciiAsItself = true;
+    for (int b = 0x20; b < 0x7F; ++b)
+        t.asciiAsItself = t.asciiAsItself && t.single[b] == b;
     return t;
 }
 

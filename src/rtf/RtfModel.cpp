@@ -1,38 +1,112 @@
 #include "RtfModel.h"
 
+#include <QHash>
 #include <cmath>
 
 namespace rtf {
 
+size_t qHash(const CharFormat &f, size_t seed) noexcept
+{
+    const uint flags = uint(f.bold) | uint(f.italic) << 1 | uint(f.underline) << 2 | uint(bool(f.color)) << 3;
+    return qHashMulti(seed, flags, f.font, f.sizePt, f.color.value_or(0));
+}
+
+void Document::addParagraph(Alignment alignment)
+{
+    paragraphs.append(Paragraph{alignment, runs.size(), 0});
+}
+
+void Document::addParagraph(Alignment alignment, std::initializer_list<Piece> pieces)
+{
+    addParagraph(alignment);
+    for (const Piece &p : pieces)
+        addText(p.text, p.format);
+}
+
+qsizetype Document::formatIndex(const CharFormat &format)
+{
+    const qsizetype i = formats.indexOf(format);
+    if (i >= 0)
+        return i;
+    formats.append(format);
+    return formats.size() - 1;
+}
+
+void Document::addText(QStringView t, const CharFormat &format)
+{
+    if (t.isEmpty())
+        return;
+    if (paragraphs.isEmpty())
+        addParagraph();
+    Paragraph &p = paragraphs.last();
+    if (p.runCount > 0) {
+        Run &last = runs.last();
+        if (formats.at(last.format) == format && last.start + last.length == text.size()) {
+            text += t;
+            last.length += t.size();
+            return;
+        }
+    }
+    const qsizetype f = formatIndex(format);
+    runs.append(Run{text.size(), t.size(), f});
+    ++p.runCount;
+    text += t;
+}
+
 QString Document::plainText() const
 {
-    QString out;
-    qsizetype total = 0;
+    // Sized first: each line break takes two units.
+    qsizetype total = paragraphs.isEmpty() ? 0 : 2 * (paragraphs.size() - 1);
     for (const Paragraph &p : paragraphs)
-        for (const Run &r : p.runs)
-            total += r.text.size();
-    out.reserve(total + 2 * paragraphs.size());
+        for (const Run &r : runsOf(p))
+            total += r.length + textOf(r).count(QChar(0x2028));
+    QString out(total, Qt::Uninitialized);
+    char16_t *w = reinterpret_cast<char16_t *>(out.data());
     for (qsizetype i = 0; i < paragraphs.size(); ++i) {
-        if (i > 0)
-            out += QLatin1String("\r\n");
-        for (const Run &r : paragraphs.at(i).runs) {
-            for (QChar c : r.text) {
-                if (c.unicode() == 0x2028)
-                    out += QLatin1String("\r\n");
-                else
-                    out += c;
+        if (i > 0) {
+            *w++ = u'\r';
+            *w++ = u'\n';
+        }
+        for (const Run &r : runsOf(paragraphs.at(i))) {
+            for (QChar c : textOf(r)) {
+                if (c.unicode() == 0x2028) {
+                    *w++ = u'\r';
+                    *w++ = u'\n';
+                } else {
+                    *w++ = c.unicode();
+                }
             }
         }
     }
     return out;
 }
 
+bool operator==(const Document &a, const Document &b)
+{
+    if (a.paragraphs.size() != b.paragraphs.size())
+        return false;
+    for (qsizetype i = 0; i < a.paragraphs.size(); ++i) {
+        const Paragraph &pa = a.paragraphs.at(i);
+        const Paragraph &pb = b.paragraphs.at(i);
+        if (pa.alignment != pb.alignment || pa.runCount != pb.runCount)
+            return false;
+        const std::span<const Run> ra = a.runsOf(pa), rb = b.runsOf(pb);
+        for (size_t k = 0; k < ra.size(); ++k) {
+            if (a.textOf(ra[k]) != b.textOf(rb[k]))
+                return false;
+            if (!(&a == &b && ra[k].format == rb[k].format) && !(a.formatOf(ra[k]) == b.formatOf(rb[k])))
+                return false;
+        }
+    }
+    return true;
+}
+
 namespace {
 
-QString cleanText(const QString &text, bool fontName)
+// Appends text without control characters (tab kept, unless in a font name),
+// lone surrogates as U+FFFD.
+void appendClean(QString &out, QStringView text, bool fontName)
 {
-    QString out;
-    out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c.unicode() < 0x20 && (fontName || c != QLatin1Char('\t')))
@@ -46,32 +120,71 @@ QString cleanText(const QString &text, bool fontName)
         }
         out += c.isSurrogate() ? QChar(0xFFFD) : c;
     }
-    return fontName ? out.trimmed() : out;
+}
+
+CharFormat cleanFormat(CharFormat f)
+{
+    QString font;
+    appendClean(font, f.font, true);
+    f.font = font.trimmed();
+    f.sizePt = f.sizePt > 0 ? qBound(1.0, std::round(f.sizePt * 2), 3276.0) / 2 : 0;
+    if (f.color)
+        f.color = *f.color & 0xFFFFFF;
+    return f;
 }
 
 } // namespace
 
-Document normalized(Document doc)
+Document normalized(const Document &doc)
 {
-    for (Paragraph &p : doc.paragraphs) {
-        QList<Run> runs;
-        for (Run &r : p.runs) {
-            r.text = cleanText(r.text, false);
-            if (r.text.isEmpty())
+    Document out;
+    out.text.reserve(doc.text.size());
+    out.runs.reserve(doc.runs.size());
+    out.paragraphs.reserve(doc.paragraphs.size());
+    // Each format cleaned once; equal ones share an index in the result.
+    QHash<CharFormat, qsizetype> index;
+    QList<qsizetype> cleaned(doc.formats.size(), -1);
+    QList<CharFormat> formats;
+    for (const Paragraph &p : doc.paragraphs) {
+        out.paragraphs.append(Paragraph{p.alignment, out.runs.size(), 0});
+        for (const Run &r : doc.runsOf(p)) {
+            const qsizetype start = out.text.size();
+            appendClean(out.text, doc.textOf(r), false);
+            const qsizetype length = out.text.size() - start;
+            if (length == 0)
                 continue;
-            CharFormat &f = r.format;
-            f.font = cleanText(f.font, true);
-            f.sizePt = f.sizePt > 0 ? qBound(1.0, std::round(f.sizePt * 2), 3276.0) / 2 : 0;
-            if (f.color)
-                f.color = *f.color & 0xFFFFFF;
-            if (!runs.isEmpty() && runs.last().format == f)
-                runs.last().text += r.text;
-            else
-                runs.append(std::move(r));
+            qsizetype &f = cleaned[r.format];
+            if (f < 0) {
+                CharFormat c = cleanFormat(doc.formats.at(r.format));
+                const auto it = index.constFind(c);
+                if (it != index.constEnd()) {
+                    f = *it;
+                } else {
+                    f = formats.size();
+                    index.insert(c, f);
+                    formats.append(std::move(c));
+                }
+            }
+            Paragraph &np = out.paragraphs.last();
+            if (np.runCount > 0 && out.runs.last().format == f) {
+                out.runs.last().length += length;
+            } else {
+                out.runs.append(Run{start, length, f});
+                ++np.runCount;
+            }
         }
-        p.runs = std::move(runs);
     }
-    return doc;
+    // Only the formats that runs use, in the order of first use.
+    QList<qsizetype> renumber(formats.size(), -1);
+    for (Run &r : out.runs) {
+        qsizetype &n = renumber[r.format];
+        if (n < 0) {
+            n = out.formats.size();
+            out.formats.append(formats.at(r.format));
+        }
+        r.format = n;
+    }
+    return out;
 }
 
 bool looksLikeRtf(QByteArrayView data)

@@ -1,11 +1,17 @@
 #pragma once
 // The small document model that the RTF reader builds and the writer writes:
-// paragraphs with an alignment, each a list of runs of uniformly formatted text.
+// paragraphs with an alignment, each a sequence of runs of uniformly
+// formatted text. The text of the whole document is one string; a run is a
+// span of it with an index into a table of formats, so that a long document
+// costs a few large blocks of memory instead of a string per run.
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHashFunctions>
 #include <QList>
 #include <QString>
+#include <initializer_list>
 #include <optional>
+#include <span>
 
 namespace rtf {
 
@@ -28,30 +34,69 @@ struct CharFormat {
     friend bool operator==(const CharFormat &, const CharFormat &) = default;
 };
 
+size_t qHash(const CharFormat &f, size_t seed = 0) noexcept;
+
+// Text: Document::text from start, length units. Tabs stay '\t'; a line
+// break inside a paragraph (\line) is U+2028. Other control characters
+// (below U+0020) are not document text: the reader drops them and the writer
+// leaves them out. Text is valid UTF-16.
+// Format: an index into Document::formats.
 struct Run {
-    // Tabs stay '\t'; a line break inside a paragraph (\line) is U+2028.
-    // Other control characters (below U+0020) are not document text: the
-    // reader drops them and the writer leaves them out. Text is valid UTF-16.
-    QString text;
-    CharFormat format;
-    friend bool operator==(const Run &, const Run &) = default;
+    qsizetype start = 0;
+    qsizetype length = 0;
+    qsizetype format = 0;
 };
 
 // A paragraph ends at \par (also \cell, and a backslash before a line end);
 // text after the last one makes a final paragraph only if it is non-empty.
-// Runs are never empty and adjacent runs never share a format.
+// Its runs are Document::runs from firstRun, runCount of them. Runs are
+// never empty and adjacent runs never share a format.
 struct Paragraph {
     Alignment alignment = Alignment::Left;
-    QList<Run> runs;
-    friend bool operator==(const Paragraph &, const Paragraph &) = default;
+    qsizetype firstRun = 0;
+    qsizetype runCount = 0;
+};
+
+} // namespace rtf
+
+Q_DECLARE_TYPEINFO(rtf::Run, Q_PRIMITIVE_TYPE);
+Q_DECLARE_TYPEINFO(rtf::Paragraph, Q_PRIMITIVE_TYPE);
+
+namespace rtf {
+
+// A run's text and format, for building a document.
+struct Piece {
+    QStringView text;
+    CharFormat format;
 };
 
 struct Document {
+    QString text;              // the runs' texts, one after another
+    QList<CharFormat> formats; // distinct formats, in the order of first use
+    QList<Run> runs;           // the paragraphs' runs, in document order
     QList<Paragraph> paragraphs;
+
+    std::span<const Run> runsOf(const Paragraph &p) const { return std::span<const Run>(runs).subspan(p.firstRun, p.runCount); }
+    QStringView textOf(const Run &r) const { return QStringView(text).sliced(r.start, r.length); }
+    const CharFormat &formatOf(const Run &r) const { return formats.at(r.format); }
+
+    // Starts a new, empty paragraph.
+    void addParagraph(Alignment alignment = Alignment::Left);
+    // Starts a paragraph with these runs (empty ones left out).
+    void addParagraph(Alignment alignment, std::initializer_list<Piece> pieces);
+    // Appends text in a format to the last paragraph (one is started when
+    // there is none): empty text adds nothing, text in the format of the
+    // paragraph's last run extends it.
+    void addText(QStringView text, const CharFormat &format);
+    // The index of the format in formats, added when it is not there yet.
+    qsizetype formatIndex(const CharFormat &format);
+
     // The text the exercise commands see: paragraphs joined by CR LF, each
     // U+2028 line break also as CR LF.
     QString plainText() const;
-    friend bool operator==(const Document &, const Document &) = default;
+    // Equal when the paragraphs have the same alignments and the same runs
+    // (texts and formats), however the storage is laid out.
+    friend bool operator==(const Document &a, const Document &b);
 };
 
 struct Problem {
@@ -74,9 +119,10 @@ ReadResult read(QByteArrayView data);
 // The model brought to the rules above, as the reader would give it back:
 // control characters dropped, lone surrogates as U+FFFD, sizes on half
 // points, colours on 24 bits, font names trimmed and without control
-// characters, empty runs dropped, adjacent runs of one format merged.
-// For every model d, read(write(d)).document == normalized(d).
-Document normalized(Document doc);
+// characters, empty runs dropped, adjacent runs of one format merged, the
+// text laid out in run order and the formats table without duplicates or
+// unused entries. For every model d, read(write(d)).document == normalized(d).
+Document normalized(const Document &doc);
 
 // Writes a Windows-style RTF document (\rtf1\ansi\ansicpg1252\deff0), with
 // \par after every paragraph: read(write(d)) == d for every model that keeps

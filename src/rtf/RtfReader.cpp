@@ -107,60 +107,54 @@ constexpr bool keywordsSorted()
 }
 static_assert(keywordsSorted(), "keyword table must be sorted");
 
-// Open-addressing hash of the keyword names: control words are the most
-// frequent token, so their look-up must be cheap.
-constexpr int kHashSize = 1024;
+// Open-addressing hash of the keyword names, made at compile time: control
+// words are the most frequent token, so their look-up must be cheap. A
+// word is found by its packed first letters and its length; only names
+// longer than 8 letters compare the rest.
+constexpr int kHashBits = 10;
 
-inline quint32 hashName(const char *p, qsizetype n)
+constexpr quint32 keySlot(quint64 key, qsizetype length)
 {
-    quint32 h = 2166136261u;
-    for (qsizetype i = 0; i < n; ++i)
-        h = (h ^ uchar(p[i])) * 16777619u;
-    return h;
+    return quint32(((key ^ quint64(length)) * 0x9E3779B97F4A7C15ull) >> (64 - kHashBits));
 }
 
-struct KeywordHash {
-    std::array<qint16, kHashSize> cells;
-    KeywordHash()
-    {
-        cells.fill(-1);
-        for (size_t i = 0; i < std::size(kKeywords); ++i) {
-            const std::string_view n = kKeywords[i].name;
-            quint32 h = hashName(n.data(), qsizetype(n.size())) & (kHashSize - 1);
-            while (cells[h] >= 0)
-                h = (h + 1) & (kHashSize - 1);
-            cells[h] = qint16(i);
-        }
-    }
+struct KeywordCell {
+    quint64 key = 0;
+    qint16 index = -1; // into kKeywords; -1: empty
+    quint8 length = 0;
 };
 
-const KwEntry *lookup(QByteArrayView name)
+using KeywordTable = std::array<KeywordCell, 1 << kHashBits>;
+
+constexpr KeywordTable makeKeywordTable()
 {
-    static const KeywordHash table;
-    if (name.size() > 24)
-        return nullptr;
-    quint32 h = hashName(name.data(), name.size()) & (kHashSize - 1);
-    for (;;) {
-        const int i = table.cells[h];
-        if (i < 0)
-            return nullptr;
-        const std::string_view k = kKeywords[i].name;
-        if (qsizetype(k.size()) == name.size() && std::memcmp(k.data(), name.data(), k.size()) == 0)
-            return &kKeywords[i];
-        h = (h + 1) & (kHashSize - 1);
+    KeywordTable cells{};
+    for (size_t i = 0; i < std::size(kKeywords); ++i) {
+        const std::string_view n = kKeywords[i].name;
+        const quint64 key = packedName(n.data(), qsizetype(n.size()));
+        quint32 h = keySlot(key, qsizetype(n.size()));
+        while (cells[h].index >= 0)
+            h = (h + 1) & ((1 << kHashBits) - 1);
+        cells[h] = KeywordCell{key, qint16(i), quint8(n.size())};
     }
+    return cells;
 }
 
-// Implicitly shared one-character strings for ASCII.
-const QString &oneCharacter(char16_t c)
+constexpr KeywordTable kKeywordTable = makeKeywordTable();
+
+inline const KwEntry *lookup(const Token &t)
 {
-    static const std::array<QString, 128> strings = [] {
-        std::array<QString, 128> a;
-        for (int i = 0; i < 128; ++i)
-            a[i] = QString(QChar(char16_t(i)));
-        return a;
-    }();
-    return strings[c];
+    const qsizetype length = t.name.size();
+    quint32 h = keySlot(t.key, length);
+    for (;;) {
+        const KeywordCell &c = kKeywordTable[h];
+        if (c.index < 0)
+            return nullptr;
+        if (c.key == t.key && c.length == length
+            && (length <= 8 || std::memcmp(kKeywords[c.index].name.data() + 8, t.name.data() + 8, length - 8) == 0))
+            return &kKeywords[c.index];
+        h = (h + 1) & ((1 << kHashBits) - 1);
+    }
 }
 
 struct State {
@@ -178,15 +172,24 @@ struct State {
     int uc = 1;
 };
 
-// What decides a run's format, cheap to compare; turned into a CharFormat
-// once per run.
+// What decides a run's format, cheap to compare; turned into an index into
+// the document's formats when a run is complete.
 struct RunKey {
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-    int font = -1;
-    int halfPoints = 0;
-    int color = -1;
+    // The font (-1: the default) in the high half, the size in half points
+    // (0: the default) and the bold, italic, underline bits in the low half.
+    quint64 fontSizeFlags = quint64(quint32(-1)) << 32;
+    qint64 color = -1; // -1: automatic
+    static RunKey of(bool bold, bool italic, bool underline, int font, int halfPoints, int color)
+    {
+        return RunKey{quint64(quint32(font)) << 32 | quint64(quint32(halfPoints)) << 3 | quint64(bold)
+                          | quint64(italic) << 1 | quint64(underline) << 2,
+                      color};
+    }
+    bool bold() const { return fontSizeFlags & 1; }
+    bool italic() const { return fontSizeFlags & 2; }
+    bool underline() const { return fontSizeFlags & 4; }
+    int font() const { return int(quint32(fontSizeFlags >> 32)); }
+    int halfPoints() const { return int(quint32(fontSizeFlags) >> 3); }
     friend bool operator==(const RunKey &, const RunKey &) = default;
 };
 
@@ -199,6 +202,7 @@ class Builder {
 public:
     explicit Builder(QByteArrayView data) : m_data(data), m_tok(data) {}
     ReadResult run();
+    ReadResult finish();
 
 private:
     void problem(qint64 pos, const QString &msg);
@@ -207,22 +211,38 @@ private:
     void handleSymbol(const Token &t);
     void handleText(const Token &t);
     void handleHex(const Token &t);
-    void groupOpen(const Token &t);
-    bool groupClose(const Token &t); // true when the document's group closed
+    void groupOpen(qint64 pos);
+    bool groupClose(qint64 pos); // true when the document's group closed
+    bool documentClosed();       // the rest after the document's group checked
     void flush();                    // pending bytes into the run's text
-    void useCurrentKey();            // starts a new run if the format changed
+    void useCurrentKey()             // starts a new run if the format changed
+    {
+        if (m_keyDirty)
+            checkKey();
+    }
+    void checkKey();
     void commitRun();                // the run's text into the paragraph
-    const CharFormat &cachedFormat(const RunKey &k);
+    qsizetype formatIndex(const RunKey &k);
     void clearFormatCache();
     void appendUnit(char16_t u, qint64 pos);
-    void addBytes(const char *p, qsizetype n);
+    // Bytes of text; those up to readEnd (by default p + n) may be read ahead.
+    void addBytes(const char *p, qsizetype n, const char *readEnd = nullptr);
     void endParagraph();
     bool paragraphHasText();
     void dropHigh();
     void finishFontEntry();
     RunKey currentKey() const;
     CharFormat formatOf(const RunKey &k) const;
-    int currentCodepage();
+    int currentCodepage()
+    {
+        const int f = m_top->font < 0 ? m_deff : m_top->font;
+        if (f != m_cpFont)
+            lookUpCodepage(f);
+        return m_cpValue ? m_cpValue : m_ansiCodepage;
+    }
+    void lookUpCodepage(int font);
+    bool canReadBodyText();
+    void readBodyText(const char *p);
     CodepageDecoder &decoder(int codepage);
 
     QByteArrayView m_data;
@@ -255,28 +275,37 @@ private:
     bool m_colorSet = false;
     QList<std::optional<quint32>> m_colors;
 
-    // Body text: bytes not yet decoded, the run being built, the paragraph's runs.
+    // Body text: bytes not yet decoded, then the document's text, written
+    // through a pointer into room made beforehand. The text from m_runStart
+    // on is the run being built, in the format m_runKey.
     QByteArray m_bytes;
     int m_bytesCodepage = 1252;
     CodepageDecoder *m_bytesDecoder = nullptr;
     RunKey m_runKey;
-    // The run's text so far: a plain growing buffer, copied once into the
-    // run's QString when the run is complete.
-    std::vector<char16_t> m_run = std::vector<char16_t>(4096);
-    qsizetype m_runLen = 0;
+    bool m_keyDirty = true; // the state's format may differ from m_runKey
+    char16_t *m_text = nullptr;
+    qsizetype m_textLen = 0;
+    qsizetype m_textCap = 0;
+    qsizetype m_runStart = 0;
+    qsizetype m_paraFirstRun = 0; // the current paragraph's first run
+    // Room for n units and 16 more, which the decoder may write over.
     char16_t *runSpace(qsizetype n)
     {
-        if (m_runLen + n > qsizetype(m_run.size()))
-            m_run.resize(std::max<size_t>(m_run.size() * 2, size_t(m_runLen + n)));
-        return m_run.data() + m_runLen;
+        if (m_textLen + n + 16 > m_textCap)
+            growText(n + 16);
+        return m_text + m_textLen;
     }
-    void runAppend(char16_t c) { *runSpace(1) = c; ++m_runLen; }
+    void growText(qsizetype n);
+    void runAppend(char16_t c) { *runSpace(1) = c; ++m_textLen; }
+    // Texts switch among a few formats (plain, bold, italic...): the last
+    // ones met are kept with their index, so that a run looks nothing up.
     static constexpr int kFormatCache = 8;
     std::array<RunKey, kFormatCache> m_cacheKeys{};
-    std::array<CharFormat, kFormatCache> m_cacheFormats{};
+    std::array<qsizetype, kFormatCache> m_cacheIndex{};
     std::array<bool, kFormatCache> m_cacheUsed{};
     int m_cacheNext = 0;
-    QList<Run> m_runs;
+    int m_cacheLast = -1;
+    QHash<CharFormat, qsizetype> m_formatIndex;
     bool m_capped = false;
 };
 
@@ -307,50 +336,75 @@ CodepageDecoder &Builder::decoder(int codepage)
     return *it->second;
 }
 
-int Builder::currentCodepage()
+void Builder::lookUpCodepage(int f)
 {
-    const int f = st().font < 0 ? m_deff : st().font;
-    if (f != m_cpFont) {
-        m_cpFont = f;
-        const auto it = m_fonts.constFind(f);
-        m_cpValue = it != m_fonts.constEnd() && it->codepage != 0 ? it->codepage : 0;
+    m_cpFont = f;
+    const auto it = m_fonts.constFind(f);
+    m_cpValue = it != m_fonts.constEnd() && it->codepage != 0 ? it->codepage : 0;
+}
+
+// Plain body text in a single-byte code page, the bulk of most files: read
+// and decoded in one pass, without a token. False when the tokenizer must
+// take what comes next.
+inline bool Builder::canReadBodyText()
+{
+    return m_skip == 0 && m_top->dest == Dest::Body && !m_top->hidden && m_bytesDecoder
+        && !m_bytesDecoder->isDoubleByte() && currentCodepage() == m_bytesCodepage;
+}
+
+inline void Builder::readBodyText(const char *p)
+{
+    m_star = false;
+    dropHigh();
+    useCurrentKey();
+    const char *end = m_data.data() + m_data.size();
+    char16_t *dst = runSpace(end - p);
+    char16_t *const begin = dst;
+    m_tok.moveTo(m_bytesDecoder->decodeTextUntilSpecial(p, end, dst));
+    m_textLen += dst - begin;
+}
+
+bool Builder::documentClosed()
+{
+    // Anything after the document's closing brace is not read.
+    const QByteArrayView rest = m_data.sliced(m_tok.position());
+    for (char c : rest) {
+        if (c != ' ' && c != '\r' && c != '\n' && c != '\t' && c != '\0') {
+            problem(m_tok.position(), QStringLiteral("data after the end of the document"));
+            break;
+        }
     }
-    return m_cpValue ? m_cpValue : m_ansiCodepage;
+    return true;
 }
 
 RunKey Builder::currentKey() const
 {
     const State &s = *m_top;
-    RunKey k;
-    k.bold = s.bold;
-    k.italic = s.italic;
-    k.underline = s.underline;
-    k.font = s.font == m_deff ? -1 : s.font;
-    k.halfPoints = s.halfPoints;
-    k.color = s.color >= 0 && s.color < m_colors.size() && m_colors.at(s.color) ? s.color : -1;
-    return k;
+    return RunKey::of(s.bold, s.italic, s.underline, s.font == m_deff ? -1 : s.font, s.halfPoints,
+                      s.color >= 0 && s.color < m_colors.size() && m_colors.at(s.color) ? s.color : -1);
 }
 
 CharFormat Builder::formatOf(const RunKey &k) const
 {
     CharFormat f;
-    f.bold = k.bold;
-    f.italic = k.italic;
-    f.underline = k.underline;
-    if (k.font >= 0) {
-        const auto it = m_fonts.constFind(k.font);
+    f.bold = k.bold();
+    f.italic = k.italic();
+    f.underline = k.underline();
+    if (k.font() >= 0) {
+        const auto it = m_fonts.constFind(k.font());
         if (it != m_fonts.constEnd())
             f.font = it->name;
     }
-    if (k.halfPoints > 0)
-        f.sizePt = k.halfPoints / 2.0;
+    if (k.halfPoints() > 0)
+        f.sizePt = k.halfPoints() / 2.0;
     if (k.color >= 0)
         f.color = m_colors.at(k.color);
     return f;
 }
 
-void Builder::useCurrentKey()
+void Builder::checkKey()
 {
+    m_keyDirty = false;
     const RunKey k = currentKey();
     if (!(k == m_runKey)) {
         commitRun();
@@ -358,39 +412,66 @@ void Builder::useCurrentKey()
     }
 }
 
-// Texts switch among a few formats (plain, bold, italic...): the last ones
-// made are kept, so that a run does not look its font up again.
-const CharFormat &Builder::cachedFormat(const RunKey &k)
+qsizetype Builder::formatIndex(const RunKey &k)
 {
-    for (int i = 0; i < kFormatCache; ++i)
-        if (m_cacheUsed[i] && m_cacheKeys[i] == k)
-            return m_cacheFormats[i];
+    if (m_cacheLast >= 0 && m_cacheKeys[m_cacheLast] == k)
+        return m_cacheIndex[m_cacheLast];
+    for (int i = 0; i < kFormatCache; ++i) {
+        if (m_cacheUsed[i] && m_cacheKeys[i] == k) {
+            m_cacheLast = i;
+            return m_cacheIndex[i];
+        }
+    }
+    // Different keys can make equal formats (two font numbers of one name):
+    // the formats are told apart by value.
+    CharFormat f = formatOf(k);
+    QList<CharFormat> &formats = m_result.document.formats;
+    qsizetype index;
+    const auto it = m_formatIndex.constFind(f);
+    if (it != m_formatIndex.constEnd()) {
+        index = *it;
+    } else {
+        index = formats.size();
+        m_formatIndex.insert(f, index);
+        formats.append(std::move(f));
+    }
     const int slot = m_cacheNext;
     m_cacheNext = (m_cacheNext + 1) % kFormatCache;
     m_cacheKeys[slot] = k;
-    m_cacheFormats[slot] = formatOf(k);
+    m_cacheIndex[slot] = index;
     m_cacheUsed[slot] = true;
-    return m_cacheFormats[slot];
+    m_cacheLast = slot;
+    return index;
 }
 
 void Builder::clearFormatCache()
 {
     m_cacheUsed.fill(false);
+    m_cacheLast = -1;
+    m_keyDirty = true;
+}
+
+void Builder::growText(qsizetype n)
+{
+    QString &text = m_result.document.text;
+    text.resize(m_textLen);
+    text.resize(qMax(m_textCap * 2, m_textLen + n) + 16);
+    m_text = reinterpret_cast<char16_t *>(text.data());
+    m_textCap = text.size();
 }
 
 void Builder::commitRun()
 {
-    if (m_runLen == 0)
+    const qsizetype length = m_textLen - m_runStart;
+    if (length == 0)
         return;
-    const CharFormat &f = cachedFormat(m_runKey);
-    const QChar *text = reinterpret_cast<const QChar *>(m_run.data());
-    if (!m_runs.isEmpty() && m_runs.last().format == f)
-        m_runs.last().text.append(text, m_runLen);
-    else if (m_runLen == 1 && m_run[0] < 128)
-        m_runs.append(Run{oneCharacter(m_run[0]), f}); // shared, as spaces between formatted words are common
+    const qsizetype f = formatIndex(m_runKey);
+    QList<Run> &runs = m_result.document.runs;
+    if (runs.size() > m_paraFirstRun && runs.last().format == f)
+        runs.last().length += length;
     else
-        m_runs.append(Run{QString(text, m_runLen), f});
-    m_runLen = 0;
+        runs.append(Run{m_runStart, length, f});
+    m_runStart = m_textLen;
 }
 
 // Decodes pending bytes into the run's text, without control characters.
@@ -410,10 +491,10 @@ void Builder::flush()
             continue;
         d[out++] = c;
     }
-    m_runLen += out;
+    m_textLen += out;
 }
 
-void Builder::addBytes(const char *p, qsizetype n)
+void Builder::addBytes(const char *p, qsizetype n, const char *readEnd)
 {
     if (n <= 0)
         return;
@@ -430,7 +511,7 @@ void Builder::addBytes(const char *p, qsizetype n)
         return;
     }
     useCurrentKey();
-    m_runLen += m_bytesDecoder->decodeText(QByteArrayView(p, n), runSpace(n));
+    m_textLen += m_bytesDecoder->decodeText(QByteArrayView(p, n), readEnd ? readEnd : p + n, runSpace(n));
 }
 
 void Builder::appendUnit(char16_t u, qint64 pos)
@@ -478,22 +559,15 @@ bool Builder::paragraphHasText()
     dropHigh();
     flush();
     commitRun();
-    return !m_runs.isEmpty();
+    return m_result.document.runs.size() > m_paraFirstRun;
 }
 
 void Builder::endParagraph()
 {
     paragraphHasText();
-    Paragraph p;
-    p.alignment = st().align;
-    if (!m_runs.isEmpty()) {
-        // An exact-size list: the model is kept, the builder's list reused.
-        p.runs.reserve(m_runs.size());
-        for (Run &r : m_runs)
-            p.runs.append(std::move(r));
-        m_runs.clear();
-    }
-    m_result.document.paragraphs.append(std::move(p));
+    Document &doc = m_result.document;
+    doc.paragraphs.append(Paragraph{st().align, m_paraFirstRun, doc.runs.size() - m_paraFirstRun});
+    m_paraFirstRun = doc.runs.size();
 }
 
 void Builder::finishFontEntry()
@@ -524,14 +598,14 @@ void Builder::finishFontEntry()
     m_entryName.clear();
 }
 
-void Builder::groupOpen(const Token &t)
+void Builder::groupOpen(qint64 pos)
 {
     flush();
     m_skip = 0;
     m_star = false;
     if (m_overflow > 0 || int(m_stack.size()) > kMaxDepth) {
         if (m_overflow == 0)
-            problem(t.position, QStringLiteral("groups nested too deeply"));
+            problem(pos, QStringLiteral("groups nested too deeply"));
         ++m_overflow;
         return;
     }
@@ -539,7 +613,7 @@ void Builder::groupOpen(const Token &t)
     m_top = &m_stack.back();
 }
 
-bool Builder::groupClose(const Token &t)
+bool Builder::groupClose(qint64 pos)
 {
     m_skip = 0;
     m_star = false;
@@ -549,7 +623,7 @@ bool Builder::groupClose(const Token &t)
         return false;
     }
     if (m_stack.size() <= 1) {
-        problem(t.position, QStringLiteral("unmatched '}'"));
+        problem(pos, QStringLiteral("unmatched '}'"));
         return false;
     }
     const Dest closing = st().dest;
@@ -571,6 +645,7 @@ bool Builder::groupClose(const Token &t)
     }
     m_stack.pop_back();
     m_top = &m_stack.back();
+    m_keyDirty = true;
     return false;
 }
 
@@ -625,14 +700,14 @@ void Builder::handleText(const Token &t)
         // The common case in one pass: line ends go with the control characters.
         dropHigh();
         useCurrentKey();
-        m_runLen += m_bytesDecoder->decodeText(QByteArrayView(p + i, n - i), runSpace(n - i));
+        m_textLen += m_bytesDecoder->decodeText(QByteArrayView(p + i, n - i), m_data.end(), runSpace(n - i));
         return;
     }
     while (i < n) {
         qsizetype j = i;
         while (j < n && p[j] != '\r' && p[j] != '\n')
             ++j;
-        addBytes(p + i, j - i);
+        addBytes(p + i, j - i, m_data.end());
         i = j + 1;
     }
 }
@@ -697,7 +772,7 @@ void Builder::handleSymbol(const Token &t)
 
 void Builder::handleWord(const Token &t)
 {
-    const KwEntry *e = lookup(t.name);
+    const KwEntry *e = lookup(t);
     const Kw kw = e ? e->kw : Kw::None;
     if (t.paramClamped)
         problem(t.position, QStringLiteral("number out of range"));
@@ -828,24 +903,26 @@ void Builder::handleWord(const Token &t)
     case Kw::BodyText:
     case Kw::Nested:
         break;
-    case Kw::Bold: s.bold = on; break;
-    case Kw::Italic: s.italic = on; break;
-    case Kw::Underline: s.underline = on; break;
-    case Kw::UnderlineNone: s.underline = false; break;
+    case Kw::Bold: s.bold = on; m_keyDirty = true; break;
+    case Kw::Italic: s.italic = on; m_keyDirty = true; break;
+    case Kw::Underline: s.underline = on; m_keyDirty = true; break;
+    case Kw::UnderlineNone: s.underline = false; m_keyDirty = true; break;
     case Kw::Hidden: s.hidden = on; break;
     case Kw::Plain:
         s.bold = s.italic = s.underline = s.hidden = false;
         s.font = -1;
         s.halfPoints = 0;
         s.color = -1;
+        m_keyDirty = true;
         break;
     case Kw::Pard: s.align = Alignment::Left; break;
     case Kw::Ql: s.align = Alignment::Left; break;
     case Kw::Qr: s.align = Alignment::Right; break;
     case Kw::Qc: s.align = Alignment::Center; break;
     case Kw::Qj: s.align = Alignment::Justify; break;
-    case Kw::Font: s.font = t.hasParam ? qMax(param, 0) : 0; break;
+    case Kw::Font: s.font = t.hasParam ? qMax(param, 0) : 0; m_keyDirty = true; break;
     case Kw::FontSize:
+        m_keyDirty = true;
         if (!t.hasParam || param == 0)
             s.halfPoints = 0;
         else if (param > 0 && param <= kMaxHalfPoints)
@@ -853,7 +930,7 @@ void Builder::handleWord(const Token &t)
         else
             problem(t.position, QStringLiteral("font size out of range"));
         break;
-    case Kw::Color: s.color = t.hasParam ? param : -1; break;
+    case Kw::Color: s.color = t.hasParam ? param : -1; m_keyDirty = true; break;
     case Kw::Ansi: m_ansiCodepage = 1252; break;
     case Kw::Mac: m_ansiCodepage = 10000; break;
     case Kw::Pc: m_ansiCodepage = 437; break;
@@ -908,15 +985,50 @@ void Builder::handleWord(const Token &t)
     }
 }
 
+ReadResult Builder::finish()
+{
+    QString &text = m_result.document.text;
+    text.resize(m_textLen);
+    text.squeeze();
+    return std::move(m_result);
+}
+
 ReadResult Builder::run()
 {
     m_stack.reserve(64);
     m_stack.push_back(State());
     m_top = &m_stack.back();
     m_bytes.reserve(4096);
+    // No character of text takes less than a byte of RTF: room for the input's
+    // size is room for all of it. Pages never written are never touched.
+    m_result.document.text = QString(m_data.size() + 32, Qt::Uninitialized);
+    m_text = reinterpret_cast<char16_t *>(m_result.document.text.data());
+    m_textCap = m_result.document.text.size();
     if (!looksLikeRtf(m_data))
         problem(0, QStringLiteral("not an RTF document: no {\\rtf at the start"));
+    const char *const data = m_data.data();
+    const qint64 size = m_data.size();
     for (;;) {
+        // Braces and body text, the most frequent, without a token.
+        const qint64 pos = m_tok.position();
+        if (!m_tok.binaryPending() && pos < size) {
+            const char c = data[pos];
+            if (c == '{') {
+                m_tok.moveTo(data + pos + 1);
+                groupOpen(pos);
+                continue;
+            }
+            if (c == '}') {
+                m_tok.moveTo(data + pos + 1);
+                if (groupClose(pos) && documentClosed())
+                    return finish();
+                continue;
+            }
+            if (c != '\\' && canReadBodyText()) {
+                readBodyText(data + pos);
+                continue;
+            }
+        }
         const Token t = m_tok.next();
         switch (t.type) {
         case Token::End: {
@@ -925,23 +1037,14 @@ ReadResult Builder::run()
                 problem(t.position, QStringLiteral("unexpected end of input: %1 groups not closed").arg(open));
             if (paragraphHasText())
                 endParagraph();
-            return std::move(m_result);
+            return finish();
         }
         case Token::GroupOpen:
-            groupOpen(t);
+            groupOpen(t.position);
             break;
         case Token::GroupClose:
-            if (groupClose(t)) {
-                // Anything after the document's closing brace is not read.
-                const QByteArrayView rest = m_data.sliced(m_tok.position());
-                for (char c : rest) {
-                    if (c != ' ' && c != '\r' && c != '\n' && c != '\t' && c != '\0') {
-                        problem(m_tok.position(), QStringLiteral("data after the end of the document"));
-                        break;
-                    }
-                }
-                return std::move(m_result);
-            }
+            if (groupClose(t.position) && documentClosed())
+                return finish();
             break;
         case Token::Word:
             handleWord(t);

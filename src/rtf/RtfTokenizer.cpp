@@ -11,19 +11,9 @@ bool Tokenizer::skipGroup(qint64 *badBin)
     qint64 depth = 0;
     while (m_pos < n) {
         // Jump to the next character that matters.
-        const void *hit = nullptr;
-        {
-            const char *p = d + m_pos;
-            const char *end = d + n;
-            while (p < end && *p != '{' && *p != '}' && *p != '\\')
-                ++p;
-            hit = p < end ? p : nullptr;
-        }
-        if (!hit) {
-            m_pos = n;
+        m_pos = findSpecial(d + m_pos, d + n) - d;
+        if (m_pos >= n)
             return false;
-        }
-        m_pos = static_cast<const char *>(hit) - d;
         const char c = d[m_pos];
         if (c == '{') {
             ++depth;

@@ -1,10 +1,14 @@
 #pragma once
 // Splits RTF bytes into tokens. No allocation per token: names and text are
 // views into the input. Inline, because it runs once per token.
+#include "RtfScan.h"
+
 #include <QByteArrayView>
 
 #include <array>
+#include <bit>
 #include <climits>
+#include <cstring>
 
 namespace rtf {
 
@@ -18,6 +22,7 @@ struct Token {
     int param = 0;             // Word: the parameter, clamped to int
     qint64 position = 0;       // byte offset of the token in the input
     QByteArrayView name;       // Word: the letters; Text/Binary: the bytes
+    quint64 key = 0;           // Word: its first 8 letters, see packedName()
     const char *error = nullptr; // Error: what was wrong
 };
 
@@ -28,6 +33,10 @@ public:
     // After \binN: the next n bytes are raw data.
     void setBinary(qint64 n) { m_binary = n; }
     qint64 position() const { return m_pos; }
+    // The caller may read what follows itself when no \bin data is
+    // waiting, and then moves on with moveTo().
+    bool binaryPending() const { return m_binary >= 0; }
+    void moveTo(const char *p) { m_pos = p - m_data.data(); }
     // Moves to the '}' that closes the current group, passing nested groups,
     // escaped braces and \bin data. False when the input ends first; a \bin
     // longer than the input sets *badBin to its position.
@@ -59,6 +68,29 @@ inline const std::array<uchar, 256> &Tokenizer::classes()
         return t;
     }();
     return table;
+}
+
+// Up to the first 8 bytes of a name as one number, in memory order, the
+// rest zero: words are told apart with one comparison.
+constexpr quint64 packedName(const char *p, qsizetype n)
+{
+    quint64 k = 0;
+    for (qsizetype i = 0; i < n && i < 8; ++i)
+        k |= quint64(uchar(p[i])) << (std::endian::native == std::endian::little ? 8 * i : 8 * (7 - i));
+    return k;
+}
+
+// packedName() of the n bytes at p, when 8 bytes can be read from p.
+inline quint64 packedName8(const char *p, qsizetype n)
+{
+    quint64 k;
+    std::memcpy(&k, p, 8);
+    if (n >= 8)
+        return k;
+    if constexpr (std::endian::native == std::endian::little)
+        return k & ((quint64(1) << (8 * n)) - 1);
+    else
+        return n == 0 ? 0 : k & ~((quint64(1) << (8 * (8 - n))) - 1);
 }
 
 inline int hexDigit(char c)
@@ -104,9 +136,7 @@ Q_ALWAYS_INLINE Token Tokenizer::next()
     }
     if (c != '\\') {
         // A stretch of plain text; CR and LF are dropped by the caller.
-        qint64 end = m_pos + 1;
-        while (end < n && cls[uchar(d[end])] != Special)
-            ++end;
+        const qint64 end = findSpecial(d + m_pos + 1, d + n) - d;
         t.type = Token::Text;
         t.name = QByteArrayView(d + m_pos, end - m_pos);
         m_pos = end;
@@ -121,10 +151,26 @@ Q_ALWAYS_INLINE Token Tokenizer::next()
     const char s = d[m_pos];
     if (cls[uchar(s)] & Letter) {
         const qint64 start = m_pos;
+#ifdef MIRVO_RTF_SSE2
+        if (n - m_pos >= 16) {
+            // The letters of 16 bytes at once: lower-cased, 'a'..'z' moved
+            // to the bottom of the signed range.
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + m_pos));
+            const __m128i shifted = _mm_add_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8(char(0x80 - 'a')));
+            const unsigned letters = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(shifted, _mm_set1_epi8(char(-128 + 26)))));
+            m_pos += std::countr_one(letters);
+            if (letters != 0xFFFF)
+                goto lettersDone;
+        }
+#endif
         while (m_pos < n && (cls[uchar(d[m_pos])] & Letter))
             ++m_pos;
+#ifdef MIRVO_RTF_SSE2
+    lettersDone:
+#endif
         t.type = Token::Word;
         t.name = QByteArrayView(d + start, m_pos - start);
+        t.key = n - start >= 8 ? packedName8(d + start, m_pos - start) : packedName(d + start, m_pos - start);
         if (m_pos < n && (d[m_pos] == '-' || (cls[uchar(d[m_pos])] & Digit))) {
             const bool negative = d[m_pos] == '-';
             qint64 p = m_pos + (negative ? 1 : 0);

@@ -82,28 +82,66 @@ void appendText(QByteArray &out, QStringView text, bool fontName = false)
 
 QByteArray write(const Document &doc)
 {
+    // Fonts and colours numbered in the order the runs first use them.
+    QList<qsizetype> order;
+    QList<bool> used(doc.formats.size(), false);
+    qsizetype textSize = 0;
+    for (const Paragraph &p : doc.paragraphs) {
+        for (const Run &r : doc.runsOf(p)) {
+            textSize += r.length;
+            if (r.length > 0 && !used[r.format]) {
+                used[r.format] = true;
+                order.append(r.format);
+            }
+        }
+    }
     QHash<QString, int> fontIndex;
     QList<QString> fonts;
     QHash<quint32, int> colorIndex;
     QList<quint32> colors;
-    qsizetype textSize = 0;
-    for (const Paragraph &p : doc.paragraphs) {
-        for (const Run &r : p.runs) {
-            textSize += r.text.size();
-            const CharFormat &f = r.format;
-            if (!f.font.isEmpty() && !fontIndex.contains(f.font)) {
-                fontIndex.insert(f.font, int(fonts.size()) + 1);
-                fonts.append(f.font);
-            }
-            if (f.color && !colorIndex.contains(*f.color)) {
-                colorIndex.insert(*f.color, int(colors.size()) + 1);
-                colors.append(*f.color);
-            }
+    for (qsizetype i : std::as_const(order)) {
+        const CharFormat &f = doc.formats.at(i);
+        if (!f.font.isEmpty() && !fontIndex.contains(f.font)) {
+            fontIndex.insert(f.font, int(fonts.size()) + 1);
+            fonts.append(f.font);
         }
+        if (f.color && !colorIndex.contains(*f.color)) {
+            colorIndex.insert(*f.color, int(colors.size()) + 1);
+            colors.append(*f.color);
+        }
+    }
+    // What opens a run of each format: its group and control words.
+    QList<QByteArray> opening(doc.formats.size());
+    for (qsizetype i : std::as_const(order)) {
+        const CharFormat &f = doc.formats.at(i);
+        QByteArray &o = opening[i];
+        o += '{';
+        if (f.bold)
+            o += "\\b";
+        if (f.italic)
+            o += "\\i";
+        if (f.underline)
+            o += "\\ul";
+        if (!f.font.isEmpty()) {
+            o += "\\f";
+            appendNumber(o, fontIndex.value(f.font));
+        }
+        if (f.sizePt > 0) {
+            // RTF sizes are half points.
+            const double half = std::round(f.sizePt * 2);
+            o += "\\fs";
+            appendNumber(o, qint64(qBound(1.0, half, 3276.0)));
+        }
+        if (f.color) {
+            o += "\\cf";
+            appendNumber(o, colorIndex.value(*f.color));
+        }
+        if (o.size() > 1)
+            o += ' ';
     }
 
     QByteArray out;
-    out.reserve(textSize + 64 * doc.paragraphs.size() + 256);
+    out.reserve(textSize + 16 * doc.runs.size() + 32 * doc.paragraphs.size() + 256);
     out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl{\\f0\\fswiss\\fcharset0 ";
     out += kDefaultFont;
     out += ";}";
@@ -127,42 +165,17 @@ QByteArray write(const Document &doc)
     out += "}\n";
 
     for (const Paragraph &p : doc.paragraphs) {
-        out += "\\pard";
         switch (p.alignment) {
-        case Alignment::Left: out += "\\ql"; break;
-        case Alignment::Right: out += "\\qr"; break;
-        case Alignment::Center: out += "\\qc"; break;
-        case Alignment::Justify: out += "\\qj"; break;
+        case Alignment::Left: out += "\\pard\\ql"; break;
+        case Alignment::Right: out += "\\pard\\qr"; break;
+        case Alignment::Center: out += "\\pard\\qc"; break;
+        case Alignment::Justify: out += "\\pard\\qj"; break;
         }
-        for (const Run &r : p.runs) {
-            if (r.text.isEmpty())
+        for (const Run &r : doc.runsOf(p)) {
+            if (r.length == 0)
                 continue;
-            const CharFormat &f = r.format;
-            out += '{';
-            const qsizetype wordsStart = out.size();
-            if (f.bold)
-                out += "\\b";
-            if (f.italic)
-                out += "\\i";
-            if (f.underline)
-                out += "\\ul";
-            if (!f.font.isEmpty()) {
-                out += "\\f";
-                appendNumber(out, fontIndex.value(f.font));
-            }
-            if (f.sizePt > 0) {
-                // RTF sizes are half points.
-                const double half = std::round(f.sizePt * 2);
-                out += "\\fs";
-                appendNumber(out, qint64(qBound(1.0, half, 3276.0)));
-            }
-            if (f.color) {
-                out += "\\cf";
-                appendNumber(out, colorIndex.value(*f.color));
-            }
-            if (out.size() > wordsStart)
-                out += ' ';
-            appendText(out, r.text);
+            out += opening.at(r.format);
+            appendText(out, doc.textOf(r));
             out += '}';
         }
         out += "\\par\n";

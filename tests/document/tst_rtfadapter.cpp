@@ -25,12 +25,16 @@ rtf::CharFormat fmt(bool b, bool i, bool u, QString font = "Arial", double size 
     return f;
 }
 
-rtf::Paragraph para(rtf::Alignment a, QList<rtf::Run> runs)
+// Run k of paragraph i: its text and its format.
+struct RunOf {
+    QStringView text;
+    const rtf::CharFormat &format;
+};
+
+RunOf runAt(const rtf::Document &d, qsizetype i, qsizetype k)
 {
-    rtf::Paragraph p;
-    p.alignment = a;
-    p.runs = std::move(runs);
-    return p;
+    const rtf::Run &r = d.runsOf(d.paragraphs.at(i))[size_t(k)];
+    return {d.textOf(r), d.formatOf(r)};
 }
 
 // A model that uses every formatting the model holds, with accents, a tab
@@ -38,15 +42,13 @@ rtf::Paragraph para(rtf::Alignment a, QList<rtf::Run> runs)
 rtf::Document richModel()
 {
     rtf::Document d;
-    d.paragraphs = {
-        para(rtf::Alignment::Left, {{QString::fromUtf16(u"Perch\u00e9 "), fmt(false, false, false)},
-                                    {"grassetto", fmt(true, false, false)},
-                                    {"\t", fmt(false, false, false)},
-                                    {"corsivo", fmt(false, true, false)}}),
-        para(rtf::Alignment::Center, {{QString::fromUtf16(u"sottolineato\u2028a capo"), fmt(false, false, true)}}),
-        para(rtf::Alignment::Right, {{"rosso", fmt(true, true, true, "Courier New", 10, 0xCC0000)}}),
-        para(rtf::Alignment::Justify, {{QString::fromUtf16(u"citt\u00e0 \u00e8 l\u00ec"), fmt(false, false, false, "Times New Roman", 20)}}),
-    };
+    d.addParagraph(rtf::Alignment::Left, {{u"Perch\u00e9 ", fmt(false, false, false)},
+                                          {u"grassetto", fmt(true, false, false)},
+                                          {u"\t", fmt(false, false, false)},
+                                          {u"corsivo", fmt(false, true, false)}});
+    d.addParagraph(rtf::Alignment::Center, {{u"sottolineato\u2028a capo", fmt(false, false, true)}});
+    d.addParagraph(rtf::Alignment::Right, {{u"rosso", fmt(true, true, true, "Courier New", 10, 0xCC0000)}});
+    d.addParagraph(rtf::Alignment::Justify, {{u"citt\u00e0 \u00e8 l\u00ec", fmt(false, false, false, "Times New Roman", 20)}});
     return d;
 }
 
@@ -99,20 +101,22 @@ void tst_RtfAdapter::modelThroughRtfCodec()
     QCOMPARE(back->toRawText(), doc->toRawText());
     const rtf::Document again = ToModel(*back);
     QCOMPARE(again.paragraphs.size(), 4);
+    const rtf::Document rich = richModel();
     for (qsizetype i = 0; i < 4; ++i) {
-        const rtf::Paragraph &want = richModel().paragraphs.at(i);
+        const rtf::Paragraph &want = rich.paragraphs.at(i);
         const rtf::Paragraph &got = again.paragraphs.at(i);
         QCOMPARE(int(got.alignment), int(want.alignment));
-        QCOMPARE(got.runs.size(), want.runs.size());
-        for (qsizetype j = 0; j < want.runs.size(); ++j) {
-            QCOMPARE(got.runs[j].text, want.runs[j].text);
-            QCOMPARE(got.runs[j].format.bold, want.runs[j].format.bold);
-            QCOMPARE(got.runs[j].format.italic, want.runs[j].format.italic);
-            QCOMPARE(got.runs[j].format.underline, want.runs[j].format.underline);
-            QCOMPARE(got.runs[j].format.font, want.runs[j].format.font);
-            QCOMPARE(got.runs[j].format.color, want.runs[j].format.color);
+        QCOMPARE(got.runCount, want.runCount);
+        for (qsizetype j = 0; j < want.runCount; ++j) {
+            const RunOf g = runAt(again, i, j), w = runAt(rich, i, j);
+            QCOMPARE(g.text, w.text);
+            QCOMPARE(g.format.bold, w.format.bold);
+            QCOMPARE(g.format.italic, w.format.italic);
+            QCOMPARE(g.format.underline, w.format.underline);
+            QCOMPARE(g.format.font, w.format.font);
+            QCOMPARE(g.format.color, w.format.color);
             // RTF holds sizes in half points.
-            QCOMPARE(qRound(got.runs[j].format.sizePt * 2), qRound(want.runs[j].format.sizePt * 2));
+            QCOMPARE(qRound(g.format.sizePt * 2), qRound(w.format.sizePt * 2));
         }
     }
 }
@@ -124,8 +128,8 @@ void tst_RtfAdapter::defaultFontIsWrittenOut()
     QTextCursor(doc.get()).insertText("testo");
     const rtf::Document m = ToModel(*doc);
     QCOMPARE(m.paragraphs.size(), 1);
-    QCOMPARE(m.paragraphs[0].runs.size(), 1);
-    QCOMPARE(m.paragraphs[0].runs[0].format, fmt(false, false, false));
+    QCOMPARE(m.paragraphs[0].runCount, 1);
+    QCOMPARE(runAt(m, 0, 0).format, fmt(false, false, false));
 }
 
 void tst_RtfAdapter::rangeIsClipped()
@@ -136,10 +140,10 @@ void tst_RtfAdapter::rangeIsClipped()
     // "Perché grassetto": from inside the first run to inside the bold one.
     const rtf::Document m = ToModel(*doc, 3, 10);
     QCOMPARE(m.paragraphs.size(), 1);
-    QCOMPARE(m.paragraphs[0].runs.size(), 2);
-    QCOMPARE(m.paragraphs[0].runs[0].text, QString::fromUtf16(u"ch\u00e9 "));
-    QCOMPARE(m.paragraphs[0].runs[1].text, QString("gra"));
-    QVERIFY(m.paragraphs[0].runs[1].format.bold);
+    QCOMPARE(m.paragraphs[0].runCount, 2);
+    QCOMPARE(runAt(m, 0, 0).text, u"ch\u00e9 ");
+    QCOMPARE(runAt(m, 0, 1).text, u"gra");
+    QVERIFY(runAt(m, 0, 1).format.bold);
     // An empty range gives one empty paragraph.
     const rtf::Document none = ToModel(*doc, 5, 5);
     QCOMPARE(none.plainText(), QString());
@@ -168,8 +172,8 @@ void tst_RtfAdapter::insertMidParagraphKeepsTail()
     c.insertText("xxyy");
     c.setPosition(2);
     rtf::Document m;
-    m.paragraphs = {para(rtf::Alignment::Center, {{"A", fmt(true, false, false)}}),
-                    para(rtf::Alignment::Right, {{"B", fmt(false, false, false)}})};
+    m.addParagraph(rtf::Alignment::Center, {{u"A", fmt(true, false, false)}});
+    m.addParagraph(rtf::Alignment::Right, {{u"B", fmt(false, false, false)}});
     InsertModel(c, m);
     QCOMPARE(into->toPlainText(), QString("xxA\nByy"));
     // The break ends the centred paragraph; the tail keeps its own alignment.
@@ -191,11 +195,11 @@ void tst_RtfAdapter::fragmentWithoutDefaultFont()
     c.insertText("parola", bold);
     c.select(QTextCursor::Document);
     const rtf::Document m = ToModel(c.selection());
-    QCOMPARE(m.paragraphs[0].runs[0].format.font, QString());
-    QCOMPARE(m.paragraphs[0].runs[0].format.sizePt, 0.0);
-    QVERIFY(m.paragraphs[0].runs[0].format.bold);
+    QCOMPARE(runAt(m, 0, 0).format.font, QString());
+    QCOMPARE(runAt(m, 0, 0).format.sizePt, 0.0);
+    QVERIFY(runAt(m, 0, 0).format.bold);
     const rtf::Document withFont = ToModel(c.selection(), RichTextBox::initialFont());
-    QCOMPARE(withFont.paragraphs[0].runs[0].format.font, QString("Arial"));
+    QCOMPARE(runAt(withFont, 0, 0).format.font, QString("Arial"));
 }
 
 QTEST_MAIN(tst_RtfAdapter)

@@ -341,12 +341,14 @@ void tst_rtf_corpus::everyFileReads()
         QVERIFY2(r.problems.isEmpty(), qPrintable(problems.join("; ")));
 
     // The model keeps its rules, and the writer gives it back unchanged.
-    for (const Paragraph &p : r.document.paragraphs) {
-        for (qsizetype k = 0; k < p.runs.size(); ++k) {
-            QVERIFY(!p.runs[k].text.isEmpty());
+    const Document &d = r.document;
+    for (const Paragraph &p : d.paragraphs) {
+        const auto runs = d.runsOf(p);
+        for (size_t k = 0; k < runs.size(); ++k) {
+            QVERIFY(!d.textOf(runs[k]).isEmpty());
             if (k > 0)
-                QVERIFY(!(p.runs[k].format == p.runs[k - 1].format));
-            for (QChar c : p.runs[k].text)
+                QVERIFY(!(d.formatOf(runs[k]) == d.formatOf(runs[k - 1])));
+            for (QChar c : d.textOf(runs[k]))
                 QVERIFY(c.unicode() >= 0x20 || c == '\t');
         }
     }

@@ -29,18 +29,18 @@ Document sampleDocument()
     sized.color = 0xC00000;
     sized.font = QStringLiteral("Courier New");
     Document d;
-    d.paragraphs.append(Paragraph{Alignment::Left,
-                                  {Run{QStringLiteral("Perché la città è già qui: "), {}}, Run{QStringLiteral("grassetto"), b},
-                                   Run{QStringLiteral(", "), {}}, Run{QStringLiteral("corsivo"), i}, Run{QStringLiteral(", "), {}},
-                                   Run{QStringLiteral("sottolineato"), u}, Run{QStringLiteral(" e "), {}},
-                                   Run{QStringLiteral("tutti"), biu}, Run{QStringLiteral(" o due"), bi}}});
-    d.paragraphs.append(Paragraph{Alignment::Center, {Run{QStringLiteral("Centrato € £ ß ж Ω ≤ «»"), sized}}});
-    d.paragraphs.append(Paragraph{});
-    d.paragraphs.append(Paragraph{Alignment::Right, {Run{QStringLiteral("A destra {graffe} e \\barra"), {}}}});
-    d.paragraphs.append(Paragraph{Alignment::Justify,
-                                  {Run{QStringLiteral("Giustificato, con un testo abbastanza lungo da andare a capo più volte "
-                                                      "nella riga della pagina, così che la giustificazione si veda."),
-                                       {}}}});
+    d.addParagraph(Alignment::Left,
+                   {{u"Perché la città è già qui: ", {}}, {u"grassetto", b},
+                    {u", ", {}}, {u"corsivo", i}, {u", ", {}},
+                    {u"sottolineato", u}, {u" e ", {}},
+                    {u"tutti", biu}, {u" o due", bi}});
+    d.addParagraph(Alignment::Center, {{u"Centrato € £ ß ж Ω ≤ «»", sized}});
+    d.addParagraph();
+    d.addParagraph(Alignment::Right, {{u"A destra {graffe} e \\barra", {}}});
+    d.addParagraph(Alignment::Justify,
+                   {{u"Giustificato, con un testo abbastanza lungo da andare a capo più volte "
+                     u"nella riga della pagina, così che la giustificazione si veda.",
+                     {}}});
     return d;
 }
 
@@ -63,11 +63,13 @@ QList<Para> flatten(const Document &d)
     QList<Para> out;
     for (const Paragraph &p : d.paragraphs) {
         Para para{p.alignment, {}, {}};
-        for (const Run &r : p.runs) {
-            para.text += r.text;
-            for (QChar c : r.text)
+        for (const Run &r : d.runsOf(p)) {
+            const QStringView text = d.textOf(r);
+            const CharFormat &f = d.formatOf(r);
+            para.text += text;
+            for (QChar c : text)
                 if (!c.isSpace())
-                    para.chars.append({c, r.format.bold, r.format.italic, r.format.underline});
+                    para.chars.append({c, f.bold, f.italic, f.underline});
         }
         para.text = para.text.simplified();
         out.append(para);
@@ -269,16 +271,19 @@ void tst_rtf_interop::theyRewriteOurFile()
 
     // Where we set a font, a size or a colour, they keep it.
     for (qsizetype k = 0; k < ours.paragraphs.size(); ++k) {
-        const QList<Run> &want = ours.paragraphs[k].runs;
-        const QList<Run> &got = r.document.paragraphs[k].runs;
+        const auto want = ours.runsOf(ours.paragraphs[k]);
+        const auto got = r.document.runsOf(r.document.paragraphs[k]);
         for (const Run &w : want) {
-            if (w.format.font.isEmpty() && w.format.sizePt == 0 && !w.format.color)
+            const CharFormat &wf = ours.formatOf(w);
+            if (wf.font.isEmpty() && wf.sizePt == 0 && !wf.color)
                 continue;
-            const auto same = std::find_if(got.begin(), got.end(), [&](const Run &g) { return g.text.contains(w.text); });
-            QVERIFY2(same != got.end(), qPrintable(w.text));
-            QCOMPARE(same->format.font, w.format.font);
-            QCOMPARE(same->format.sizePt, w.format.sizePt);
-            QCOMPARE(same->format.color, w.format.color);
+            const auto same = std::find_if(got.begin(), got.end(),
+                                           [&](const Run &g) { return r.document.textOf(g).contains(ours.textOf(w)); });
+            QVERIFY2(same != got.end(), qPrintable(ours.textOf(w).toString()));
+            const CharFormat &sf = r.document.formatOf(*same);
+            QCOMPARE(sf.font, wf.font);
+            QCOMPARE(sf.sizePt, wf.sizePt);
+            QCOMPARE(sf.color, wf.color);
         }
     }
 }
@@ -303,8 +308,7 @@ void tst_rtf_interop::libreOfficeKeepsCharactersBeyondTheBasicPlane()
     Document d;
     CharFormat b;
     b.bold = true;
-    d.paragraphs.append(Paragraph{Alignment::Left, {Run{QString::fromUtf8("Bravo \U0001F600 e "), {}},
-                                                    Run{QString::fromUtf8("\U0001F4A9\U0001D11E!"), b}}});
+    d.addParagraph(Alignment::Left, {{u"Bravo \U0001F600 e ", {}}, {u"\U0001F4A9\U0001D11E!", b}});
     const QString in = m_dir.filePath(QStringLiteral("planes.rtf"));
     QFile f(in);
     QVERIFY(f.open(QIODevice::WriteOnly));

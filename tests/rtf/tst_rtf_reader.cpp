@@ -117,13 +117,14 @@ void tst_rtf_reader::formatting()
     const ReadResult r = read(rtf);
     QCOMPARE(r.document.paragraphs.size(), 1);
     QStringList got;
-    for (const Run &run : r.document.paragraphs.first().runs) {
+    for (const Run &run : r.document.runsOf(r.document.paragraphs.first())) {
+        const CharFormat &f = r.document.formatOf(run);
         QString p;
-        if (run.format.bold)
+        if (f.bold)
             p += 'b';
-        if (run.format.italic)
+        if (f.italic)
             p += 'i';
-        if (run.format.underline)
+        if (f.underline)
             p += 'u';
         got << (p.isEmpty() ? QStringLiteral("-") : p);
     }
@@ -163,27 +164,28 @@ void tst_rtf_reader::fontsSizesColours()
     const ReadResult r = read(rtf);
     QVERIFY2(r.problems.isEmpty(), qPrintable(r.problems.value(0).message));
     QCOMPARE(r.document.paragraphs.size(), 1);
-    const QList<Run> runs = r.document.paragraphs.first().runs;
-    QCOMPARE(runs.size(), 7);
-    QCOMPARE(runs[0].format.font, QString()); // the \deff font reads as the default
-    QCOMPARE(runs[1].format.font, QStringLiteral("Times New Roman"));
-    QCOMPARE(runs[2].format.font, QStringLiteral("Courier New"));
-    QCOMPARE(runs[2].format.sizePt, 14.0);
-    QCOMPARE(runs[2].format.color, std::nullopt);
-    QCOMPARE(runs[3].format.color, std::optional<quint32>(0xFF0000));
-    QCOMPARE(runs[4].format.color, std::optional<quint32>(0x0080FF));
-    QCOMPARE(runs[5].format.color, std::nullopt); // entry 0 is automatic
-    QCOMPARE(runs[6].format, CharFormat());
+    const auto runs = r.document.runsOf(r.document.paragraphs.first());
+    const auto format = [&](int k) { return r.document.formatOf(runs[k]); };
+    QCOMPARE(runs.size(), 7u);
+    QCOMPARE(format(0).font, QString()); // the \deff font reads as the default
+    QCOMPARE(format(1).font, QStringLiteral("Times New Roman"));
+    QCOMPARE(format(2).font, QStringLiteral("Courier New"));
+    QCOMPARE(format(2).sizePt, 14.0);
+    QCOMPARE(format(2).color, std::nullopt);
+    QCOMPARE(format(3).color, std::optional<quint32>(0xFF0000));
+    QCOMPARE(format(4).color, std::optional<quint32>(0x0080FF));
+    QCOMPARE(format(5).color, std::nullopt); // entry 0 is automatic
+    QCOMPARE(format(6), CharFormat());
 }
 
 void tst_rtf_reader::mergesAdjacentRuns()
 {
     const ReadResult r = read("{\\rtf1 a{\\b0 b}{c}\\i0 d{\\i e}}");
     QCOMPARE(r.document.paragraphs.size(), 1);
-    const QList<Run> runs = r.document.paragraphs.first().runs;
-    QCOMPARE(runs.size(), 2);
-    QCOMPARE(runs[0].text, QStringLiteral("abcd"));
-    QCOMPARE(runs[1].text, QStringLiteral("e"));
+    const auto runs = r.document.runsOf(r.document.paragraphs.first());
+    QCOMPARE(runs.size(), 2u);
+    QCOMPARE(r.document.textOf(runs[0]), u"abcd");
+    QCOMPARE(r.document.textOf(runs[1]), u"e");
 }
 
 void tst_rtf_reader::problems_data()
@@ -275,8 +277,8 @@ void tst_rtf_reader::hostileInput()
     QVERIFY(r.problems.size() <= 201); // the list stays short however bad the input
     qsizetype chars = 0;
     for (const Paragraph &p : r.document.paragraphs)
-        for (const Run &run : p.runs)
-            chars += run.text.size();
+        for (const Run &run : r.document.runsOf(p))
+            chars += run.length;
     QVERIFY(chars <= rtf.size());
     QVERIFY(r.document.paragraphs.size() <= rtf.size());
     QCOMPARE(normalized(r.document), r.document);

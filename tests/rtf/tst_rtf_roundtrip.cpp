@@ -44,34 +44,40 @@ CharFormat randomFormat(QRandomGenerator &rnd)
 }
 
 // A model as a reader would make it (the rules in RtfModel.h) or, with
-// raw, anything: empty runs, unmerged runs, odd sizes, control characters.
+// raw, anything: empty runs, unmerged runs, odd sizes, control characters,
+// text between runs that no run holds, a format table with repeats.
 Document randomDocument(QRandomGenerator &rnd, bool raw)
 {
     Document d;
     const int paragraphs = rnd.bounded(0, 6);
     for (int p = 0; p < paragraphs; ++p) {
-        Paragraph para;
-        para.alignment = Alignment(rnd.bounded(4));
+        d.addParagraph(Alignment(rnd.bounded(4)));
         const int runs = rnd.bounded(0, 6);
         for (int r = 0; r < runs; ++r) {
-            Run run{randomText(rnd), randomFormat(rnd)};
+            QString text = randomText(rnd);
+            CharFormat format = randomFormat(rnd);
             if (raw) {
                 if (rnd.bounded(5) == 0)
-                    run.text.clear();
+                    text.clear();
                 if (rnd.bounded(5) == 0)
-                    run.text += QChar(char16_t(rnd.bounded(0x20)));
+                    text += QChar(char16_t(rnd.bounded(0x20)));
                 if (rnd.bounded(5) == 0)
-                    run.format.sizePt = rnd.bounded(1, 3000) / 7.0;
+                    format.sizePt = rnd.bounded(1, 3000) / 7.0;
                 if (rnd.bounded(8) == 0)
-                    run.text += QChar(char16_t(0xD800 + rnd.bounded(0x800)));
+                    text += QChar(char16_t(0xD800 + rnd.bounded(0x800)));
                 if (rnd.bounded(8) == 0)
-                    run.format.font = QStringLiteral(" \tPadded\u2028 ");
-                if (rnd.bounded(8) == 0 && run.format.color)
-                    *run.format.color |= 0xFF000000;
+                    format.font = QStringLiteral(" \tPadded\u2028 ");
+                if (rnd.bounded(8) == 0 && format.color)
+                    *format.color |= 0xFF000000;
+                if (rnd.bounded(6) == 0)
+                    d.text += QStringLiteral("unused");
             }
-            para.runs.append(run);
+            // Stored as made, a format entry for each run.
+            d.runs.append(Run{d.text.size(), text.size(), d.formats.size()});
+            d.formats.append(format);
+            d.text += text;
+            ++d.paragraphs.last().runCount;
         }
-        d.paragraphs.append(para);
     }
     return raw ? d : normalized(d);
 }

@@ -21,7 +21,7 @@ private slots:
 static Document oneRun(const QString &text, CharFormat f = {}, Alignment a = Alignment::Left)
 {
     Document d;
-    d.paragraphs.append(Paragraph{a, {Run{text, f}}});
+    d.addParagraph(a, {{text, f}});
     return d;
 }
 
@@ -69,14 +69,19 @@ void tst_rtf_writer::roundTrip_data()
     CharFormat arial;
     arial.font = QStringLiteral("Arial"); // the same name as the default font, but set
     QTest::newRow("empty document") << Document();
-    QTest::newRow("one empty paragraph") << Document{{Paragraph{}}};
-    QTest::newRow("empty last paragraph") << Document{{Paragraph{Alignment::Left, {Run{"a", {}}}}, Paragraph{}}};
+    Document oneEmpty;
+    oneEmpty.addParagraph();
+    QTest::newRow("one empty paragraph") << oneEmpty;
+    Document emptyLast;
+    emptyLast.addParagraph(Alignment::Left, {{u"a", {}}});
+    emptyLast.addParagraph();
+    QTest::newRow("empty last paragraph") << emptyLast;
     QTest::newRow("every attribute") << oneRun(QStringLiteral("x"), all, Alignment::Justify);
     QTest::newRow("explicit Arial stays explicit") << oneRun(QStringLiteral("x"), arial);
     QTest::newRow("emoji and symbols") << oneRun(QString::fromUtf8("a😀 ≤ ½ € ß ж 中"));
     Document mixed;
-    mixed.paragraphs.append(Paragraph{Alignment::Center, {Run{"plain ", {}}, Run{"all", all}, Run{" arial", arial}}});
-    mixed.paragraphs.append(Paragraph{Alignment::Right, {Run{"{\\}", all}}});
+    mixed.addParagraph(Alignment::Center, {{u"plain ", {}}, {u"all", all}, {u" arial", arial}});
+    mixed.addParagraph(Alignment::Right, {{u"{\\}", all}});
     QTest::newRow("mixed runs and paragraphs") << mixed;
 }
 

@@ -1,0 +1,72 @@
+#pragma once
+// Byte scans that the reader runs over nearly all of its input, 16 bytes at
+// a time where SSE2 is there (every x86-64), a byte at a time elsewhere.
+#include <QtGlobal>
+
+#include <bit>
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#define MIRVO_RTF_SSE2 1
+#include <emmintrin.h>
+#endif
+
+namespace rtf {
+
+// The first '\\', '{' or '}' in [p, end), or end.
+Q_ALWAYS_INLINE const char *findSpecial(const char *p, const char *end)
+{
+#ifdef MIRVO_RTF_SSE2
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, backslash),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)));
+        const unsigned mask = unsigned(_mm_movemask_epi8(hit));
+        if (mask)
+            return p + std::countr_zero(mask);
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '\\' && *p != '{' && *p != '}')
+        ++p;
+    return p;
+}
+
+// Widens the leading bytes of [p, end) that are printable ASCII (0x20 to
+// 0x7E) into dst. Returns how many; the caller decodes the byte after them,
+// if any, itself. Bytes up to readEnd (not before end) may be read, and dst
+// must have room for end - p + 16 units: whole blocks of 16 are read and
+// written, and what lies beyond end is written over later.
+Q_ALWAYS_INLINE qsizetype widenPrintableAscii(const uchar *p, const uchar *end, const uchar *readEnd, char16_t *dst)
+{
+    const uchar *const start = p;
+#ifdef MIRVO_RTF_SSE2
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i bound = _mm_set1_epi8(0x21);
+    const __m128i zero = _mm_setzero_si128();
+    while (p < end && readEnd - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // Plus one, 0x20..0x7E become 0x21..0x7F, the only bytes that are
+        // not below 0x21 when taken as signed.
+        const unsigned other = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(v, one), bound)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + (p - start)), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + (p - start) + 8), _mm_unpackhi_epi8(v, zero));
+        if (other)
+            return qMin<qsizetype>((p - start) + std::countr_zero(other), end - start);
+        p += 16;
+    }
+    if (p >= end)
+        return end - start;
+#else
+    Q_UNUSED(readEnd);
+#endif
+    while (p < end && *p >= 0x20 && *p < 0x7F) {
+        dst[p - start] = *p;
+        ++p;
+    }
+    return p - start;
+}
+
+} // namespace rtf
