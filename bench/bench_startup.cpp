@@ -9,7 +9,6 @@
 // QT_QPA_PLATFORM (offscreen when unset); run under Xvfb with
 // QT_QPA_PLATFORM=xcb to include a real window system.
 #include "DocumentHost.h"
-#include "FontWarmUp.h"
 #include "Module1.h"
 
 #include <QApplication>
@@ -24,7 +23,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -57,16 +55,10 @@ private:
 
 int runChild(const char *mode, int argc, char **argv)
 {
-    // The program's own main starts the font system early; so does its child.
-    const bool mirvo = std::strcmp(mode, "mirvo") == 0;
-    std::optional<FontWarmUp> fonts;
-    if (mirvo)
-        fonts.emplace();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mirvo"));
     QApplication::setOrganizationName(QStringLiteral("Mirvo"));
-    if (mirvo) {
-        fonts->finish();
+    if (std::strcmp(mode, "mirvo") == 0) {
         ExitWhenShown watcher([] { return dynamic_cast<QWidget *>(MainWindow); });
         app.installEventFilter(&watcher);
         Main();

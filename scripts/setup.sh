@@ -9,7 +9,7 @@ mode=${1:-run}
 
 run_pkgs=(build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl1-mesa-dev
-  libfontconfig-dev fonts-liberation fonts-liberation2)
+  fonts-liberation fonts-liberation2)
 test_pkgs=(libbenchmark-dev poppler-utils
   xvfb xdotool xclip imagemagick x11-utils
   at-spi2-core python3-pyatspi dbus dbus-x11
