@@ -241,6 +241,9 @@ private:
         return m_cpValue ? m_cpValue : m_ansiCodepage;
     }
     void lookUpCodepage(int font);
+    void skipFallback();
+    bool skipIgnorableGroup(qint64 pos);
+    const char *plainUnicode(const char *p, const char *end, char16_t *&dst);
     bool canReadBodyText();
     void readBodyText(const char *p);
     CodepageDecoder &decoder(int codepage);
@@ -288,6 +291,11 @@ private:
     qsizetype m_textCap = 0;
     qsizetype m_runStart = 0;
     qsizetype m_paraFirstRun = 0; // the current paragraph's first run
+    // The document's runs, written through a pointer: the list is grown in
+    // steps and cut to m_runCount at the end.
+    Run *m_runData = nullptr;
+    qsizetype m_runCount = 0;
+    void growRuns();
     // Room for n units and 16 more, which the decoder may write over.
     char16_t *runSpace(qsizetype n)
     {
@@ -297,14 +305,20 @@ private:
     }
     void growText(qsizetype n);
     void runAppend(char16_t c) { *runSpace(1) = c; ++m_textLen; }
-    // Texts switch among a few formats (plain, bold, italic...): the last
-    // ones met are kept with their index, so that a run looks nothing up.
-    static constexpr int kFormatCache = 8;
-    std::array<RunKey, kFormatCache> m_cacheKeys{};
-    std::array<qsizetype, kFormatCache> m_cacheIndex{};
-    std::array<bool, kFormatCache> m_cacheUsed{};
-    int m_cacheNext = 0;
-    int m_cacheLast = -1;
+    // Texts switch among a few formats (plain, bold, italic...): the keys
+    // met are kept with their index in a small table, one place per key,
+    // so that a run looks nothing up. An index of -1 marks a free place.
+    static constexpr int kFormatCacheBits = 5;
+    struct CachedFormat {
+        RunKey key;
+        qsizetype index = -1;
+    };
+    std::array<CachedFormat, 1 << kFormatCacheBits> m_formatCache{};
+    static int cacheSlot(const RunKey &k)
+    {
+        return int(((k.fontSizeFlags ^ quint64(k.color) * 0x2545F4914F6CDD1Dull) * 0x9E3779B97F4A7C15ull)
+                   >> (64 - kFormatCacheBits));
+    }
     QHash<CharFormat, qsizetype> m_formatIndex;
     bool m_capped = false;
 };
@@ -346,6 +360,27 @@ void Builder::lookUpCodepage(int f)
 // Plain body text in a single-byte code page, the bulk of most files: read
 // and decoded in one pass, without a token. False when the tokenizer must
 // take what comes next.
+// The usual fallback of one character after \u in the body, a \'hh or a
+// plain character, passed over at once instead of as the next token.
+inline void Builder::skipFallback()
+{
+    const char *d = m_data.data();
+    const qint64 n = m_data.size();
+    const qint64 pos = m_tok.position();
+    if (m_tok.binaryPending() || pos >= n)
+        return;
+    const char c = d[pos];
+    if (c == '\\') {
+        if (pos + 3 < n && d[pos + 1] == '\'' && hexDigit(d[pos + 2]) >= 0 && hexDigit(d[pos + 3]) >= 0) {
+            m_tok.moveTo(d + pos + 4);
+            m_skip = 0;
+        }
+    } else if (c != '{' && c != '}' && c != '\r' && c != '\n') {
+        m_tok.moveTo(d + pos + 1);
+        m_skip = 0;
+    }
+}
+
 inline bool Builder::canReadBodyText()
 {
     return m_skip == 0 && m_top->dest == Dest::Body && !m_top->hidden && m_bytesDecoder
@@ -358,10 +393,103 @@ inline void Builder::readBodyText(const char *p)
     dropHigh();
     useCurrentKey();
     const char *end = m_data.data() + m_data.size();
+    // Many writers start each stretch of text on a new line.
+    while (p < end && (*p == '\n' || *p == '\r'))
+        ++p;
     char16_t *dst = runSpace(end - p);
     char16_t *const begin = dst;
-    m_tok.moveTo(m_bytesDecoder->decodeTextUntilSpecial(p, end, dst));
+    for (;;) {
+        p = m_bytesDecoder->decodeTextUntilSpecial(p, end, dst);
+        // A \uN with a fallback of one character, the way most writers put
+        // a letter beyond the code page, taken here without leaving the text.
+        const char *next = plainUnicode(p, end, dst);
+        if (!next)
+            break;
+        p = next;
+    }
+    m_tok.moveTo(p);
     m_textLen += dst - begin;
+}
+
+// At p, a \uN (N a character of the basic plane that is text, no half of a
+// pair) followed by its fallback of one character (\'hh or a plain byte)
+// while \uc is 1: writes the character and returns where the text goes on.
+// A \uc1 (which some writers put before each \u) is taken too. Otherwise
+// nullptr, and the tokenizer takes it.
+inline const char *Builder::plainUnicode(const char *p, const char *end, char16_t *&dst)
+{
+    if (end - p < 16 || p[0] != '\\' || p[1] != 'u')
+        return nullptr;
+    if (p[2] == 'c' && p[3] == '1' && !(p[4] >= '0' && p[4] <= '9')) {
+        m_top->uc = 1;
+        return p + 4 + (p[4] == ' ');
+    }
+    if (m_top->uc != 1)
+        return nullptr;
+    const char *q = p + 2;
+    const bool negative = *q == '-';
+    q += negative;
+    int v = 0;
+    const char *const digits = q;
+    while (q < digits + 6 && *q >= '0' && *q <= '9')
+        v = v * 10 + (*q++ - '0');
+    if (q == digits || q == digits + 6)
+        return nullptr;
+    if (negative)
+        v = 65536 - v;
+    if (v < 0x20 || v > 0xFFFF || (v >= 0xD800 && v <= 0xDFFF))
+        return nullptr;
+    q += *q == ' '; // the delimiting space belongs to the control word
+    if (q[0] == '\\') {
+        if (q[1] != '\'' || hexDigit(q[2]) < 0 || hexDigit(q[3]) < 0)
+            return nullptr;
+        q += 4;
+    } else if (q[0] == '{' || q[0] == '}' || q[0] == '\r' || q[0] == '\n') {
+        return nullptr;
+    } else {
+        ++q;
+    }
+    *dst++ = char16_t(v);
+    return q;
+}
+
+// At pos, a '{' that opens a \* destination that is skipped whole: the
+// group passed over at once, with the effects that opening it, reading its
+// first word, skipping it and closing it would have. False, with nothing
+// done, for the few that are read (or where the group would not be skipped
+// at once).
+bool Builder::skipIgnorableGroup(qint64 pos)
+{
+    const char *d = m_data.data();
+    if (pos + 4 >= m_data.size() || d[pos + 1] != '\\' || d[pos + 2] != '*' || d[pos + 3] != '\\')
+        return false;
+    if (m_overflow > 0 || int(m_stack.size()) > kMaxDepth || m_stack.size() < 2 || m_top->inUpr)
+        return false;
+    Tokenizer word = m_tok;
+    word.moveTo(d + pos + 3);
+    const Token t = word.next();
+    if (t.type != Token::Word || t.paramClamped)
+        return false;
+    const KwEntry *e = lookup(t);
+    if (e && (e->kw == Kw::Ud || e->kw == Kw::Nested || e->kw == Kw::Bin))
+        return false;
+    flush();
+    m_skip = 0;
+    m_star = false;
+    m_tok = word;
+    qint64 badBin = -1;
+    const bool closed = m_tok.skipGroup(&badBin);
+    if (badBin >= 0)
+        problem(badBin, QStringLiteral("\\bin longer than the input"));
+    if (closed) {
+        m_tok.moveTo(d + m_tok.position() + 1);
+    } else {
+        // The input ends inside the group: it counts as not closed.
+        m_stack.push_back(m_stack.back());
+        m_top = &m_stack.back();
+        m_top->dest = Dest::Skip;
+    }
+    return true;
 }
 
 bool Builder::documentClosed()
@@ -414,14 +542,9 @@ void Builder::checkKey()
 
 qsizetype Builder::formatIndex(const RunKey &k)
 {
-    if (m_cacheLast >= 0 && m_cacheKeys[m_cacheLast] == k)
-        return m_cacheIndex[m_cacheLast];
-    for (int i = 0; i < kFormatCache; ++i) {
-        if (m_cacheUsed[i] && m_cacheKeys[i] == k) {
-            m_cacheLast = i;
-            return m_cacheIndex[i];
-        }
-    }
+    CachedFormat &cached = m_formatCache[cacheSlot(k)];
+    if (cached.index >= 0 && cached.key == k)
+        return cached.index;
     // Different keys can make equal formats (two font numbers of one name):
     // the formats are told apart by value.
     CharFormat f = formatOf(k);
@@ -435,20 +558,23 @@ qsizetype Builder::formatIndex(const RunKey &k)
         m_formatIndex.insert(f, index);
         formats.append(std::move(f));
     }
-    const int slot = m_cacheNext;
-    m_cacheNext = (m_cacheNext + 1) % kFormatCache;
-    m_cacheKeys[slot] = k;
-    m_cacheIndex[slot] = index;
-    m_cacheUsed[slot] = true;
-    m_cacheLast = slot;
+    cached = CachedFormat{k, index};
     return index;
 }
 
 void Builder::clearFormatCache()
 {
-    m_cacheUsed.fill(false);
-    m_cacheLast = -1;
+    m_formatCache.fill(CachedFormat());
     m_keyDirty = true;
+}
+
+void Builder::growRuns()
+{
+    // By a quarter: the list's own capacity grows geometrically, and little
+    // of what is filled in ahead stays unused.
+    QList<Run> &runs = m_result.document.runs;
+    runs.resize(runs.size() + qMax<qsizetype>(1024, runs.size() / 4));
+    m_runData = runs.data();
 }
 
 void Builder::growText(qsizetype n)
@@ -466,11 +592,13 @@ void Builder::commitRun()
     if (length == 0)
         return;
     const qsizetype f = formatIndex(m_runKey);
-    QList<Run> &runs = m_result.document.runs;
-    if (runs.size() > m_paraFirstRun && runs.last().format == f)
-        runs.last().length += length;
-    else
-        runs.append(Run{m_runStart, length, f});
+    if (m_runCount > m_paraFirstRun && m_runData[m_runCount - 1].format == f) {
+        m_runData[m_runCount - 1].length += length;
+    } else {
+        if (m_runCount == m_result.document.runs.size())
+            growRuns();
+        m_runData[m_runCount++] = Run{m_runStart, length, f};
+    }
     m_runStart = m_textLen;
 }
 
@@ -559,15 +687,15 @@ bool Builder::paragraphHasText()
     dropHigh();
     flush();
     commitRun();
-    return m_result.document.runs.size() > m_paraFirstRun;
+    return m_runCount > m_paraFirstRun;
 }
 
 void Builder::endParagraph()
 {
     paragraphHasText();
     Document &doc = m_result.document;
-    doc.paragraphs.append(Paragraph{st().align, m_paraFirstRun, doc.runs.size() - m_paraFirstRun});
-    m_paraFirstRun = doc.runs.size();
+    doc.paragraphs.append(Paragraph{st().align, m_paraFirstRun, m_runCount - m_paraFirstRun});
+    m_paraFirstRun = m_runCount;
 }
 
 void Builder::finishFontEntry()
@@ -958,6 +1086,8 @@ void Builder::handleWord(const Token &t)
             appendUnit(char16_t(v), t.position);
         }
         m_skip = s.uc;
+        if (m_skip == 1)
+            skipFallback();
         break;
     }
     case Kw::Par: endParagraph(); break;
@@ -990,6 +1120,8 @@ ReadResult Builder::finish()
     QString &text = m_result.document.text;
     text.resize(m_textLen);
     text.squeeze();
+    m_result.document.runs.resize(m_runCount);
+    m_result.document.runs.squeeze();
     return std::move(m_result);
 }
 
@@ -1004,6 +1136,7 @@ ReadResult Builder::run()
     m_result.document.text = QString(m_data.size() + 32, Qt::Uninitialized);
     m_text = reinterpret_cast<char16_t *>(m_result.document.text.data());
     m_textCap = m_result.document.text.size();
+    m_bytesDecoder = &decoder(m_bytesCodepage); // so that the first text is read on the fast path too
     if (!looksLikeRtf(m_data))
         problem(0, QStringLiteral("not an RTF document: no {\\rtf at the start"));
     const char *const data = m_data.data();
@@ -1014,14 +1147,21 @@ ReadResult Builder::run()
         if (!m_tok.binaryPending() && pos < size) {
             const char c = data[pos];
             if (c == '{') {
-                m_tok.moveTo(data + pos + 1);
-                groupOpen(pos);
+                if (!skipIgnorableGroup(pos)) {
+                    m_tok.moveTo(data + pos + 1);
+                    groupOpen(pos);
+                }
                 continue;
             }
             if (c == '}') {
                 m_tok.moveTo(data + pos + 1);
                 if (groupClose(pos) && documentClosed())
                     return finish();
+                // "}{" between runs is the most frequent pair of all.
+                if (pos + 1 < size && data[pos + 1] == '{' && !skipIgnorableGroup(pos + 1)) {
+                    m_tok.moveTo(data + pos + 2);
+                    groupOpen(pos + 1);
+                }
                 continue;
             }
             if (c != '\\' && canReadBodyText()) {

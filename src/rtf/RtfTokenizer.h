@@ -93,6 +93,46 @@ inline quint64 packedName8(const char *p, qsizetype n)
         return n == 0 ? 0 : k & ~((quint64(1) << (8 * (8 - n))) - 1);
 }
 
+// How many of the 16 bytes at p are digits before the first other byte; 16
+// where that cannot be told at once.
+inline int countDigits16(const char *p)
+{
+#ifdef MIRVO_RTF_SSE2
+    // '0'..'9' moved to the bottom of the signed range.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i shifted = _mm_add_epi8(v, _mm_set1_epi8(char(0x80 - '0')));
+    return std::countr_one(unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(shifted, _mm_set1_epi8(char(-128 + 10))))));
+#else
+    Q_UNUSED(p);
+    return 16;
+#endif
+}
+
+// The value of the k (0 to 8) decimal digits at p, with 8 bytes readable
+// at p: all digits at once (the digits as one 64-bit number, combined in
+// pairs, then fours, then eights), without a branch per digit.
+inline quint32 parseDigits8(const char *p, int k)
+{
+    if constexpr (std::endian::native != std::endian::little) {
+        quint32 v = 0;
+        for (int i = 0; i < k; ++i)
+            v = v * 10 + quint32(p[i] - '0');
+        return v;
+    } else {
+        quint64 x;
+        std::memcpy(&x, p, 8);
+        // Borrows of the subtraction run towards the bytes after the digits only.
+        x -= 0x3030303030303030ull;
+        if (k < 8) // leading zeros in front; two shifts, as k may be 0
+            x = ((x & ((quint64(1) << (8 * k)) - 1)) << (8 * (8 - k) - 1)) << 1;
+        x = x * 10 + (x >> 8);
+        x = (((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32)))
+             + (((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))))
+            >> 32;
+        return quint32(x);
+    }
+}
+
 inline int hexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -176,6 +216,11 @@ Q_ALWAYS_INLINE Token Tokenizer::next()
             qint64 p = m_pos + (negative ? 1 : 0);
             if (p < n && (cls[uchar(d[p])] & Digit)) {
                 long long v = 0;
+                const int digits = n - p >= 16 ? countDigits16(d + p) : 16;
+                if (digits <= 8) {
+                    v = parseDigits8(d + p, digits);
+                    p += digits;
+                }
                 while (p < n && (cls[uchar(d[p])] & Digit)) {
                     if (v <= INT_MAX)
                         v = v * 10 + (d[p] - '0');

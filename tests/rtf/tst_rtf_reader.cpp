@@ -13,6 +13,8 @@ class tst_rtf_reader : public QObject {
 private slots:
     void plainText_data();
     void plainText();
+    void plainTextWithBytesToSpare_data();
+    void plainTextWithBytesToSpare();
     void formatting_data();
     void formatting();
     void alignment_data();
@@ -21,6 +23,8 @@ private slots:
     void mergesAdjacentRuns();
     void problems_data();
     void problems();
+    void groupsNotClosed_data();
+    void groupsNotClosed();
     void looksLikeRtf_data();
     void looksLikeRtf();
     void hostileInput_data();
@@ -88,6 +92,16 @@ void tst_rtf_reader::plainText_data()
     QTest::newRow("text inside nested table properties is read") << QByteArray("{\\rtf1{\\*\\nesttableprops\\trowd\\cellx100 cell\\nestcell\\nestrow}x}") << "cell\r\nx";
     QTest::newRow("legacy list number text skipped") << QByteArray("{\\rtf1{*\\pnseclvl1{\\pntxta .}}x}") << QStringLiteral("*x");
     QTest::newRow("mac roman") << QByteArray("{\\rtf1\\mac \\'8e}") << QStringLiteral("é");
+    QTest::newRow("unicode fallbacks in running text") << QByteArray("{\\rtf1 a\\u233?b\\u233\\'e9c\\u233 ?d\\u-3913?e\\uc1\\u232\\'e8f}")
+                                                       << QStringLiteral("aébécéd\uF0B7eèf");
+    QTest::newRow("uc2 in running text") << QByteArray("{\\rtf1\\uc2 a\\u233??b\\u233\\'e9\\'e9c}") << QStringLiteral("aébéc");
+    QTest::newRow("fallback after a line end") << QByteArray("{\\rtf1 a\\u233\r\n?b}") << QStringLiteral("aéb");
+    QTest::newRow("no fallback before a group") << QByteArray("{\\rtf1 a\\u233{\\b b}c}") << QStringLiteral("aébc");
+    QTest::newRow("unicode last in the document") << QByteArray("{\\rtf1 a\\u233}") << QStringLiteral("aé");
+    QTest::newRow("uc12 is not uc1") << QByteArray("{\\rtf1 a\\uc12\\u233 bcdefghijklmn}") << QStringLiteral("aén");
+    QTest::newRow("starred groups side by side") << QByteArray("{\\rtf1 a{\\*\\x 1}{\\*\\y{2}}b}") << QStringLiteral("ab");
+    QTest::newRow("bin data in a starred group") << QByteArray("{\\rtf1 a{\\*\\x\\bin3 }}}}b}") << QStringLiteral("ab");
+    QTest::newRow("unicode part inside a starred group of upr") << QByteArray("{\\rtf1{\\upr{\\*\\foo{\\*\\ud z}}}}") << QStringLiteral("z");
 }
 
 void tst_rtf_reader::plainText()
@@ -95,6 +109,23 @@ void tst_rtf_reader::plainText()
     QFETCH(QByteArray, rtf);
     QFETCH(QString, text);
     QCOMPARE(readText(rtf), text);
+}
+
+// The same documents with white space after them: the reader reads text,
+// \u escapes and skipped groups ahead when it has bytes to spare, and must
+// give what it gives without them.
+void tst_rtf_reader::plainTextWithBytesToSpare_data()
+{
+    plainText_data();
+}
+
+void tst_rtf_reader::plainTextWithBytesToSpare()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    const QByteArray spare = rtf + QByteArray(32, ' ');
+    QCOMPARE(readText(spare), text);
+    QCOMPARE(read(spare).problems.size(), read(rtf).problems.size());
 }
 
 void tst_rtf_reader::formatting_data()
@@ -202,6 +233,7 @@ void tst_rtf_reader::problems_data()
     QTest::newRow("no header") << QByteArray("plain") << QStringLiteral("plain") << qint64(0);
     QTest::newRow("data after the end") << QByteArray("{\\rtf1 a}\r\nmore") << QStringLiteral("a") << qint64(9);
     QTest::newRow("backslash at the end") << QByteArray("{\\rtf1 a\\") << QStringLiteral("a") << qint64(8);
+    QTest::newRow("starred group never closed") << QByteArray("{\\rtf1 a{\\*\\foo b                ") << QStringLiteral("a") << qint64(33);
 }
 
 void tst_rtf_reader::problems()
@@ -214,6 +246,30 @@ void tst_rtf_reader::problems()
     QVERIFY(!r.problems.isEmpty());
     QCOMPARE(r.problems.first().position, position);
     QVERIFY(!r.problems.first().message.isEmpty());
+}
+
+void tst_rtf_reader::groupsNotClosed_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<int>("open");
+    QTest::newRow("plain group") << QByteArray("{\\rtf1 a{\\b b") << 2;
+    QTest::newRow("starred group") << QByteArray("{\\rtf1 a{\\*\\foo b") << 2;
+    QTest::newRow("groups inside a starred group are skipped text") << QByteArray("{\\rtf1{\\*\\x{\\*\\y{z") << 2;
+    QTest::newRow("skipped group") << QByteArray("{\\rtf1 a{\\info{\\title t") << 2;
+}
+
+// The problem at the end of a truncated file counts the groups left open,
+// however the reader passed over them.
+void tst_rtf_reader::groupsNotClosed()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(int, open);
+    for (const QByteArray &data : {rtf, rtf + QByteArray(32, ' ')}) {
+        const ReadResult r = read(data);
+        QVERIFY(!r.problems.isEmpty());
+        QCOMPARE(r.problems.last().message, QStringLiteral("unexpected end of input: %1 groups not closed").arg(open));
+        QCOMPARE(r.problems.last().position, data.size());
+    }
 }
 
 void tst_rtf_reader::looksLikeRtf_data()
