@@ -291,11 +291,6 @@ private:
     qsizetype m_textCap = 0;
     qsizetype m_runStart = 0;
     qsizetype m_paraFirstRun = 0; // the current paragraph's first run
-    // The document's runs, written through a pointer: the list is grown in
-    // steps and cut to m_runCount at the end.
-    Run *m_runData = nullptr;
-    qsizetype m_runCount = 0;
-    void growRuns();
     // Room for n units and 16 more, which the decoder may write over.
     char16_t *runSpace(qsizetype n)
     {
@@ -568,15 +563,6 @@ void Builder::clearFormatCache()
     m_keyDirty = true;
 }
 
-void Builder::growRuns()
-{
-    // By a quarter: the list's own capacity grows geometrically, and little
-    // of what is filled in ahead stays unused.
-    QList<Run> &runs = m_result.document.runs;
-    runs.resize(runs.size() + qMax<qsizetype>(1024, runs.size() / 4));
-    m_runData = runs.data();
-}
-
 void Builder::growText(qsizetype n)
 {
     QString &text = m_result.document.text;
@@ -592,13 +578,11 @@ void Builder::commitRun()
     if (length == 0)
         return;
     const qsizetype f = formatIndex(m_runKey);
-    if (m_runCount > m_paraFirstRun && m_runData[m_runCount - 1].format == f) {
-        m_runData[m_runCount - 1].length += length;
-    } else {
-        if (m_runCount == m_result.document.runs.size())
-            growRuns();
-        m_runData[m_runCount++] = Run{m_runStart, length, f};
-    }
+    QList<Run> &runs = m_result.document.runs;
+    if (runs.size() > m_paraFirstRun && runs.last().format == f)
+        runs.last().length += length;
+    else
+        runs.append(Run{m_runStart, length, f});
     m_runStart = m_textLen;
 }
 
@@ -687,15 +671,15 @@ bool Builder::paragraphHasText()
     dropHigh();
     flush();
     commitRun();
-    return m_runCount > m_paraFirstRun;
+    return m_result.document.runs.size() > m_paraFirstRun;
 }
 
 void Builder::endParagraph()
 {
     paragraphHasText();
     Document &doc = m_result.document;
-    doc.paragraphs.append(Paragraph{st().align, m_paraFirstRun, m_runCount - m_paraFirstRun});
-    m_paraFirstRun = m_runCount;
+    doc.paragraphs.append(Paragraph{st().align, m_paraFirstRun, doc.runs.size() - m_paraFirstRun});
+    m_paraFirstRun = doc.runs.size();
 }
 
 void Builder::finishFontEntry()
@@ -1120,8 +1104,6 @@ ReadResult Builder::finish()
     QString &text = m_result.document.text;
     text.resize(m_textLen);
     text.squeeze();
-    m_result.document.runs.resize(m_runCount);
-    m_result.document.runs.squeeze();
     return std::move(m_result);
 }
 
