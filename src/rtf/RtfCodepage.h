@@ -109,6 +109,9 @@ public:
         return p;
     }
 
+    // For single-byte pages: the character of one byte.
+    char16_t decodeByte(uchar b) const { return m_table->single[b]; }
+
     // What the converter says about each byte, worked out once per process.
     struct Table {
         bool valid = false;

@@ -243,7 +243,7 @@ private:
     void lookUpCodepage(int font);
     void skipFallback();
     bool skipIgnorableGroup(qint64 pos);
-    const char *plainUnicode(const char *p, const char *end, char16_t *&dst);
+    const char *plainEscape(const char *p, const char *end, char16_t *&dst);
     bool canReadBodyText();
     void readBodyText(const char *p);
     CodepageDecoder &decoder(int codepage);
@@ -291,6 +291,13 @@ private:
     qsizetype m_textCap = 0;
     qsizetype m_runStart = 0;
     qsizetype m_paraFirstRun = 0; // the current paragraph's first run
+    // The document's runs, written through a pointer: the list is grown a
+    // quarter at a time (its capacity geometrically) and cut to m_runCount
+    // at the end. Appending to the list itself cost more than all the rest
+    // of a run.
+    Run *m_runData = nullptr;
+    qsizetype m_runCount = 0;
+    void growRuns();
     // Room for n units and 16 more, which the decoder may write over.
     char16_t *runSpace(qsizetype n)
     {
@@ -352,9 +359,9 @@ void Builder::lookUpCodepage(int f)
     m_cpValue = it != m_fonts.constEnd() && it->codepage != 0 ? it->codepage : 0;
 }
 
-// Plain body text in a single-byte code page, the bulk of most files: read
-// and decoded in one pass, without a token. False when the tokenizer must
-// take what comes next.
+// Plain body text in a single-byte code page, the bulk of most files, is
+// read and decoded in one pass, without a token, when nothing is pending
+// that the tokenizer's way would have to see.
 // The usual fallback of one character after \u in the body, a \'hh or a
 // plain character, passed over at once instead of as the next token.
 inline void Builder::skipFallback()
@@ -395,9 +402,10 @@ inline void Builder::readBodyText(const char *p)
     char16_t *const begin = dst;
     for (;;) {
         p = m_bytesDecoder->decodeTextUntilSpecial(p, end, dst);
-        // A \uN with a fallback of one character, the way most writers put
-        // a letter beyond the code page, taken here without leaving the text.
-        const char *next = plainUnicode(p, end, dst);
+        // Escapes that stand for one character (\'hh, \uN with its
+        // fallback), the way writers put letters beyond ASCII, taken here
+        // without leaving the text.
+        const char *next = plainEscape(p, end, dst);
         if (!next)
             break;
         p = next;
@@ -406,14 +414,25 @@ inline void Builder::readBodyText(const char *p)
     m_textLen += dst - begin;
 }
 
-// At p, a \uN (N a character of the basic plane that is text, no half of a
-// pair) followed by its fallback of one character (\'hh or a plain byte)
-// while \uc is 1: writes the character and returns where the text goes on.
-// A \uc1 (which some writers put before each \u) is taken too. Otherwise
-// nullptr, and the tokenizer takes it.
-inline const char *Builder::plainUnicode(const char *p, const char *end, char16_t *&dst)
+// At p, a \'hh, or a \uN (N a character of the basic plane that is text, no
+// half of a pair) followed by its fallback of one character (\'hh or a
+// plain byte) while \uc is 1: writes the character and returns where the
+// text goes on. A \uc1 (which some writers put before each \u) is taken
+// too. Otherwise nullptr, and the tokenizer takes it.
+inline const char *Builder::plainEscape(const char *p, const char *end, char16_t *&dst)
 {
-    if (end - p < 16 || p[0] != '\\' || p[1] != 'u')
+    if (end - p < 16 || p[0] != '\\')
+        return nullptr;
+    if (p[1] == '\'') {
+        const int hi = hexDigit(p[2]), lo = hexDigit(p[3]);
+        if (hi < 0 || lo < 0)
+            return nullptr;
+        const char16_t u = m_bytesDecoder->decodeByte(uchar(hi * 16 + lo));
+        *dst = u;
+        dst += (u >= 0x20 || u == u'\t');
+        return p + 4;
+    }
+    if (p[1] != 'u')
         return nullptr;
     if (p[2] == 'c' && p[3] == '1' && !(p[4] >= '0' && p[4] <= '9')) {
         m_top->uc = 1;
@@ -460,18 +479,24 @@ bool Builder::skipIgnorableGroup(qint64 pos)
         return false;
     if (m_overflow > 0 || int(m_stack.size()) > kMaxDepth || m_stack.size() < 2 || m_top->inUpr)
         return false;
-    Tokenizer word = m_tok;
-    word.moveTo(d + pos + 3);
-    const Token t = word.next();
-    if (t.type != Token::Word || t.paramClamped)
+    // The destination's name, and a number after it that is surely in range.
+    const qint64 n = m_data.size();
+    qint64 q = pos + 4;
+    while (q < n && uchar((d[q] | 0x20) - 'a') < 26)
+        ++q;
+    const QByteArrayView name(d + pos + 4, q - pos - 4);
+    if (name.isEmpty() || name == "ud" || name == "nesttableprops" || name == "bin")
         return false;
-    const KwEntry *e = lookup(t);
-    if (e && (e->kw == Kw::Ud || e->kw == Kw::Nested || e->kw == Kw::Bin))
+    const qint64 digits = q + (q < n && d[q] == '-');
+    qint64 r = digits;
+    while (r < n && r - digits < 10 && d[r] >= '0' && d[r] <= '9')
+        ++r;
+    if (r - digits >= 10)
         return false;
     flush();
     m_skip = 0;
     m_star = false;
-    m_tok = word;
+    m_tok.moveTo(d + q);
     qint64 badBin = -1;
     const bool closed = m_tok.skipGroup(&badBin);
     if (badBin >= 0)
@@ -563,6 +588,13 @@ void Builder::clearFormatCache()
     m_keyDirty = true;
 }
 
+void Builder::growRuns()
+{
+    QList<Run> &runs = m_result.document.runs;
+    runs.resize(runs.size() + qMax<qsizetype>(1024, runs.size() / 4));
+    m_runData = runs.data();
+}
+
 void Builder::growText(qsizetype n)
 {
     QString &text = m_result.document.text;
@@ -578,11 +610,13 @@ void Builder::commitRun()
     if (length == 0)
         return;
     const qsizetype f = formatIndex(m_runKey);
-    QList<Run> &runs = m_result.document.runs;
-    if (runs.size() > m_paraFirstRun && runs.last().format == f)
-        runs.last().length += length;
-    else
-        runs.append(Run{m_runStart, length, f});
+    if (m_runCount > m_paraFirstRun && m_runData[m_runCount - 1].format == f) {
+        m_runData[m_runCount - 1].length += length;
+    } else {
+        if (m_runCount == m_result.document.runs.size())
+            growRuns();
+        m_runData[m_runCount++] = Run{m_runStart, length, f};
+    }
     m_runStart = m_textLen;
 }
 
@@ -671,15 +705,15 @@ bool Builder::paragraphHasText()
     dropHigh();
     flush();
     commitRun();
-    return m_result.document.runs.size() > m_paraFirstRun;
+    return m_runCount > m_paraFirstRun;
 }
 
 void Builder::endParagraph()
 {
     paragraphHasText();
     Document &doc = m_result.document;
-    doc.paragraphs.append(Paragraph{st().align, m_paraFirstRun, doc.runs.size() - m_paraFirstRun});
-    m_paraFirstRun = doc.runs.size();
+    doc.paragraphs.append(Paragraph{st().align, m_paraFirstRun, m_runCount - m_paraFirstRun});
+    m_paraFirstRun = m_runCount;
 }
 
 void Builder::finishFontEntry()
@@ -1104,6 +1138,8 @@ ReadResult Builder::finish()
     QString &text = m_result.document.text;
     text.resize(m_textLen);
     text.squeeze();
+    // Not squeezed: QList::squeeze copies the whole list.
+    m_result.document.runs.resize(m_runCount);
     return std::move(m_result);
 }
 
@@ -1113,8 +1149,9 @@ ReadResult Builder::run()
     m_stack.push_back(State());
     m_top = &m_stack.back();
     m_bytes.reserve(4096);
-    // No character of text takes less than a byte of RTF: room for the input's
-    // size is room for all of it. Pages never written are never touched.
+    // Every character of text comes from at least one byte of RTF: room for
+    // the input's size is room for all of it (the buffer still grows if it
+    // must). Pages never written are never touched.
     m_result.document.text = QString(m_data.size() + 32, Qt::Uninitialized);
     m_text = reinterpret_cast<char16_t *>(m_result.document.text.data());
     m_textCap = m_result.document.text.size();

@@ -95,7 +95,7 @@ inline quint64 packedName8(const char *p, qsizetype n)
 
 // How many of the 16 bytes at p are digits before the first other byte; 16
 // where that cannot be told at once.
-inline int countDigits16(const char *p)
+Q_ALWAYS_INLINE int countDigits16(const char *p)
 {
 #ifdef MIRVO_RTF_SSE2
     // '0'..'9' moved to the bottom of the signed range.
@@ -111,7 +111,7 @@ inline int countDigits16(const char *p)
 // The value of the k (0 to 8) decimal digits at p, with 8 bytes readable
 // at p: all digits at once (the digits as one 64-bit number, combined in
 // pairs, then fours, then eights), without a branch per digit.
-inline quint32 parseDigits8(const char *p, int k)
+Q_ALWAYS_INLINE quint32 parseDigits8(const char *p, int k)
 {
     if constexpr (std::endian::native != std::endian::little) {
         quint32 v = 0;
