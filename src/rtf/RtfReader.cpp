@@ -208,6 +208,7 @@ private:
     void problem(qint64 pos, const QString &msg);
     State &st() { return *m_top; }
     void handleWord(const Token &t);
+    void handleWordOutsideBody(const Token &t, Kw kw);
     void handleSymbol(const Token &t);
     void handleText(const Token &t);
     void handleHex(const Token &t);
@@ -916,6 +917,69 @@ void Builder::handleSymbol(const Token &t)
     }
 }
 
+// A known word in the font table, the colour table or a skipped
+// destination (Skip, Upr, Ud and Uc are handled before).
+void Builder::handleWordOutsideBody(const Token &t, Kw kw)
+{
+    State &s = st();
+    const int param = t.param;
+    switch (kw) {
+    case Kw::Skip:
+        flush();
+        s.dest = Dest::Skip;
+        return;
+    case Kw::Upr:
+        flush();
+        s.uprDest = s.dest;
+        s.inUpr = true;
+        s.dest = Dest::Skip;
+        return;
+    default:
+        break;
+    }
+    if (s.dest == Dest::Skip)
+        return;
+
+    if (s.dest == Dest::FontTable) {
+        switch (kw) {
+        case Kw::Font:
+            finishFontEntry();
+            m_entryFont = t.hasParam ? param : 0;
+            break;
+        case Kw::Charset:
+            if (m_entryFont >= 0 && m_entryCodepage == 0)
+                m_entryCodepage = charsetCodepage(param);
+            break;
+        case Kw::Cpg:
+            if (m_entryFont >= 0 && codepageName(param))
+                m_entryCodepage = param;
+            break;
+        case Kw::U:
+            if (m_entryFont >= 0) {
+                decoder(m_entryCodepage ? m_entryCodepage : m_ansiCodepage).decode(m_entryBytes, m_entryName);
+                m_entryBytes.clear();
+                const int v = param < 0 ? param + 65536 : param;
+                m_entryName += (v < 0 || v > 0xFFFF) ? QChar(0xFFFD) : QChar(char16_t(v));
+                m_skip = s.uc;
+            }
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (s.dest == Dest::ColorTable) {
+        const int v = qBound(0, param, 255);
+        switch (kw) {
+        case Kw::Red: m_red = v; m_colorSet = true; break;
+        case Kw::Green: m_green = v; m_colorSet = true; break;
+        case Kw::Blue: m_blue = v; m_colorSet = true; break;
+        default: break;
+        }
+        return;
+    }
+}
+
 void Builder::handleWord(const Token &t)
 {
     const KwEntry *e = lookup(t);
@@ -966,78 +1030,38 @@ void Builder::handleWord(const Token &t)
     const int param = t.param;
     const bool on = !t.hasParam || param != 0;
 
-    // Words that matter in every destination.
-    switch (kw) {
-    case Kw::Skip:
-        flush();
-        s.dest = Dest::Skip;
-        return;
-    case Kw::Upr:
-        flush();
-        s.uprDest = s.dest;
-        s.inUpr = true;
-        s.dest = Dest::Skip;
-        return;
-    case Kw::Ud:
+    // Words that matter in every destination; they leave pending bytes
+    // pending.
+    if (kw == Kw::Ud) {
         if (s.inUpr) {
             s.dest = s.uprDest;
             s.inUpr = false;
         }
         return;
-    case Kw::Uc:
+    }
+    if (kw == Kw::Uc) {
         if (t.hasParam && param >= 0 && param <= 255)
             s.uc = param;
         else
             problem(t.position, QStringLiteral("bad \\uc value"));
         return;
-    default:
-        break;
     }
-    if (s.dest == Dest::Skip)
-        return;
-
-    if (s.dest == Dest::FontTable) {
-        switch (kw) {
-        case Kw::Font:
-            finishFontEntry();
-            m_entryFont = t.hasParam ? param : 0;
-            break;
-        case Kw::Charset:
-            if (m_entryFont >= 0 && m_entryCodepage == 0)
-                m_entryCodepage = charsetCodepage(param);
-            break;
-        case Kw::Cpg:
-            if (m_entryFont >= 0 && codepageName(param))
-                m_entryCodepage = param;
-            break;
-        case Kw::U:
-            if (m_entryFont >= 0) {
-                decoder(m_entryCodepage ? m_entryCodepage : m_ansiCodepage).decode(m_entryBytes, m_entryName);
-                m_entryBytes.clear();
-                const int v = param < 0 ? param + 65536 : param;
-                m_entryName += (v < 0 || v > 0xFFFF) ? QChar(0xFFFD) : QChar(char16_t(v));
-                m_skip = s.uc;
-            }
-            break;
-        default:
-            break;
-        }
-        return;
-    }
-    if (s.dest == Dest::ColorTable) {
-        const int v = qBound(0, param, 255);
-        switch (kw) {
-        case Kw::Red: m_red = v; m_colorSet = true; break;
-        case Kw::Green: m_green = v; m_colorSet = true; break;
-        case Kw::Blue: m_blue = v; m_colorSet = true; break;
-        default: break;
-        }
+    if (s.dest != Dest::Body) {
+        handleWordOutsideBody(t, kw);
         return;
     }
 
-    // Body. Pending bytes belong to the state before this word.
+    // Body: one switch for all. Pending bytes belong to the state before this word.
     flush();
     switch (kw) {
+    case Kw::Skip:
+        s.dest = Dest::Skip;
+        break;
+    case Kw::Upr:
+        s.uprDest = s.dest;
+        s.inUpr = true;
+        s.dest = Dest::Skip;
+        break;
     case Kw::FontTbl:
         s.dest = Dest::FontTable;
         break;
