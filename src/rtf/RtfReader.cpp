@@ -1067,6 +1067,8 @@ void Builder::handleWord(const Token &t)
         break;
     case Kw::ColorTbl:
         s.dest = Dest::ColorTable;
+        // The run so far takes its colour from the table it was read with.
+        commitRun();
         m_colors.clear();
         clearFormatCache();
         break;

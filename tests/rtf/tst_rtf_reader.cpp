@@ -21,6 +21,8 @@ private slots:
     void alignment();
     void fontsSizesColours();
     void mergesAdjacentRuns();
+    void colourTableReplaced_data();
+    void colourTableReplaced();
     void problems_data();
     void problems();
     void groupsNotClosed_data();
@@ -217,6 +219,29 @@ void tst_rtf_reader::mergesAdjacentRuns()
     QCOMPARE(runs.size(), 2u);
     QCOMPARE(r.document.textOf(runs[0]), u"abcd");
     QCOMPARE(r.document.textOf(runs[1]), u"e");
+}
+
+void tst_rtf_reader::colourTableReplaced_data()
+{
+    QTest::addColumn<QByteArray>("table"); // the second colour table
+    QTest::addColumn<std::optional<quint32>>("after"); // the colour of the text after it
+    QTest::newRow("another colour in entry 1") << QByteArray("{\\colortbl;\\red0\\green0\\blue255;}") << std::optional<quint32>(0x0000FF);
+    QTest::newRow("no entry 1 any more") << QByteArray("{\\colortbl;}") << std::optional<quint32>();
+}
+
+// Text read before a second colour table keeps the colour it was read with.
+void tst_rtf_reader::colourTableReplaced()
+{
+    QFETCH(QByteArray, table);
+    QFETCH(std::optional<quint32>, after);
+    const ReadResult r = read("{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\cf1 abc" + table + "def}");
+    QCOMPARE(r.document.paragraphs.size(), 1);
+    const auto runs = r.document.runsOf(r.document.paragraphs.first());
+    QCOMPARE(runs.size(), 2u);
+    QCOMPARE(r.document.textOf(runs[0]), u"abc");
+    QCOMPARE(r.document.formatOf(runs[0]).color, std::optional<quint32>(0xFF0000));
+    QCOMPARE(r.document.textOf(runs[1]), u"def");
+    QCOMPARE(r.document.formatOf(runs[1]).color, after);
 }
 
 void tst_rtf_reader::problems_data()
