@@ -212,10 +212,54 @@ private:
     void handleSymbol(const Token &t);
     void handleText(const Token &t);
     void handleHex(const Token &t);
-    void groupOpen(qint64 pos);
-    bool groupClose(qint64 pos); // true when the document's group closed
+    // Braces come with most runs: the usual case of each is inline, the
+    // rest out of line.
+    void groupOpen(qint64 pos)
+    {
+        flush();
+        m_skip = 0;
+        m_star = false;
+        if (m_overflow > 0 || int(m_stack.size()) > kMaxDepth) {
+            groupOverflow(pos);
+            return;
+        }
+        m_stack.push_back(*m_top);
+        m_top = &m_stack.back();
+    }
+    void groupOverflow(qint64 pos);
+    bool groupClose(qint64 pos) // true when the document's group closed
+    {
+        if (m_overflow == 0 && m_stack.size() > 2 && m_top->dest == Dest::Body && !m_high && m_bytes.isEmpty()) {
+            m_skip = 0;
+            m_star = false;
+            // The run goes on unless the group changed the format.
+            if (!sameFormat(m_top[0], m_top[-1]))
+                m_keyDirty = true;
+            m_stack.pop_back();
+            m_top = &m_stack.back();
+            return false;
+        }
+        return groupCloseSlow(pos);
+    }
+    bool groupCloseSlow(qint64 pos);
+    static bool sameFormat(const State &a, const State &b)
+    {
+        return a.bold == b.bold && a.italic == b.italic && a.underline == b.underline && a.font == b.font
+            && a.halfPoints == b.halfPoints && a.color == b.color;
+    }
     bool documentClosed();       // the rest after the document's group checked
-    void flush();                    // pending bytes into the run's text
+    void afterWord()
+    {
+        if (m_top->dest == Dest::Skip && !m_top->inUpr && m_overflow == 0)
+            skipRest();
+    }
+    void skipRest(); // nothing in a skipped group matters but its end
+    void flush()                     // pending bytes into the run's text
+    {
+        if (!m_bytes.isEmpty())
+            flushBytes();
+    }
+    void flushBytes();
     void useCurrentKey()             // starts a new run if the format changed
     {
         if (m_keyDirty)
@@ -243,7 +287,13 @@ private:
     }
     void lookUpCodepage(int font);
     void skipFallback();
-    bool skipIgnorableGroup(qint64 pos);
+    // Most groups do not start with \*: told apart inline.
+    bool skipIgnorableGroup(qint64 pos)
+    {
+        const char *d = m_data.data();
+        return pos + 4 < m_data.size() && d[pos + 1] == '\\' && d[pos + 2] == '*' && skipStarGroup(pos);
+    }
+    bool skipStarGroup(qint64 pos);
     const char *plainEscape(const char *p, const char *end, char16_t *&dst);
     bool canReadBodyText();
     void readBodyText(const char *p);
@@ -422,7 +472,7 @@ inline void Builder::readBodyText(const char *p)
 // too. Otherwise nullptr, and the tokenizer takes it.
 inline const char *Builder::plainEscape(const char *p, const char *end, char16_t *&dst)
 {
-    if (end - p < 16 || p[0] != '\\')
+    if (end - p < 24 || p[0] != '\\')
         return nullptr;
     if (p[1] == '\'') {
         const int hi = hexDigit(p[2]), lo = hexDigit(p[3]);
@@ -444,12 +494,12 @@ inline const char *Builder::plainEscape(const char *p, const char *end, char16_t
     const char *q = p + 2;
     const bool negative = *q == '-';
     q += negative;
-    int v = 0;
-    const char *const digits = q;
-    while (q < digits + 6 && *q >= '0' && *q <= '9')
-        v = v * 10 + (*q++ - '0');
-    if (q == digits || q == digits + 6)
+    // At most 5 digits; 16 bytes can be read at q.
+    const int k = countDigits16(q);
+    if (k == 0 || k > 5)
         return nullptr;
+    int v = int(parseDigits8(q, k));
+    q += k;
     if (negative)
         v = 65536 - v;
     if (v < 0x20 || v > 0xFFFF || (v >= 0xD800 && v <= 0xDFFF))
@@ -473,25 +523,35 @@ inline const char *Builder::plainEscape(const char *p, const char *end, char16_t
 // first word, skipping it and closing it would have. False, with nothing
 // done, for the few that are read (or where the group would not be skipped
 // at once).
-bool Builder::skipIgnorableGroup(qint64 pos)
+bool Builder::skipStarGroup(qint64 pos)
 {
     const char *d = m_data.data();
-    if (pos + 4 >= m_data.size() || d[pos + 1] != '\\' || d[pos + 2] != '*' || d[pos + 3] != '\\')
+    if (d[pos + 3] != '\\')
         return false;
     if (m_overflow > 0 || int(m_stack.size()) > kMaxDepth || m_stack.size() < 2 || m_top->inUpr)
         return false;
     // The destination's name, and a number after it that is surely in range.
     const qint64 n = m_data.size();
     qint64 q = pos + 4;
+    if (n - q >= 16) {
+        const int k = countLetters16(d + q);
+        q += k;
+        if (k < 16)
+            goto nameDone;
+    }
     while (q < n && uchar((d[q] | 0x20) - 'a') < 26)
         ++q;
+nameDone:
     const QByteArrayView name(d + pos + 4, q - pos - 4);
     if (name.isEmpty() || name == "ud" || name == "nesttableprops" || name == "bin")
         return false;
     const qint64 digits = q + (q < n && d[q] == '-');
     qint64 r = digits;
-    while (r < n && r - digits < 10 && d[r] >= '0' && d[r] <= '9')
-        ++r;
+    if (n - digits >= 16)
+        r += qMin(countDigits16(d + digits), 10);
+    else
+        while (r < n && r - digits < 10 && d[r] >= '0' && d[r] <= '9')
+            ++r;
     if (r - digits >= 10)
         return false;
     flush();
@@ -511,6 +571,14 @@ bool Builder::skipIgnorableGroup(qint64 pos)
         m_top->dest = Dest::Skip;
     }
     return true;
+}
+
+void Builder::skipRest()
+{
+    qint64 badBin = -1;
+    m_tok.skipGroup(&badBin);
+    if (badBin >= 0)
+        problem(badBin, QStringLiteral("\\bin longer than the input"));
 }
 
 bool Builder::documentClosed()
@@ -605,7 +673,7 @@ void Builder::growText(qsizetype n)
     m_textCap = text.size();
 }
 
-void Builder::commitRun()
+Q_ALWAYS_INLINE void Builder::commitRun()
 {
     const qsizetype length = m_textLen - m_runStart;
     if (length == 0)
@@ -622,10 +690,8 @@ void Builder::commitRun()
 }
 
 // Decodes pending bytes into the run's text, without control characters.
-void Builder::flush()
+void Builder::flushBytes()
 {
-    if (m_bytes.isEmpty())
-        return;
     useCurrentKey();
     QString decoded;
     m_bytesDecoder->decode(m_bytes, decoded);
@@ -745,22 +811,14 @@ void Builder::finishFontEntry()
     m_entryName.clear();
 }
 
-void Builder::groupOpen(qint64 pos)
+void Builder::groupOverflow(qint64 pos)
 {
-    flush();
-    m_skip = 0;
-    m_star = false;
-    if (m_overflow > 0 || int(m_stack.size()) > kMaxDepth) {
-        if (m_overflow == 0)
-            problem(pos, QStringLiteral("groups nested too deeply"));
-        ++m_overflow;
-        return;
-    }
-    m_stack.push_back(m_stack.back());
-    m_top = &m_stack.back();
+    if (m_overflow == 0)
+        problem(pos, QStringLiteral("groups nested too deeply"));
+    ++m_overflow;
 }
 
-bool Builder::groupClose(qint64 pos)
+bool Builder::groupCloseSlow(qint64 pos)
 {
     m_skip = 0;
     m_star = false;
@@ -980,7 +1038,7 @@ void Builder::handleWordOutsideBody(const Token &t, Kw kw)
     }
 }
 
-void Builder::handleWord(const Token &t)
+Q_ALWAYS_INLINE void Builder::handleWord(const Token &t)
 {
     const KwEntry *e = lookup(t);
     const Kw kw = e ? e->kw : Kw::None;
@@ -1209,8 +1267,19 @@ ReadResult Builder::run()
                 }
                 continue;
             }
-            if (c != '\\' && canReadBodyText()) {
-                readBodyText(data + pos);
+            if (c != '\\') {
+                if (canReadBodyText()) {
+                    readBodyText(data + pos);
+                    continue;
+                }
+            } else if (pos + 1 < size && uchar((data[pos + 1] | 0x20) - 'a') < 26) {
+                // A control word, the most frequent token, read at once.
+                Token t;
+                t.position = pos;
+                m_tok.moveTo(data + pos + 1);
+                m_tok.readWord(t);
+                handleWord(t);
+                afterWord();
                 continue;
             }
         }
@@ -1233,13 +1302,7 @@ ReadResult Builder::run()
             break;
         case Token::Word:
             handleWord(t);
-            if (m_top->dest == Dest::Skip && !m_top->inUpr && m_overflow == 0) {
-                // Nothing in a skipped group matters but its end.
-                qint64 badBin = -1;
-                m_tok.skipGroup(&badBin);
-                if (badBin >= 0)
-                    problem(badBin, QStringLiteral("\\bin longer than the input"));
-            }
+            afterWord();
             break;
         case Token::Symbol:
             handleSymbol(t);

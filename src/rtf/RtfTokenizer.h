@@ -30,6 +30,10 @@ class Tokenizer {
 public:
     explicit Tokenizer(QByteArrayView data) : m_data(data) {}
     Q_ALWAYS_INLINE Token next();
+    // A control word whose first letter is at position(): its name, its
+    // parameter and the delimiting space. The reader calls it directly
+    // when it sees a backslash and a letter.
+    Q_ALWAYS_INLINE void readWord(Token &t);
     // After \binN: the next n bytes are raw data.
     void setBinary(qint64 n) { m_binary = n; }
     qint64 position() const { return m_pos; }
@@ -43,6 +47,7 @@ public:
     bool skipGroup(qint64 *badBin);
 
 private:
+    void readParam(Token &t);
     enum : uchar { Plain = 0, Special = 1, Letter = 2, Digit = 4, Hexa = 8 };
     static const std::array<uchar, 256> &classes();
     QByteArrayView m_data;
@@ -93,8 +98,23 @@ inline quint64 packedName8(const char *p, qsizetype n)
         return n == 0 ? 0 : k & ~((quint64(1) << (8 * (8 - n))) - 1);
 }
 
-// How many of the 16 bytes at p are digits before the first other byte; 16
-// where that cannot be told at once.
+// How many of the 16 bytes at p are ASCII letters before the first other byte.
+Q_ALWAYS_INLINE int countLetters16(const char *p)
+{
+#ifdef MIRVO_RTF_SSE2
+    // Lower-cased, 'a'..'z' moved to the bottom of the signed range.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i shifted = _mm_add_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8(char(0x80 - 'a')));
+    return std::countr_one(unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(shifted, _mm_set1_epi8(char(-128 + 26))))));
+#else
+    int k = 0;
+    while (k < 16 && uchar((p[k] | 0x20) - 'a') < 26)
+        ++k;
+    return k;
+#endif
+}
+
+// How many of the 16 bytes at p are digits before the first other byte.
 Q_ALWAYS_INLINE int countDigits16(const char *p)
 {
 #ifdef MIRVO_RTF_SSE2
@@ -103,8 +123,10 @@ Q_ALWAYS_INLINE int countDigits16(const char *p)
     const __m128i shifted = _mm_add_epi8(v, _mm_set1_epi8(char(0x80 - '0')));
     return std::countr_one(unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(shifted, _mm_set1_epi8(char(-128 + 10))))));
 #else
-    Q_UNUSED(p);
-    return 16;
+    int k = 0;
+    while (k < 16 && p[k] >= '0' && p[k] <= '9')
+        ++k;
+    return k;
 #endif
 }
 
@@ -142,6 +164,79 @@ inline int hexDigit(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
+}
+
+Q_ALWAYS_INLINE void Tokenizer::readWord(Token &t)
+{
+    const qint64 n = m_data.size();
+    const char *d = m_data.data();
+    const auto &cls = classes();
+    const qint64 start = m_pos;
+    t.type = Token::Word;
+    if (n - start >= 32) {
+        // Far from the end, as nearly always: 16 bytes can be read after
+        // the letters and the sign, so nothing is checked against the end.
+        const int k = countLetters16(d + start);
+        if (k < 16) {
+            m_pos += k;
+            t.name = QByteArrayView(d + start, k);
+            t.key = packedName8(d + start, k);
+            const bool negative = d[m_pos] == '-';
+            const qint64 p = m_pos + negative;
+            const int digits = countDigits16(d + p);
+            if (digits > 0 && digits <= 8) {
+                // No more than 8 digits always fit an int.
+                const int v = int(parseDigits8(d + p, digits));
+                t.hasParam = true;
+                t.param = negative ? -v : v;
+                m_pos = p + digits;
+            } else if (digits > 8) {
+                readParam(t); // may run to the end of the input
+            }
+            if (m_pos < n && d[m_pos] == ' ')
+                ++m_pos; // the delimiting space belongs to the control word
+            return;
+        }
+    }
+    while (m_pos < n && (cls[uchar(d[m_pos])] & Letter))
+        ++m_pos;
+    t.name = QByteArrayView(d + start, m_pos - start);
+    t.key = n - start >= 8 ? packedName8(d + start, m_pos - start) : packedName(d + start, m_pos - start);
+    if (m_pos < n && (d[m_pos] == '-' || (cls[uchar(d[m_pos])] & Digit)))
+        readParam(t);
+    if (m_pos < n && d[m_pos] == ' ')
+        ++m_pos;
+}
+
+// The parameter at position() (a '-' or a digit), if a digit follows the
+// sign, clamped to int.
+inline void Tokenizer::readParam(Token &t)
+{
+    const qint64 n = m_data.size();
+    const char *d = m_data.data();
+    const auto &cls = classes();
+    const bool negative = d[m_pos] == '-';
+    qint64 p = m_pos + (negative ? 1 : 0);
+    if (p >= n || !(cls[uchar(d[p])] & Digit))
+        return;
+    long long v = 0;
+    while (p < n && (cls[uchar(d[p])] & Digit)) {
+        if (v <= INT_MAX)
+            v = v * 10 + (d[p] - '0');
+        ++p;
+    }
+    if (negative)
+        v = -v;
+    if (v > INT_MAX) {
+        v = INT_MAX;
+        t.paramClamped = true;
+    } else if (v < INT_MIN) {
+        v = INT_MIN;
+        t.paramClamped = true;
+    }
+    t.hasParam = true;
+    t.param = int(v);
+    m_pos = p;
 }
 
 Q_ALWAYS_INLINE Token Tokenizer::next()
@@ -190,58 +285,7 @@ Q_ALWAYS_INLINE Token Tokenizer::next()
     }
     const char s = d[m_pos];
     if (cls[uchar(s)] & Letter) {
-        const qint64 start = m_pos;
-#ifdef MIRVO_RTF_SSE2
-        if (n - m_pos >= 16) {
-            // The letters of 16 bytes at once: lower-cased, 'a'..'z' moved
-            // to the bottom of the signed range.
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + m_pos));
-            const __m128i shifted = _mm_add_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8(char(0x80 - 'a')));
-            const unsigned letters = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(shifted, _mm_set1_epi8(char(-128 + 26)))));
-            m_pos += std::countr_one(letters);
-            if (letters != 0xFFFF)
-                goto lettersDone;
-        }
-#endif
-        while (m_pos < n && (cls[uchar(d[m_pos])] & Letter))
-            ++m_pos;
-#ifdef MIRVO_RTF_SSE2
-    lettersDone:
-#endif
-        t.type = Token::Word;
-        t.name = QByteArrayView(d + start, m_pos - start);
-        t.key = n - start >= 8 ? packedName8(d + start, m_pos - start) : packedName(d + start, m_pos - start);
-        if (m_pos < n && (d[m_pos] == '-' || (cls[uchar(d[m_pos])] & Digit))) {
-            const bool negative = d[m_pos] == '-';
-            qint64 p = m_pos + (negative ? 1 : 0);
-            if (p < n && (cls[uchar(d[p])] & Digit)) {
-                long long v = 0;
-                const int digits = n - p >= 16 ? countDigits16(d + p) : 16;
-                if (digits <= 8) {
-                    v = parseDigits8(d + p, digits);
-                    p += digits;
-                }
-                while (p < n && (cls[uchar(d[p])] & Digit)) {
-                    if (v <= INT_MAX)
-                        v = v * 10 + (d[p] - '0');
-                    ++p;
-                }
-                if (negative)
-                    v = -v;
-                if (v > INT_MAX) {
-                    v = INT_MAX;
-                    t.paramClamped = true;
-                } else if (v < INT_MIN) {
-                    v = INT_MIN;
-                    t.paramClamped = true;
-                }
-                t.hasParam = true;
-                t.param = int(v);
-                m_pos = p;
-            }
-        }
-        if (m_pos < n && d[m_pos] == ' ')
-            ++m_pos; // the delimiting space belongs to the control word
+        readWord(t);
         return t;
     }
     if (s == '\'') {

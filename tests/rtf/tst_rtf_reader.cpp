@@ -31,6 +31,8 @@ private slots:
     void looksLikeRtf();
     void hostileInput_data();
     void hostileInput();
+    void endOfInput_data();
+    void endOfInput();
 };
 
 static QString readText(const QByteArray &rtf)
@@ -363,6 +365,35 @@ void tst_rtf_reader::hostileInput()
     QVERIFY(chars <= rtf.size());
     QVERIFY(r.document.paragraphs.size() <= rtf.size());
     QCOMPARE(normalized(r.document), r.document);
+}
+
+void tst_rtf_reader::endOfInput_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");
+    // Text before the last token, so that it is far enough from the start
+    // for the reader's quick paths, which read ahead.
+    const QByteArray pad(40, ' ');
+    const QString padText = QStringLiteral("x") + QString(40, u' ');
+    QTest::newRow("long number") << "{\\rtf1 x\\fs" + QByteArray(40, '7') << QStringLiteral("x");
+    QTest::newRow("short number") << "{\\rtf1 x" + pad + "\\fs12" << padText;
+    QTest::newRow("word") << "{\\rtf1 x" + pad + "\\plain" << padText;
+    QTest::newRow("u escape") << "{\\rtf1 x" + pad + "\\u233" << padText + u'\u00E9';
+    QTest::newRow("skipped group") << "{\\rtf1 x{\\*\\generator" + QByteArray(40, '7') << QStringLiteral("x");
+}
+
+// The input is a view: what lies after it in memory (here a space that a
+// control word would take as its delimiter, and more text) is never read.
+void tst_rtf_reader::endOfInput()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    const QByteArray buffer = rtf + " y\\par z}";
+    const ReadResult r = read(QByteArrayView(buffer).first(rtf.size()));
+    QCOMPARE(r.document.plainText(), text);
+    QVERIFY(!r.problems.isEmpty()); // the groups are not closed
+    for (const Problem &p : r.problems)
+        QVERIFY2(p.position >= 0 && p.position <= rtf.size(), qPrintable(p.message));
 }
 
 QTEST_GUILESS_MAIN(tst_rtf_reader)
