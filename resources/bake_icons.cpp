@@ -73,11 +73,7 @@ int main(int argc, char **argv)
         out += "    {\"" + e.name + "\", " + QByteArray::number(e.size) + ", " + e.symbol + "},\n";
     out += "};\nconst int BakedPictureCount = " + QByteArray::number(entries.size()) + ";\n";
 
-    // Written only when it changes, so that an unchanged drawing rebuilds nothing.
     QFile file(QString::fromLocal8Bit(argv[1]));
-    if (file.open(QIODevice::ReadOnly) && file.readAll() == out)
-        return 0;
-    file.close();
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(out) != out.size()) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;
