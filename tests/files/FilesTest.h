@@ -5,6 +5,7 @@
 #include "DocumentHost.h"
 #include "RichTextBox.h"
 #include "SettingsStore.h"
+#include "TestFiles.h"
 #include "Toolbar.h"
 #include "frmDocument.h"
 #include "frmMain.h"
@@ -278,17 +279,8 @@ inline QString textOfFile(const QString &path)
     return box.Text();
 }
 
-inline QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline bool writeBytes(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
+using testfiles::readBytes;
+using testfiles::writeBytes;
 
 // Selects the first occurrence of word in the editor.
 inline bool selectWord(RichTextBox *editor, const QString &word)

@@ -348,15 +348,15 @@ private slots:
         if (!QFile::exists(sample))
             QSKIP("shared samples not present");
         QVERIFY(openFile(sample));
-        QCOMPARE(app.editor()->Text(), QString::fromUtf8(bytesOf(sample)));
+        QCOMPARE(app.editor()->Text(), QString::fromUtf8(readBytes(sample)));
         // Saved as RTF and opened again, the text is the same.
         const QString saved = path(QStringLiteral("giornata.mrv"));
         ModalScript script;
         script.fileDialog(saved);
         app.trigger("mnuFileSaveAs");
         QVERIFY(script.done());
-        QVERIFY(bytesOf(saved).startsWith("{\\rtf"));
-        QCOMPARE(textOfFile(saved), QString::fromUtf8(bytesOf(sample)));
+        QVERIFY(readBytes(saved).startsWith("{\\rtf"));
+        QCOMPARE(textOfFile(saved), QString::fromUtf8(readBytes(sample)));
     }
 
     // ---- cancelled dialogs after an earlier use ----------------------------
@@ -375,7 +375,7 @@ private slots:
         QFETCH(bool, untitled);
         const QString file = fixture();
         QVERIFY(openFile(file));
-        const QByteArray onDisk = bytesOf(file);
+        const QByteArray onDisk = readBytes(file);
         const auto snapshot = app.main->Tables().SnapshotWords;
         if (untitled)
             app.trigger("mnuFileNew");
@@ -394,7 +394,7 @@ private slots:
         QCOMPARE(shown.fileName, file);
         QCOMPARE(app.editor()->Text(), QStringLiteral("lavoro non salvato"));
         QCOMPARE(app.active()->Caption(), caption);
-        QCOMPARE(bytesOf(file), onDisk);
+        QCOMPARE(readBytes(file), onDisk);
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files), files);
         QCOMPARE(app.main->Tables().SnapshotWords, snapshot);
     }
@@ -555,7 +555,7 @@ private slots:
         QString captionBefore;
         if (!saveAs) {
             // A titled document: Save As first (over the old file), then Save.
-            const QByteArray keep = bytesOf(target);
+            const QByteArray keep = readBytes(target);
             ModalScript script;
             script.fileDialog(target).messageBox(nullptr, QMessageBox::Yes);
             app.trigger("mnuFileSaveAs");
@@ -568,7 +568,7 @@ private slots:
         }
         captionBefore = app.active()->Caption();
         const bool existed = QFileInfo(target).isFile();
-        const QByteArray before = bytesOf(target);
+        const QByteArray before = readBytes(target);
         const QStringList filesBefore = QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
         Shown message;
@@ -611,7 +611,7 @@ private slots:
         QCOMPARE(captionDuringMessage, captionBefore);
         QCOMPARE(app.active()->Caption(), captionBefore);
         QCOMPARE(QFileInfo(target).isFile(), existed);
-        QCOMPARE(bytesOf(target), before);
+        QCOMPARE(readBytes(target), before);
         // No temporary file is left beside it.
         QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), filesBefore);
     }

@@ -2,6 +2,7 @@
 // write with the same text, bold, italic, underline and alignment, and what
 // they write from it we read back to the same model.
 #include "RtfModel.h"
+#include "TestFiles.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -98,12 +99,6 @@ bool run(const QString &program, const QStringList &args, QString *log)
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Converts in to format (an extension, or a LibreOffice filter name)
 // with the program named by who; returns the output file's bytes.
 QByteArray convert(const QString &who, const QString &in, const QString &format, const QString &ext, QTemporaryDir &dir)
@@ -128,7 +123,7 @@ QByteArray convert(const QString &who, const QString &in, const QString &format,
             return {};
         }
     }
-    return readFile(out);
+    return testfiles::readBytes(out);
 }
 
 // LibreOffice's HTML: paragraphs with align, and b, i, u elements.

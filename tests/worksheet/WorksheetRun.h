@@ -1,5 +1,7 @@
 #pragma once
 // Runs the real mirvo-worksheet program and collects what it did.
+#include "TestFiles.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -29,17 +31,8 @@ inline WorksheetRun runWorksheet(const QStringList &arguments, const QString &wo
     return r;
 }
 
-inline QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
+using testfiles::readBytes;
+using testfiles::writeBytes;
 
 inline QString fixture(const char *name)
 {

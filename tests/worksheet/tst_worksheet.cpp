@@ -125,7 +125,7 @@ QString tst_worksheet::txtOf(const QString &text, const QStringList &args, Works
     const QString folder = m_dir.filePath(QStringLiteral("t%1").arg(++m_serial));
     QDir().mkpath(folder);
     const QString input = folder + QStringLiteral("/testo.txt");
-    writeFile(input, text.toUtf8());
+    writeBytes(input, text.toUtf8());
     const WorksheetRun r = runWorksheet(args + QStringList{QStringLiteral("--format"), QStringLiteral("txt"),
                                                            QStringLiteral("-o"), QStringLiteral("-"), input});
     if (run)
@@ -136,7 +136,7 @@ QString tst_worksheet::txtOf(const QString &text, const QStringList &args, Works
 void tst_worksheet::gapFillMakesTheExercise()
 {
     WorksheetRun r;
-    const QString out = txtOf(utf8(readAll(fixture("gatto.txt"))), {QStringLiteral("gapfill")}, &r);
+    const QString out = txtOf(utf8(readBytes(fixture("gatto.txt"))), {QStringLiteral("gapfill")}, &r);
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.err, QString());
     const QStringList lines = out.split(CrLf);
@@ -164,7 +164,7 @@ void tst_worksheet::gapFillWithoutSeedDrawsAsTheEditorAfterStartUp()
 void tst_worksheet::shredMakesTheExercise()
 {
     WorksheetRun r;
-    const QString out = txtOf(utf8(readAll(fixture("frasi.txt"))), {QStringLiteral("shred")}, &r);
+    const QString out = txtOf(utf8(readBytes(fixture("frasi.txt"))), {QStringLiteral("shred")}, &r);
     QCOMPARE(r.exitCode, 0);
     const QStringList lines = out.split(CrLf);
     QCOMPARE(lines.size(), 9);
@@ -205,7 +205,7 @@ void tst_worksheet::seedRepeatsTheWorksheet()
     QFETCH(QString, text);
     QFETCH(QString, format);
     const QString input = m_dir.filePath(QStringLiteral("seed-%1.txt").arg(++m_serial));
-    QVERIFY(writeFile(input, text.toUtf8()));
+    QVERIFY(writeBytes(input, text.toUtf8()));
     auto make = [&](const QString &seed) {
         const WorksheetRun r = runWorksheet({command, "--seed", seed, "--format", format, "-o", "-", input});
         return r.exitCode == 0 ? r.out : QByteArray("failed: ") + r.err.toUtf8();
@@ -237,7 +237,7 @@ void tst_worksheet::versionsDiffer()
     const QString folder = m_dir.filePath(QStringLiteral("versions-%1").arg(++m_serial));
     QVERIFY(QDir().mkpath(folder));
     const QString input = folder + "/lezione.txt";
-    QVERIFY(writeFile(input, (command == "gapfill" ? markedWords(8) : sentenceOf(12)).toUtf8()));
+    QVERIFY(writeBytes(input, (command == "gapfill" ? markedWords(8) : sentenceOf(12)).toUtf8()));
 
     const WorksheetRun r = runWorksheet(QStringList{command, "--versions", "4", "--format", "txt"} + seed + QStringList{input});
     QCOMPARE(r.exitCode, 0);
@@ -246,7 +246,7 @@ void tst_worksheet::versionsDiffer()
     for (QChar v : {u'A', u'B', u'C', u'D'}) {
         const QString out = folder + QStringLiteral("/lezione-%1-%2.txt").arg(command).arg(v);
         QVERIFY2(QFile::exists(out), qPrintable(out));
-        const QString sheet = utf8(readAll(out));
+        const QString sheet = utf8(readBytes(out));
         QVERIFY2(!made.contains(sheet), "two versions are the same");
         made << sheet;
     }
@@ -265,11 +265,11 @@ void tst_worksheet::versionsOfATextWithFewOrders()
     WorksheetRun r;
     const QString folder = m_dir.filePath(QStringLiteral("few-%1").arg(++m_serial));
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(writeFile(folder + "/due.txt", markedWords(2).toUtf8()));
+    QVERIFY(writeBytes(folder + "/due.txt", markedWords(2).toUtf8()));
     r = runWorksheet({"gapfill", "--seed", "1", "--versions", "3", "--format", "txt", folder + "/due.txt"});
     QCOMPARE(r.exitCode, 0);
-    const QString a = utf8(readAll(folder + "/due-gapfill-A.txt"));
-    const QString b = utf8(readAll(folder + "/due-gapfill-B.txt"));
+    const QString a = utf8(readBytes(folder + "/due-gapfill-A.txt"));
+    const QString b = utf8(readBytes(folder + "/due-gapfill-B.txt"));
     QVERIFY(a != b);
     QVERIFY(r.err.contains("due.txt") && r.err.contains("C"));
 }
@@ -282,8 +282,8 @@ void tst_worksheet::everyVersionCarriesTheKey()
     const WorksheetRun r = runWorksheet({"gapfill", "--answers", "--versions", "2", "--format", "txt", folder + "/gatto.txt"});
     QCOMPARE(r.exitCode, 0);
     const QString key = "Soluzioni" + CrLf + "Il gatto *dorme* sul *divano* perché è *stanco* .";
-    const QString a = utf8(readAll(folder + "/gatto-gapfill-A.txt"));
-    const QString b = utf8(readAll(folder + "/gatto-gapfill-B.txt"));
+    const QString a = utf8(readBytes(folder + "/gatto-gapfill-A.txt"));
+    const QString b = utf8(readBytes(folder + "/gatto-gapfill-B.txt"));
     QVERIFY(a.endsWith(key));
     QVERIFY(b.endsWith(key));
     QVERIFY(a != b);
@@ -307,17 +307,17 @@ void tst_worksheet::edgeTexts()
     QFETCH(QString, expected);
     const QString folder = m_dir.filePath(QStringLiteral("edge-%1").arg(++m_serial));
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(writeFile(folder + "/t.txt", text.toUtf8()));
+    QVERIFY(writeBytes(folder + "/t.txt", text.toUtf8()));
     const WorksheetRun r = runWorksheet({command, "--format", "txt", folder + "/t.txt"});
     QCOMPARE(r.exitCode, 0);
     const QString out = folder + "/t-" + command + ".txt";
     QVERIFY(QFile::exists(out));
-    QCOMPARE(utf8(readAll(out)), expected);
+    QCOMPARE(utf8(readBytes(out)), expected);
 }
 
 void tst_worksheet::gapFillAnswerKey()
 {
-    const QString text = utf8(readAll(fixture("gatto.txt")));
+    const QString text = utf8(readBytes(fixture("gatto.txt")));
     const QString out = txtOf(text, {"gapfill", "--answers", "--seed", "3"});
     const QString plain = txtOf(text, {"gapfill", "--seed", "3"});
     // The exercise as without a key, then an empty line, the heading, the key.
@@ -326,12 +326,12 @@ void tst_worksheet::gapFillAnswerKey()
 
     // In RTF the gap words are bold, and nothing else is.
     const QString input = m_dir.filePath("key.txt");
-    QVERIFY(writeFile(input, text.toUtf8()));
+    QVERIFY(writeBytes(input, text.toUtf8()));
     const WorksheetRun r = runWorksheet({"gapfill", "--answers", "-o", "-", input});
     QCOMPARE(r.exitCode, 0);
     RichTextBox box;
     const QString saved = m_dir.filePath("key.rtf");
-    QVERIFY(writeFile(saved, r.out));
+    QVERIFY(writeBytes(saved, r.out));
     box.LoadFile(saved);
     QStringList bold;
     for (QTextBlock b = box.document()->begin(); b.isValid(); b = b.next())
@@ -370,7 +370,7 @@ void tst_worksheet::readsAsTheEditorOpens_data()
     QTest::newRow("UTF-16 BE with BOM") << be << text;
     QTest::newRow("Windows-1252") << QByteArray("Perch\xE9 \xE8 cos\xEC?\r\nS\xEC.") << text;
     QTest::newRow("lone LF line ends become CR LF") << QByteArray("uno\ndue\rtre") << "uno\r\ndue\r\ntre";
-    QTest::newRow("RTF with formatting") << readAll(fixture("gatto.rtf")) << QString();
+    QTest::newRow("RTF with formatting") << readBytes(fixture("gatto.rtf")) << QString();
 }
 
 void tst_worksheet::readsAsTheEditorOpens()
@@ -378,7 +378,7 @@ void tst_worksheet::readsAsTheEditorOpens()
     QFETCH(QByteArray, data);
     QFETCH(QString, expected);
     const QString input = m_dir.filePath(QStringLiteral("read-%1.mrv").arg(++m_serial));
-    QVERIFY(writeFile(input, data));
+    QVERIFY(writeBytes(input, data));
     // mark with a word that is not there gives back the text as read.
     const WorksheetRun r = runWorksheet({"mark", "--words", "zzz", "--format", "txt", "-o", "-", input});
     QCOMPARE(r.exitCode, 0);
@@ -437,7 +437,7 @@ void tst_worksheet::markedTextMakesAGapFill()
 {
     const QString folder = m_dir.filePath("mark-then-gap");
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(writeFile(folder + "/storia.txt", QByteArray("Il gatto dorme sul divano. Il gatto sogna.")));
+    QVERIFY(writeBytes(folder + "/storia.txt", QByteArray("Il gatto dorme sul divano. Il gatto sogna.")));
     WorksheetRun r = runWorksheet({"mark", "--words", "gatto,divano", folder + "/storia.txt"});
     QCOMPARE(r.exitCode, 0);
     QVERIFY(QFile::exists(folder + "/storia-mark.mrv"));
@@ -449,7 +449,7 @@ void tst_worksheet::markedTextMakesAGapFill()
 void tst_worksheet::rtfIsWhatTheEditorSaves()
 {
     const QString input = m_dir.filePath("saved.txt");
-    QVERIFY(writeFile(input, readAll(fixture("gatto.txt"))));
+    QVERIFY(writeBytes(input, readBytes(fixture("gatto.txt"))));
     const WorksheetRun txt = runWorksheet({"gapfill", "--seed", "11", "--format", "txt", "-o", "-", input});
     const WorksheetRun rtf = runWorksheet({"gapfill", "--seed", "11", "-o", "-", input});
     QCOMPARE(rtf.exitCode, 0);
@@ -460,7 +460,7 @@ void tst_worksheet::rtfIsWhatTheEditorSaves()
     editor.setText(utf8(txt.out));
     const QString saved = m_dir.filePath("editor.mrv");
     editor.SaveFile(saved);
-    QCOMPARE(rtf.out, readAll(saved));
+    QCOMPARE(rtf.out, readBytes(saved));
 }
 
 void tst_worksheet::standardOutputHoldsTheFile()
@@ -474,7 +474,7 @@ void tst_worksheet::standardOutputHoldsTheFile()
         QCOMPARE(piped.exitCode, 0);
         QCOMPARE(file.exitCode, 0);
         const QString written = folder + "/gatto-gapfill" + (QByteArray(format) == "rtf" ? ".mrv" : ".txt");
-        QCOMPARE(piped.out, readAll(written));
+        QCOMPARE(piped.out, readBytes(written));
     }
     // Nothing was written beside the input for the piped runs.
     QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 3);
@@ -491,7 +491,7 @@ void tst_worksheet::pdfReadsBack()
     const WorksheetRun r = runWorksheet({"gapfill", "--format", "pdf", folder + "/gatto.txt"});
     QCOMPARE(r.exitCode, 0);
     const QString pdf = folder + "/gatto-gapfill.pdf";
-    QVERIFY(readAll(pdf).startsWith("%PDF-"));
+    QVERIFY(readBytes(pdf).startsWith("%PDF-"));
     QProcess p;
     p.start(pdftotext, {"-layout", pdf, "-"});
     QVERIFY(p.waitForFinished(30000));
@@ -513,11 +513,11 @@ void tst_worksheet::pdfAnswerKeyOnItsOwnPage()
     if (pdftotext.isEmpty())
         QSKIP("pdftotext is not installed");
     const QString input = m_dir.filePath("pdfkey.txt");
-    QVERIFY(writeFile(input, readAll(fixture("frasi.txt"))));
+    QVERIFY(writeBytes(input, readBytes(fixture("frasi.txt"))));
     const WorksheetRun r = runWorksheet({"shred", "--answers", "--format", "pdf", "-o", "-", input});
     QCOMPARE(r.exitCode, 0);
     const QString pdf = m_dir.filePath("pdfkey.pdf");
-    QVERIFY(writeFile(pdf, r.out));
+    QVERIFY(writeBytes(pdf, r.out));
     auto page = [&](int n) {
         QProcess p;
         p.start(pdftotext, {"-f", QString::number(n), "-l", QString::number(n), pdf, "-"});
@@ -552,7 +552,7 @@ void tst_worksheet::refusals()
     QFETCH(QString, message);
     const QString folder = m_dir.filePath(QStringLiteral("refuse-%1").arg(++m_serial));
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(writeFile(folder + "/compito.txt", data));
+    QVERIFY(writeBytes(folder + "/compito.txt", data));
     const WorksheetRun r = runWorksheet({command, folder + "/compito.txt"});
     QVERIFY(r.finished);
     if (message.isEmpty()) {
@@ -572,7 +572,7 @@ void tst_worksheet::refusedFilesDoNotStopTheBatch()
     const QString folder = m_dir.filePath("mixed");
     QVERIFY(QDir().mkpath(folder + "/sub"));
     QVERIFY(QFile::copy(fixture("gatto.txt"), folder + "/a.txt"));
-    QVERIFY(writeFile(folder + "/b.txt", markedWords(30).toUtf8()));
+    QVERIFY(writeBytes(folder + "/b.txt", markedWords(30).toUtf8()));
     QVERIFY(QFile::copy(fixture("gatto.txt"), folder + "/c.txt"));
     // Same name as a.txt: its output would land on a-gapfill.mrv again.
     QVERIFY(QFile::copy(fixture("gatto.rtf"), folder + "/a.rtf"));
@@ -587,8 +587,8 @@ void tst_worksheet::refusedFilesDoNotStopTheBatch()
     QVERIFY2(r.err.contains(folder + "/a.rtf: " + QDir::toNativeSeparators(folder + "/a-gapfill.mrv") + " è già stato scritto"), qPrintable(r.err));
     QVERIFY2(r.err.contains("4 file su 6 rifiutati"), qPrintable(r.err));
     // The name stays a.txt's: a.rtf did not replace its worksheet.
-    QVERIFY(readAll(folder + "/a-gapfill.mrv").contains("stanco"));
-    QVERIFY(!readAll(folder + "/a-gapfill.mrv").contains("sogna"));
+    QVERIFY(readBytes(folder + "/a-gapfill.mrv").contains("stanco"));
+    QVERIFY(!readBytes(folder + "/a-gapfill.mrv").contains("sogna"));
 
     // An input of the batch is never overwritten by another's output.
     const WorksheetRun again = runWorksheet({"gapfill", "--force", folder + "/c.txt", folder + "/c-gapfill.mrv"});
@@ -601,11 +601,11 @@ void tst_worksheet::existingOutputKeptWithoutForce()
     const QString folder = m_dir.filePath("exists");
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QFile::copy(fixture("gatto.txt"), folder + "/gatto.txt"));
-    QVERIFY(writeFile(folder + "/gatto-gapfill.mrv", "vecchio"));
+    QVERIFY(writeBytes(folder + "/gatto-gapfill.mrv", "vecchio"));
     const WorksheetRun r = runWorksheet({"gapfill", folder + "/gatto.txt"});
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(QDir::toNativeSeparators(folder + "/gatto-gapfill.mrv") + " esiste già (--force"), qPrintable(r.err));
-    QCOMPARE(readAll(folder + "/gatto-gapfill.mrv"), QByteArray("vecchio"));
+    QCOMPARE(readBytes(folder + "/gatto-gapfill.mrv"), QByteArray("vecchio"));
 }
 
 void tst_worksheet::forceReplacesAtomically()
@@ -617,14 +617,14 @@ void tst_worksheet::forceReplacesAtomically()
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QFile::copy(fixture("gatto.txt"), folder + "/gatto.txt"));
     const QString out = folder + "/gatto-gapfill.txt";
-    QVERIFY(writeFile(out, "vecchio"));
+    QVERIFY(writeBytes(out, "vecchio"));
     // A second name for the old file: an in-place rewrite would change it too,
     // a new file put in place of the old one leaves it as it was.
     QCOMPARE(::link(QFile::encodeName(out).constData(), QFile::encodeName(folder + "/collegamento").constData()), 0);
     const WorksheetRun r = runWorksheet({"gapfill", "--force", "--format", "txt", folder + "/gatto.txt"});
     QCOMPARE(r.exitCode, 0);
-    QVERIFY(utf8(readAll(out)).startsWith("Il gatto ..."));
-    QCOMPARE(readAll(folder + "/collegamento"), QByteArray("vecchio"));
+    QVERIFY(utf8(readBytes(out)).startsWith("Il gatto ..."));
+    QCOMPARE(readBytes(folder + "/collegamento"), QByteArray("vecchio"));
     // No temporary file is left behind.
     QCOMPARE(sorted(QDir(folder).entryList(QDir::Files)), sorted({"collegamento", "gatto-gapfill.txt", "gatto.txt"}));
 #endif
@@ -635,12 +635,12 @@ void tst_worksheet::failedWriteKeepsTheOldFile()
     // The output's name is taken by a folder, which no file can replace.
     const QString folder = m_dir.filePath("blocked");
     QVERIFY(QDir().mkpath(folder + "/gatto-gapfill.mrv"));
-    QVERIFY(writeFile(folder + "/gatto-gapfill.mrv/dentro", "resta"));
+    QVERIFY(writeBytes(folder + "/gatto-gapfill.mrv/dentro", "resta"));
     QVERIFY(QFile::copy(fixture("gatto.txt"), folder + "/gatto.txt"));
     const WorksheetRun r = runWorksheet({"gapfill", "--force", folder + "/gatto.txt"});
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(folder + "/gatto.txt: impossibile scrivere " + QDir::toNativeSeparators(folder + "/gatto-gapfill.mrv")), qPrintable(r.err));
-    QCOMPARE(readAll(folder + "/gatto-gapfill.mrv/dentro"), QByteArray("resta"));
+    QCOMPARE(readBytes(folder + "/gatto-gapfill.mrv/dentro"), QByteArray("resta"));
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"gatto.txt"});
 }
 
@@ -718,11 +718,11 @@ void tst_worksheet::sampleTexts()
     QVERIFY(QDir().mkpath(folder));
     WorksheetRun r = runWorksheet({"gapfill", "--output", folder, "--format", "txt", samples + "/giornata-segnata.txt"});
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(sorted(listedWords(utf8(readAll(folder + "/giornata-segnata-gapfill.txt")))),
+    QCOMPARE(sorted(listedWords(utf8(readBytes(folder + "/giornata-segnata-gapfill.txt")))),
              sorted({"sole", "spiaggia", "felici", "panini", "mare", "pazienza", "fiumi", "nonno", "caldo"}));
     r = runWorksheet({"shred", "--answers", "--output", folder, "--format", "txt", samples + "/giornata.txt"});
     QCOMPARE(r.exitCode, 0);
-    const QString key = utf8(readAll(folder + "/giornata-shred.txt")).section("\r\nSoluzioni\r\n", 1);
+    const QString key = utf8(readBytes(folder + "/giornata-shred.txt")).section("\r\nSoluzioni\r\n", 1);
     QVERIFY2(key.contains("I bambini corrono verso l'acqua e ridono felici."), qPrintable(key));
 }
 

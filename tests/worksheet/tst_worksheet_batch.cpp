@@ -39,7 +39,7 @@ void tst_worksheet_batch::initTestCase()
     QVERIFY(QDir().mkpath(m_dir.filePath("in")));
     for (int i = 0; i < Files; ++i) {
         const QString path = m_dir.filePath(QStringLiteral("in/scheda%1.txt").arg(i, 3, 10, QChar(u'0')));
-        QVERIFY(writeFile(path, textOf(i).toUtf8()));
+        QVERIFY(writeBytes(path, textOf(i).toUtf8()));
         m_inputs << path;
     }
 }
@@ -75,7 +75,7 @@ void tst_worksheet_batch::batch()
     for (int i = 0; i < Files; ++i) {
         const QString name = QStringLiteral("scheda%1-%2%3").arg(i, 3, 10, QChar(u'0')).arg(command, ext);
         QCOMPARE(written[i], name);
-        const QByteArray sheet = readAll(out + u'/' + name);
+        const QByteArray sheet = readBytes(out + u'/' + name);
         // Every file's own words, nobody else's.
         QVERIFY2(sheet.contains(QStringLiteral("segno%1x0").arg(i).toUtf8()), qPrintable(name));
         QVERIFY(!sheet.contains(QStringLiteral("segno%1x0").arg(i + 1).toUtf8()));
@@ -87,7 +87,7 @@ void tst_worksheet_batch::batch()
                                                  + extra + QStringList{m_inputs[i]});
         QCOMPARE(single.exitCode, 0);
         const QString name = QStringLiteral("scheda%1-%2%3").arg(i, 3, 10, QChar(u'0')).arg(command, ext);
-        QCOMPARE(single.out, readAll(out + u'/' + name));
+        QCOMPARE(single.out, readBytes(out + u'/' + name));
     }
 }
 
