@@ -1,6 +1,7 @@
 // The gap-fill generator and the sentence shredder on texts of 2^20
 // characters, on an in-memory control, next to the floor: splitting the same
 // text on spaces and joining it back. "MB/s" counts 10^6 characters a second.
+#include "BenchVocabulary.h"
 #include "Engine.h"
 
 #include <benchmark/benchmark.h>
@@ -22,16 +23,6 @@ public:
 private:
     QString m_text;
 };
-
-const QStringList &vocabulary()
-{
-    static const QStringList words = QStringLiteral(
-        "il gatto dorme sul divano mentre la pioggia cade piano sulle finestre della casa "
-        "perché oggi nessuno esce città università caffè più già però così bambini scuola "
-        "maestra quaderno matita lavagna giardino montagna mare estate inverno primavera")
-                                         .split(u' ');
-    return words;
-}
 
 // Paragraphs of words with 26 marked words spread evenly through the text.
 const QString &gapText()

@@ -3,6 +3,8 @@
 // executable. "cpu_ms_per_file" is the child's user plus system time
 // (getrusage of the waited-for children) divided by the number of files;
 // "wall_ms_per_file" the elapsed time of the run per file, start-up included.
+#include "BenchVocabulary.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -18,16 +20,6 @@
 namespace {
 
 constexpr int Files = 1000;
-
-const QStringList &vocabulary()
-{
-    static const QStringList words = QStringLiteral(
-        "il gatto dorme sul divano mentre la pioggia cade piano sulle finestre della casa "
-        "perché oggi nessuno esce città università caffè più già però così bambini scuola "
-        "maestra quaderno matita lavagna giardino montagna mare estate inverno primavera")
-                                         .split(u' ');
-    return words;
-}
 
 // One page: 30 sentences of 12 to 16 words in paragraphs of five, 12 of the
 // words marked as gaps.
