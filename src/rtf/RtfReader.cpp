@@ -170,10 +170,14 @@ struct State {
     int halfPoints = 0;    // 0: the default size
     int color = -1;        // -1: automatic
     int uc = 1;
+    // The index in the document's formats of this state's run format; -1
+    // until text needs it, and again after a word that changes it.
+    qsizetype format = -1;
 };
 
 // What decides a run's format, cheap to compare; turned into an index into
-// the document's formats when a run is complete.
+// the document's formats when text in that format is first read, so that
+// later font or colour tables do not change text already read.
 struct RunKey {
     // The font (-1: the default) in the high half, the size in half points
     // (0: the default) and the bold, italic, underline bits in the low half.
@@ -232,9 +236,8 @@ private:
         if (m_overflow == 0 && m_stack.size() > 2 && m_top->dest == Dest::Body && !m_high && m_bytes.isEmpty()) {
             m_skip = 0;
             m_star = false;
-            // The run goes on unless the group changed the format.
-            if (!sameFormat(m_top[0], m_top[-1]))
-                m_keyDirty = true;
+            // The outer state keeps its format index: the run goes on
+            // unless the group changed the format.
             m_stack.pop_back();
             m_top = &m_stack.back();
             return false;
@@ -242,11 +245,6 @@ private:
         return groupCloseSlow(pos);
     }
     bool groupCloseSlow(qint64 pos);
-    static bool sameFormat(const State &a, const State &b)
-    {
-        return a.bold == b.bold && a.italic == b.italic && a.underline == b.underline && a.font == b.font
-            && a.halfPoints == b.halfPoints && a.color == b.color;
-    }
     bool documentClosed();       // the rest after the document's group checked
     void afterWord()
     {
@@ -262,10 +260,10 @@ private:
     void flushBytes();
     void useCurrentKey()             // starts a new run if the format changed
     {
-        if (m_keyDirty)
-            checkKey();
+        if (m_top->format != m_runFormat)
+            switchFormat();
     }
-    void checkKey();
+    void switchFormat();
     void commitRun();                // the run's text into the paragraph
     qsizetype formatIndex(const RunKey &k);
     void clearFormatCache();
@@ -331,12 +329,11 @@ private:
 
     // Body text: bytes not yet decoded, then the document's text, written
     // through a pointer into room made beforehand. The text from m_runStart
-    // on is the run being built, in the format m_runKey.
+    // on is the run being built, in the format m_runFormat.
     QByteArray m_bytes;
     int m_bytesCodepage = 1252;
     CodepageDecoder *m_bytesDecoder = nullptr;
-    RunKey m_runKey;
-    bool m_keyDirty = true; // the state's format may differ from m_runKey
+    qsizetype m_runFormat = -2; // -2: no run yet; never -1, a state's "not known"
     char16_t *m_text = nullptr;
     qsizetype m_textLen = 0;
     qsizetype m_textCap = 0;
@@ -619,13 +616,14 @@ CharFormat Builder::formatOf(const RunKey &k) const
     return f;
 }
 
-void Builder::checkKey()
+void Builder::switchFormat()
 {
-    m_keyDirty = false;
-    const RunKey k = currentKey();
-    if (!(k == m_runKey)) {
+    State &s = *m_top;
+    if (s.format < 0)
+        s.format = formatIndex(currentKey());
+    if (s.format != m_runFormat) {
         commitRun();
-        m_runKey = k;
+        m_runFormat = s.format;
     }
 }
 
@@ -654,7 +652,8 @@ qsizetype Builder::formatIndex(const RunKey &k)
 void Builder::clearFormatCache()
 {
     m_formatCache.fill(CachedFormat());
-    m_keyDirty = true;
+    for (State &s : m_stack)
+        s.format = -1;
 }
 
 void Builder::growRuns()
@@ -678,7 +677,7 @@ Q_ALWAYS_INLINE void Builder::commitRun()
     const qsizetype length = m_textLen - m_runStart;
     if (length == 0)
         return;
-    const qsizetype f = formatIndex(m_runKey);
+    const qsizetype f = m_runFormat;
     if (m_runCount > m_paraFirstRun && m_runData[m_runCount - 1].format == f) {
         m_runData[m_runCount - 1].length += length;
     } else {
@@ -850,7 +849,6 @@ bool Builder::groupCloseSlow(qint64 pos)
     }
     m_stack.pop_back();
     m_top = &m_stack.back();
-    m_keyDirty = true;
     return false;
 }
 
@@ -1133,26 +1131,26 @@ Q_ALWAYS_INLINE void Builder::handleWord(const Token &t)
     case Kw::BodyText:
     case Kw::Nested:
         break;
-    case Kw::Bold: s.bold = on; m_keyDirty = true; break;
-    case Kw::Italic: s.italic = on; m_keyDirty = true; break;
-    case Kw::Underline: s.underline = on; m_keyDirty = true; break;
-    case Kw::UnderlineNone: s.underline = false; m_keyDirty = true; break;
+    case Kw::Bold: s.bold = on; s.format = -1; break;
+    case Kw::Italic: s.italic = on; s.format = -1; break;
+    case Kw::Underline: s.underline = on; s.format = -1; break;
+    case Kw::UnderlineNone: s.underline = false; s.format = -1; break;
     case Kw::Hidden: s.hidden = on; break;
     case Kw::Plain:
         s.bold = s.italic = s.underline = s.hidden = false;
         s.font = -1;
         s.halfPoints = 0;
         s.color = -1;
-        m_keyDirty = true;
+        s.format = -1;
         break;
     case Kw::Pard: s.align = Alignment::Left; break;
     case Kw::Ql: s.align = Alignment::Left; break;
     case Kw::Qr: s.align = Alignment::Right; break;
     case Kw::Qc: s.align = Alignment::Center; break;
     case Kw::Qj: s.align = Alignment::Justify; break;
-    case Kw::Font: s.font = t.hasParam ? qMax(param, 0) : 0; m_keyDirty = true; break;
+    case Kw::Font: s.font = t.hasParam ? qMax(param, 0) : 0; s.format = -1; break;
     case Kw::FontSize:
-        m_keyDirty = true;
+        s.format = -1;
         if (!t.hasParam || param == 0)
             s.halfPoints = 0;
         else if (param > 0 && param <= kMaxHalfPoints)
@@ -1160,7 +1158,7 @@ Q_ALWAYS_INLINE void Builder::handleWord(const Token &t)
         else
             problem(t.position, QStringLiteral("font size out of range"));
         break;
-    case Kw::Color: s.color = t.hasParam ? param : -1; m_keyDirty = true; break;
+    case Kw::Color: s.color = t.hasParam ? param : -1; s.format = -1; break;
     case Kw::Ansi: m_ansiCodepage = 1252; break;
     case Kw::Mac: m_ansiCodepage = 10000; break;
     case Kw::Pc: m_ansiCodepage = 437; break;

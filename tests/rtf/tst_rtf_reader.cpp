@@ -23,6 +23,8 @@ private slots:
     void mergesAdjacentRuns();
     void colourTableReplaced_data();
     void colourTableReplaced();
+    void fontDefinedAfterText_data();
+    void fontDefinedAfterText();
     void problems_data();
     void problems();
     void groupsNotClosed_data();
@@ -244,6 +246,31 @@ void tst_rtf_reader::colourTableReplaced()
     QCOMPARE(r.document.formatOf(runs[0]).color, std::optional<quint32>(0xFF0000));
     QCOMPARE(r.document.textOf(runs[1]), u"def");
     QCOMPARE(r.document.formatOf(runs[1]).color, after);
+}
+
+void tst_rtf_reader::fontDefinedAfterText_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("after"); // the font of "def"
+    QTest::newRow("font table after text") << QByteArray("{\\rtf1\\f1 abc{\\fonttbl{\\f1 Arial;}}def}") << QStringLiteral("Arial");
+    QTest::newRow("default font after text")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Times;}}\\f1 abc\\deff1 def}") << QString();
+}
+
+// Text read before a font is defined (or made the default) keeps the font
+// it was read with; only the text after it takes the new one.
+void tst_rtf_reader::fontDefinedAfterText()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, after);
+    const ReadResult r = read(rtf);
+    QCOMPARE(r.document.paragraphs.size(), 1);
+    const auto runs = r.document.runsOf(r.document.paragraphs.first());
+    QCOMPARE(runs.size(), 2u);
+    QCOMPARE(r.document.textOf(runs[0]), u"abc");
+    QCOMPARE(r.document.textOf(runs[1]), u"def");
+    QCOMPARE(r.document.formatOf(runs[1]).font, after);
+    QVERIFY(r.document.formatOf(runs[0]).font != after);
 }
 
 void tst_rtf_reader::problems_data()
