@@ -93,7 +93,9 @@ public:
                 const int k = std::countr_zero(stop);
                 p += k;
                 dst += k;
-                if (*p == '\\' || *p == '{' || *p == '}')
+                // Told from the mask, not from the byte: which of the three
+                // it is would be a branch hard to predict.
+                if (unsigned(_mm_movemask_epi8(special)) >> k & 1)
                     return p;
                 const char16_t u = single[uchar(*p++)];
                 *dst = u;
