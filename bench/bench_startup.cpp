@@ -1,10 +1,11 @@
 // Time from process start to the main window shown on screen: Mirvo's own
 // start-up (splash, main window, first document, toolbar, menus) against a
-// bare Qt program that shows an empty QMainWindow.
+// bare Qt program that shows an empty QMainWindow, and against two small
+// windows that show text (one label; a menu bar and one label).
 //
 // The benchmark starts this same executable as a child, once per iteration,
-// in one of two modes; the child leaves as soon as its main window has been
-// exposed and painted. Both children load the same libraries, so the
+// in one of its modes; the child leaves as soon as its main window has been
+// exposed and painted. All children load the same libraries, so the
 // difference is the start-up work itself. The platform plugin is the one in
 // QT_QPA_PLATFORM (offscreen when unset); run under Xvfb with
 // QT_QPA_PLATFORM=xcb to include a real window system.
@@ -65,7 +66,11 @@ int runChild(const char *mode, int argc, char **argv)
         return QApplication::exec();
     }
     QMainWindow window;
-    if (std::strcmp(mode, "menu") == 0) {
+    if (std::strcmp(mode, "label") == 0) {
+        // The least that a window showing any text costs: the font database
+        // and one font.
+        window.setCentralWidget(new QLabel(QStringLiteral("Mirvo")));
+    } else if (std::strcmp(mode, "menu") == 0) {
         // What any main window with a menu and some text costs: the font
         // database, the menu bar's style icons.
         window.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("&Esci"));
@@ -100,6 +105,12 @@ void BM_StartupBareQt(benchmark::State &state)
         runOnce(state, "bare");
 }
 
+void BM_StartupQtLabel(benchmark::State &state)
+{
+    for (auto _ : state)
+        runOnce(state, "label");
+}
+
 void BM_StartupQtMenuAndLabel(benchmark::State &state)
 {
     for (auto _ : state)
@@ -113,6 +124,7 @@ void BM_StartupMirvo(benchmark::State &state)
 }
 
 BENCHMARK(BM_StartupBareQt)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_StartupQtLabel)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_StartupQtMenuAndLabel)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_StartupMirvo)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
