@@ -32,6 +32,17 @@ qsizetype Document::formatIndex(const CharFormat &format)
     return formats.size() - 1;
 }
 
+qsizetype FormatTable::indexOf(CharFormat format)
+{
+    const auto it = m_index.constFind(format);
+    if (it != m_index.constEnd())
+        return *it;
+    const qsizetype index = m_formats.size();
+    m_index.insert(format, index);
+    m_formats.append(std::move(format));
+    return index;
+}
+
 void Document::addText(QStringView t, const CharFormat &format)
 {
     if (t.isEmpty())
@@ -142,9 +153,9 @@ Document normalized(const Document &doc)
     out.runs.reserve(doc.runs.size());
     out.paragraphs.reserve(doc.paragraphs.size());
     // Each format cleaned once; equal ones share an index in the result.
-    QHash<CharFormat, qsizetype> index;
     QList<qsizetype> cleaned(doc.formats.size(), -1);
     QList<CharFormat> formats;
+    FormatTable table(formats);
     for (const Paragraph &p : doc.paragraphs) {
         out.paragraphs.append(Paragraph{p.alignment, out.runs.size(), 0});
         for (const Run &r : doc.runsOf(p)) {
@@ -154,17 +165,8 @@ Document normalized(const Document &doc)
             if (length == 0)
                 continue;
             qsizetype &f = cleaned[r.format];
-            if (f < 0) {
-                CharFormat c = cleanFormat(doc.formats.at(r.format));
-                const auto it = index.constFind(c);
-                if (it != index.constEnd()) {
-                    f = *it;
-                } else {
-                    f = formats.size();
-                    index.insert(c, f);
-                    formats.append(std::move(c));
-                }
-            }
+            if (f < 0)
+                f = table.indexOf(cleanFormat(doc.formats.at(r.format)));
             Paragraph &np = out.paragraphs.last();
             if (np.runCount > 0 && out.runs.last().format == f) {
                 out.runs.last().length += length;

@@ -6,7 +6,7 @@
 // costs a few large blocks of memory instead of a string per run.
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHashFunctions>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <initializer_list>
@@ -97,6 +97,18 @@ struct Document {
     // Equal when the paragraphs have the same alignments and the same runs
     // (texts and formats), however the storage is laid out.
     friend bool operator==(const Document &a, const Document &b);
+};
+
+// A growing list of distinct formats: the index of a format, which is
+// appended when the list lacks it, found by hash.
+class FormatTable {
+public:
+    explicit FormatTable(QList<CharFormat> &formats) : m_formats(formats) {}
+    qsizetype indexOf(CharFormat format);
+
+private:
+    QList<CharFormat> &m_formats;
+    QHash<CharFormat, qsizetype> m_index;
 };
 
 struct Problem {

@@ -369,7 +369,7 @@ private:
         return int(((k.fontSizeFlags ^ quint64(k.color) * 0x2545F4914F6CDD1Dull) * 0x9E3779B97F4A7C15ull)
                    >> (64 - kFormatCacheBits));
     }
-    QHash<CharFormat, qsizetype> m_formatIndex;
+    FormatTable m_formats{m_result.document.formats};
     bool m_capped = false;
 };
 
@@ -634,17 +634,7 @@ qsizetype Builder::formatIndex(const RunKey &k)
         return cached.index;
     // Different keys can make equal formats (two font numbers of one name):
     // the formats are told apart by value.
-    CharFormat f = formatOf(k);
-    QList<CharFormat> &formats = m_result.document.formats;
-    qsizetype index;
-    const auto it = m_formatIndex.constFind(f);
-    if (it != m_formatIndex.constEnd()) {
-        index = *it;
-    } else {
-        index = formats.size();
-        m_formatIndex.insert(f, index);
-        formats.append(std::move(f));
-    }
+    const qsizetype index = m_formats.indexOf(formatOf(k));
     cached = CachedFormat{k, index};
     return index;
 }
