@@ -258,7 +258,7 @@ private:
             flushBytes();
     }
     void flushBytes();
-    void useCurrentKey()             // starts a new run if the format changed
+    void useCurrentFormat()             // starts a new run if the format changed
     {
         if (m_top->format != m_runFormat)
             switchFormat();
@@ -441,7 +441,7 @@ inline void Builder::readBodyText(const char *p)
 {
     m_star = false;
     dropHigh();
-    useCurrentKey();
+    useCurrentFormat();
     const char *end = m_data.data() + m_data.size();
     // Many writers start each stretch of text on a new line.
     while (p < end && (*p == '\n' || *p == '\r'))
@@ -681,7 +681,7 @@ Q_ALWAYS_INLINE void Builder::commitRun()
 // Decodes pending bytes into the run's text, without control characters.
 void Builder::flushBytes()
 {
-    useCurrentKey();
+    useCurrentFormat();
     QString decoded;
     m_bytesDecoder->decode(m_bytes, decoded);
     m_bytes.resize(0);
@@ -712,7 +712,7 @@ void Builder::addBytes(const char *p, qsizetype n, const char *readEnd)
         m_bytes.append(p, n);
         return;
     }
-    useCurrentKey();
+    useCurrentFormat();
     m_textLen += m_bytesDecoder->decodeText(QByteArrayView(p, n), readEnd ? readEnd : p + n, runSpace(n));
 }
 
@@ -721,7 +721,7 @@ void Builder::appendUnit(char16_t u, qint64 pos)
     flush();
     if (m_high) {
         if (QChar::isLowSurrogate(u)) {
-            useCurrentKey();
+            useCurrentFormat();
             runAppend(m_high);
             runAppend(u);
             m_high = 0;
@@ -740,7 +740,7 @@ void Builder::appendUnit(char16_t u, qint64 pos)
     }
     if (u < 0x20 && u != u'\t')
         return;
-    useCurrentKey();
+    useCurrentFormat();
     runAppend(u);
 }
 
@@ -752,7 +752,7 @@ void Builder::dropHigh()
     problem(m_highPos, QStringLiteral("unpaired surrogate in \\u"));
     m_high = 0;
     flush();
-    useCurrentKey();
+    useCurrentFormat();
     runAppend(u'\uFFFD');
 }
 
@@ -892,7 +892,7 @@ void Builder::handleText(const Token &t)
     if (cp == m_bytesCodepage && m_bytesDecoder && !m_bytesDecoder->isDoubleByte()) {
         // The common case in one pass: line ends go with the control characters.
         dropHigh();
-        useCurrentKey();
+        useCurrentFormat();
         m_textLen += m_bytesDecoder->decodeText(QByteArrayView(p + i, n - i), m_data.end(), runSpace(n - i));
         return;
     }
@@ -1113,8 +1113,6 @@ Q_ALWAYS_INLINE void Builder::handleWord(const Token &t)
         break;
     case Kw::ColorTbl:
         s.dest = Dest::ColorTable;
-        // The run so far takes its colour from the table it was read with.
-        commitRun();
         m_colors.clear();
         clearFormatCache();
         break;
