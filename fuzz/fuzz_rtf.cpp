@@ -1,16 +1,55 @@
 // libFuzzer entry: reading must never crash, hang or grow without bound, and
-// what the reader made must come back unchanged through the writer.
+// what the reader made must come back unchanged through the writer. Reading
+// in small pieces must give exactly what reading in one go gives.
 #include "RtfModel.h"
+#include "RtfPieces.h"
 
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+
+bool sameRuns(const rtf::Run &a, const rtf::Run &b)
+{
+    return a.start == b.start && a.length == b.length && a.format == b.format;
+}
+
+bool sameParagraphs(const rtf::Paragraph &a, const rtf::Paragraph &b)
+{
+    return a.alignment == b.alignment && a.firstRun == b.firstRun && a.runCount == b.runCount;
+}
+
+bool sameProblems(const rtf::Problem &a, const rtf::Problem &b)
+{
+    return a.position == b.position && a.message == b.message;
+}
+
+// Equal to the storage: the same text, formats in the same order, the same
+// runs, paragraphs and problems.
+bool identical(const rtf::ReadResult &a, const rtf::ReadResult &b)
+{
+    const rtf::Document &x = a.document, &y = b.document;
+    return x.text == y.text && x.formats == y.formats
+        && std::equal(x.runs.begin(), x.runs.end(), y.runs.begin(), y.runs.end(), sameRuns)
+        && std::equal(x.paragraphs.begin(), x.paragraphs.end(), y.paragraphs.begin(), y.paragraphs.end(), sameParagraphs)
+        && std::equal(a.problems.begin(), a.problems.end(), b.problems.begin(), b.problems.end(), sameProblems);
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArrayView input(reinterpret_cast<const char *>(data), qsizetype(size));
-    const rtf::ReadResult first = rtf::read(input);
+    const rtf::ReadResult first = rtf::readInOrder(input);
     (void)first.document.plainText();
     (void)rtf::looksLikeRtf(input);
+
+    // Pieces of 1 to 64 bytes: a piece starts at nearly every '{'.
+    const qint64 pieceBytes = size > 0 ? 1 + data[size - 1] % 64 : 1;
+    if (!identical(rtf::readInPieces(input, pieceBytes, 4), first)) {
+        std::fprintf(stderr, "reading in pieces of %lld bytes gave another result\n", static_cast<long long>(pieceBytes));
+        std::abort();
+    }
 
     const QByteArray written = rtf::write(first.document);
     const rtf::ReadResult second = rtf::read(written);

@@ -1,17 +1,31 @@
 // The builder: walks the tokens with an explicit group stack and fills the
 // document model. Unknown control words are ignored, unknown \* destinations
 // skipped whole, and every oddity becomes a Problem with its byte position.
+//
+// A big input is read in pieces at once, one thread each. A piece starts at
+// a '{' with a guess at the state there: the groups around it unknown in
+// their character format and alignment, and otherwise plain body text. The
+// guess is checked when the reading before it reaches that '{': if the
+// state there fits, the piece's result is taken with the unknown formats
+// filled in; if not, that piece is read again the ordinary way. The result
+// is the same as reading the whole input in one go.
 #include "RtfCodepage.h"
 #include "RtfModel.h"
+#include "RtfPieces.h"
 #include "RtfTokenizer.h"
 
 #include <QHash>
+#include <QScopeGuard>
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstring>
+#include <future>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace rtf {
@@ -21,6 +35,21 @@ namespace {
 constexpr int kMaxDepth = 1000;      // deeper groups share the deepest state
 constexpr int kMaxProblems = 200;    // the list stays small on junk input
 constexpr int kMaxHalfPoints = 3276; // \fs beyond this is not a real size
+
+// Reading in pieces: inputs of at least two pieces' size, up to kMaxPieces
+// pieces (and no more than the machine's threads), after a header read first.
+constexpr qint64 kPieceMinimum = 128 * 1024;
+constexpr int kMaxPieces = 16;
+constexpr qint64 kHeaderBytes = 64 * 1024;
+// The groups around a piece's start, as many as a piece may close.
+constexpr int kOpenGroups = 64;
+
+// Which parts of a group's format its own words set (in a piece, the rest
+// comes from the group it started in).
+enum : quint8 {
+    SetBold = 1, SetItalic = 2, SetUnderline = 4, SetFont = 8, SetSize = 16, SetColor = 32,
+    SetChar = 63, SetAlign = 64,
+};
 
 enum class Dest : quint8 { Body, FontTable, ColorTable, Skip };
 
@@ -170,6 +199,10 @@ struct State {
     int halfPoints = 0;    // 0: the default size
     int color = -1;        // -1: automatic
     int uc = 1;
+    // In a piece: the format fields set in it, and the outer group (one of
+    // the kOpenGroups at the piece's start) whose values the others have.
+    quint8 set = 0;
+    quint8 base = 0;
     // The index in the document's formats of this state's run format; -1
     // until text needs it, and again after a word that changes it.
     qsizetype format = -1;
@@ -197,18 +230,63 @@ struct RunKey {
     friend bool operator==(const RunKey &, const RunKey &) = default;
 };
 
+size_t qHash(const RunKey &k, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, k.fontSizeFlags, k.color);
+}
+
 struct FontInfo {
     QString name;
     int codepage = 0; // 0: the document's code page
 };
 
+struct PieceJob;
+
+int machineThreads()
+{
+    static const int threads = qBound(1, int(std::thread::hardware_concurrency()), kMaxPieces);
+    return threads;
+}
+
 class Builder {
 public:
     explicit Builder(QByteArrayView data) : m_data(data), m_tok(data) {}
     ReadResult run();
-    ReadResult finish();
+    // Pieces of at least pieceBytes, at most count of them, after a header
+    // of about headerBytes.
+    void setPieces(qint64 pieceBytes, int count, qint64 headerBytes)
+    {
+        m_pieceMinimum = pieceBytes;
+        m_maxPieces = count;
+        m_headerBytes = headerBytes;
+    }
 
 private:
+    void start();
+    // Reads up to m_limit (the first token at or after it is left); true
+    // when the input or the document ended.
+    bool loop();
+    ReadResult finish();
+    ReadResult runInPieces();
+    // A piece, in a thread of its own: [begin, limit), in a document whose
+    // text is all in one single-byte code page.
+    void readPiece(qint64 begin, qint64 limit, int codepage);
+    // True, with the code page, when pieces can be read from here on: no
+    // font has a code page of its own.
+    bool piecesPossible(int *codepage);
+    bool oneCodepage(int codepage);
+    // Takes a piece read from the position reached, if its guess holds:
+    // all but its text, which is to be copied to *textTo.
+    bool adopt(Builder &piece, char16_t **textTo);
+    void waitForCopies();
+    void fail() // a piece met what it cannot read on a guess
+    {
+        m_failed = true;
+        m_limit = 0;
+    }
+    qint64 nextOpenBrace(qint64 from) const;
+    qint64 lastCloseBrace() const;
+
     void problem(qint64 pos, const QString &msg);
     State &st() { return *m_top; }
     void handleWord(const Token &t);
@@ -223,6 +301,7 @@ private:
         flush();
         m_skip = 0;
         m_star = false;
+        m_maxSize = qMax(m_maxSize, m_stack.size());
         if (m_overflow > 0 || int(m_stack.size()) > kMaxDepth) {
             groupOverflow(pos);
             return;
@@ -240,6 +319,7 @@ private:
             // unless the group changed the format.
             m_stack.pop_back();
             m_top = &m_stack.back();
+            m_minSize = qMin(m_minSize, m_stack.size());
             return false;
         }
         return groupCloseSlow(pos);
@@ -263,6 +343,15 @@ private:
         if (m_top->format != m_runFormat)
             switchFormat();
     }
+    // Takes the n units written after the text, in the current format: a
+    // format is looked up (and so numbered) only once text has it.
+    void addUnits(qsizetype n)
+    {
+        if (n > 0) {
+            useCurrentFormat();
+            m_textLen += n;
+        }
+    }
     void switchFormat();
     void commitRun();                // the run's text into the paragraph
     qsizetype formatIndex(const RunKey &k);
@@ -274,7 +363,12 @@ private:
     bool paragraphHasText();
     void dropHigh();
     void finishFontEntry();
-    RunKey currentKey() const;
+    RunKey currentKey() const { return m_speculative ? pieceKey(*m_top) : keyOf(*m_top); }
+    RunKey keyOf(const State &s) const;
+    static RunKey pieceKey(const State &s);
+    // A piece's key with the outer groups' values, stack[i + offset] being
+    // the piece's group i.
+    RunKey resolvedKey(const RunKey &k, qsizetype offset) const;
     CharFormat formatOf(const RunKey &k) const;
     int currentCodepage()
     {
@@ -346,6 +440,14 @@ private:
     Run *m_runData = nullptr;
     qsizetype m_runCount = 0;
     void growRuns();
+    void reserveRuns(qsizetype n)
+    {
+        QList<Run> &runs = m_result.document.runs;
+        if (runs.size() < n) {
+            runs.resize(n);
+            m_runData = runs.data();
+        }
+    }
     // Room for n units and 16 more, which the decoder may write over.
     char16_t *runSpace(qsizetype n)
     {
@@ -371,6 +473,39 @@ private:
     }
     FormatTable m_formats{m_result.document.formats};
     bool m_capped = false;
+
+    // Reading in pieces.
+    qint64 m_pieceMinimum = kPieceMinimum;
+    int m_maxPieces = machineThreads();
+    qint64 m_headerBytes = kHeaderBytes;
+    qint64 m_limit = std::numeric_limits<qint64>::max();
+    const char *m_roomEnd = nullptr; // text is made room for up to here
+    quint32 m_globals = 0;  // changes of fonts, colours, default font, code page
+    int m_piecesCodepage = 0; // the code page the pieces were read in
+    quint32 m_oneCodepageAt = ~0u; // m_globals when m_oneCodepage was worked out
+    bool m_oneCodepage = false;
+    // A piece's own: what was guessed, what it met, its formats.
+    bool m_speculative = false;
+    bool m_failed = false;
+    size_t m_minSize = 0; // the fewest groups open, after a '}'
+    size_t m_maxSize = 0; // the most, before a '{'
+    std::vector<qint16> m_alignBase; // per paragraph: its alignment's outer group, or -1
+    std::vector<RunKey> m_pieceKeys; // a piece's formats, as keys
+    QHash<RunKey, qsizetype> m_pieceIndex;
+    std::vector<PieceJob> *m_jobs = nullptr; // pieces whose text may be on its way
+public:
+    int m_taken = 0; // pieces taken
+};
+
+// A piece read in a thread, which then copies its text where it was taken,
+// or into nothing, and frees what it read.
+struct PieceJob {
+    std::unique_ptr<Builder> builder;
+    std::promise<void> read;
+    std::future<void> readDone;
+    std::promise<char16_t *> textTo;
+    bool told = false; // textTo set
+    std::thread thread;
 };
 
 void Builder::problem(qint64 pos, const QString &msg)
@@ -441,12 +576,11 @@ inline void Builder::readBodyText(const char *p)
 {
     m_star = false;
     dropHigh();
-    useCurrentFormat();
     const char *end = m_data.data() + m_data.size();
     // Many writers start each stretch of text on a new line.
     while (p < end && (*p == '\n' || *p == '\r'))
         ++p;
-    char16_t *dst = runSpace(end - p);
+    char16_t *dst = runSpace(qMin(end, m_roomEnd) - p);
     char16_t *const begin = dst;
     for (;;) {
         p = m_bytesDecoder->decodeTextUntilSpecial(p, end, dst);
@@ -459,7 +593,7 @@ inline void Builder::readBodyText(const char *p)
         p = next;
     }
     m_tok.moveTo(p);
-    m_textLen += dst - begin;
+    addUnits(dst - begin);
 }
 
 // At p, a \'hh, or a \uN (N a character of the basic plane that is text, no
@@ -525,6 +659,7 @@ bool Builder::skipStarGroup(qint64 pos)
     const char *d = m_data.data();
     if (d[pos + 3] != '\\')
         return false;
+    m_maxSize = qMax(m_maxSize, m_stack.size());
     if (m_overflow > 0 || int(m_stack.size()) > kMaxDepth || m_stack.size() < 2 || m_top->inUpr)
         return false;
     // The destination's name, and a number after it that is surely in range.
@@ -591,9 +726,8 @@ bool Builder::documentClosed()
     return true;
 }
 
-RunKey Builder::currentKey() const
+RunKey Builder::keyOf(const State &s) const
 {
-    const State &s = *m_top;
     return RunKey::of(s.bold, s.italic, s.underline, s.font == m_deff ? -1 : s.font, s.halfPoints,
                       s.color >= 0 && s.color < m_colors.size() && m_colors.at(s.color) ? s.color : -1);
 }
@@ -627,20 +761,67 @@ void Builder::switchFormat()
     }
 }
 
+// In a piece: the fields the piece set, the group they belong with (when it
+// did not set them all), and which fields those are, as one key. The colour
+// number is in the low half of the colour, the rest above it.
+RunKey Builder::pieceKey(const State &s)
+{
+    const quint8 set = s.set & SetChar;
+    RunKey k = RunKey::of((set & SetBold) && s.bold, (set & SetItalic) && s.italic, (set & SetUnderline) && s.underline,
+                          set & SetFont ? s.font : 0, set & SetSize ? s.halfPoints : 0, 0);
+    k.color = qint64(quint64(quint32(set & SetColor ? s.color : 0)) | quint64(set) << 32
+                     | quint64(set == SetChar ? 0 : s.base) << 40);
+    return k;
+}
+
+RunKey Builder::resolvedKey(const RunKey &k, qsizetype offset) const
+{
+    const quint8 set = quint8(quint64(k.color) >> 32);
+    State s = set == SetChar ? State() : m_stack[size_t(qsizetype(quint64(k.color) >> 40 & 0xFF) + offset)];
+    if (set & SetBold)
+        s.bold = k.bold();
+    if (set & SetItalic)
+        s.italic = k.italic();
+    if (set & SetUnderline)
+        s.underline = k.underline();
+    if (set & SetFont)
+        s.font = k.font();
+    if (set & SetSize)
+        s.halfPoints = k.halfPoints();
+    if (set & SetColor)
+        s.color = int(quint32(quint64(k.color)));
+    return keyOf(s);
+}
+
 qsizetype Builder::formatIndex(const RunKey &k)
 {
     CachedFormat &cached = m_formatCache[cacheSlot(k)];
     if (cached.index >= 0 && cached.key == k)
         return cached.index;
-    // Different keys can make equal formats (two font numbers of one name):
-    // the formats are told apart by value.
-    const qsizetype index = m_formats.indexOf(formatOf(k));
+    qsizetype index;
+    if (m_speculative) {
+        // A piece numbers its keys in the order met; they become formats
+        // when the piece is taken.
+        const auto it = m_pieceIndex.constFind(k);
+        if (it != m_pieceIndex.constEnd()) {
+            index = *it;
+        } else {
+            index = qsizetype(m_pieceKeys.size());
+            m_pieceKeys.push_back(k);
+            m_pieceIndex.insert(k, index);
+        }
+    } else {
+        // Different keys can make equal formats (two font numbers of one
+        // name): the formats are told apart by value.
+        index = m_formats.indexOf(formatOf(k));
+    }
     cached = CachedFormat{k, index};
     return index;
 }
 
 void Builder::clearFormatCache()
 {
+    ++m_globals;
     m_formatCache.fill(CachedFormat());
     for (State &s : m_stack)
         s.format = -1;
@@ -655,6 +836,7 @@ void Builder::growRuns()
 
 void Builder::growText(qsizetype n)
 {
+    waitForCopies(); // text on its way must arrive first
     QString &text = m_result.document.text;
     text.resize(m_textLen);
     text.resize(qMax(m_textCap * 2, m_textLen + n) + 16);
@@ -681,7 +863,6 @@ Q_ALWAYS_INLINE void Builder::commitRun()
 // Decodes pending bytes into the run's text, without control characters.
 void Builder::flushBytes()
 {
-    useCurrentFormat();
     QString decoded;
     m_bytesDecoder->decode(m_bytes, decoded);
     m_bytes.resize(0);
@@ -693,7 +874,7 @@ void Builder::flushBytes()
             continue;
         d[out++] = c;
     }
-    m_textLen += out;
+    addUnits(out);
 }
 
 void Builder::addBytes(const char *p, qsizetype n, const char *readEnd)
@@ -712,8 +893,7 @@ void Builder::addBytes(const char *p, qsizetype n, const char *readEnd)
         m_bytes.append(p, n);
         return;
     }
-    useCurrentFormat();
-    m_textLen += m_bytesDecoder->decodeText(QByteArrayView(p, n), readEnd ? readEnd : p + n, runSpace(n));
+    addUnits(m_bytesDecoder->decodeText(QByteArrayView(p, n), readEnd ? readEnd : p + n, runSpace(n)));
 }
 
 void Builder::appendUnit(char16_t u, qint64 pos)
@@ -769,6 +949,8 @@ void Builder::endParagraph()
     paragraphHasText();
     Document &doc = m_result.document;
     doc.paragraphs.append(Paragraph{st().align, m_paraFirstRun, m_runCount - m_paraFirstRun});
+    if (m_speculative)
+        m_alignBase.push_back(st().set & SetAlign ? -1 : st().base);
     m_paraFirstRun = m_runCount;
 }
 
@@ -802,6 +984,10 @@ void Builder::finishFontEntry()
 
 void Builder::groupOverflow(qint64 pos)
 {
+    if (m_speculative) {
+        fail();
+        return;
+    }
     if (m_overflow == 0)
         problem(pos, QStringLiteral("groups nested too deeply"));
     ++m_overflow;
@@ -814,6 +1000,10 @@ bool Builder::groupCloseSlow(qint64 pos)
     if (m_overflow > 0) {
         flush();
         --m_overflow;
+        return false;
+    }
+    if (m_speculative && m_stack.size() <= 2) {
+        fail(); // closes a group older than the piece's guess
         return false;
     }
     if (m_stack.size() <= 1) {
@@ -839,6 +1029,7 @@ bool Builder::groupCloseSlow(qint64 pos)
     }
     m_stack.pop_back();
     m_top = &m_stack.back();
+    m_minSize = qMin(m_minSize, m_stack.size());
     return false;
 }
 
@@ -892,8 +1083,7 @@ void Builder::handleText(const Token &t)
     if (cp == m_bytesCodepage && m_bytesDecoder && !m_bytesDecoder->isDoubleByte()) {
         // The common case in one pass: line ends go with the control characters.
         dropHigh();
-        useCurrentFormat();
-        m_textLen += m_bytesDecoder->decodeText(QByteArrayView(p + i, n - i), m_data.end(), runSpace(n - i));
+        addUnits(m_bytesDecoder->decodeText(QByteArrayView(p + i, n - i), m_data.end(), runSpace(n - i)));
         return;
     }
     while (i < n) {
@@ -1033,6 +1223,10 @@ Q_ALWAYS_INLINE void Builder::handleWord(const Token &t)
     if (t.paramClamped)
         problem(t.position, QStringLiteral("number out of range"));
     if (kw == Kw::Bin) {
+        if (m_speculative) {
+            fail();
+            return;
+        }
         qint64 n = t.hasParam ? t.param : 0;
         if (n < 0) {
             problem(t.position, QStringLiteral("negative \\bin length"));
@@ -1109,6 +1303,23 @@ Q_ALWAYS_INLINE void Builder::handleWord(const Token &t)
         s.dest = Dest::Skip;
         break;
     case Kw::FontTbl:
+    case Kw::ColorTbl:
+    case Kw::Ansi:
+    case Kw::Mac:
+    case Kw::Pc:
+    case Kw::Pca:
+    case Kw::Ansicpg:
+    case Kw::Deff:
+        if (m_speculative) {
+            fail(); // tables and code pages are read in order only
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    switch (kw) {
+    case Kw::FontTbl:
         s.dest = Dest::FontTable;
         break;
     case Kw::ColorTbl:
@@ -1119,10 +1330,10 @@ Q_ALWAYS_INLINE void Builder::handleWord(const Token &t)
     case Kw::BodyText:
     case Kw::Nested:
         break;
-    case Kw::Bold: s.bold = on; s.format = -1; break;
-    case Kw::Italic: s.italic = on; s.format = -1; break;
-    case Kw::Underline: s.underline = on; s.format = -1; break;
-    case Kw::UnderlineNone: s.underline = false; s.format = -1; break;
+    case Kw::Bold: s.bold = on; s.format = -1; s.set |= SetBold; break;
+    case Kw::Italic: s.italic = on; s.format = -1; s.set |= SetItalic; break;
+    case Kw::Underline: s.underline = on; s.format = -1; s.set |= SetUnderline; break;
+    case Kw::UnderlineNone: s.underline = false; s.format = -1; s.set |= SetUnderline; break;
     case Kw::Hidden: s.hidden = on; break;
     case Kw::Plain:
         s.bold = s.italic = s.underline = s.hidden = false;
@@ -1130,32 +1341,38 @@ Q_ALWAYS_INLINE void Builder::handleWord(const Token &t)
         s.halfPoints = 0;
         s.color = -1;
         s.format = -1;
+        s.set |= SetChar;
         break;
-    case Kw::Pard: s.align = Alignment::Left; break;
-    case Kw::Ql: s.align = Alignment::Left; break;
-    case Kw::Qr: s.align = Alignment::Right; break;
-    case Kw::Qc: s.align = Alignment::Center; break;
-    case Kw::Qj: s.align = Alignment::Justify; break;
-    case Kw::Font: s.font = t.hasParam ? qMax(param, 0) : 0; s.format = -1; break;
+    case Kw::Pard: s.align = Alignment::Left; s.set |= SetAlign; break;
+    case Kw::Ql: s.align = Alignment::Left; s.set |= SetAlign; break;
+    case Kw::Qr: s.align = Alignment::Right; s.set |= SetAlign; break;
+    case Kw::Qc: s.align = Alignment::Center; s.set |= SetAlign; break;
+    case Kw::Qj: s.align = Alignment::Justify; s.set |= SetAlign; break;
+    case Kw::Font: s.font = t.hasParam ? qMax(param, 0) : 0; s.format = -1; s.set |= SetFont; break;
     case Kw::FontSize:
-        s.format = -1;
-        if (!t.hasParam || param == 0)
+        if (!t.hasParam || param == 0) {
             s.halfPoints = 0;
-        else if (param > 0 && param <= kMaxHalfPoints)
+        } else if (param > 0 && param <= kMaxHalfPoints) {
             s.halfPoints = param;
-        else
+        } else {
             problem(t.position, QStringLiteral("font size out of range"));
+            break;
+        }
+        s.format = -1;
+        s.set |= SetSize;
         break;
-    case Kw::Color: s.color = t.hasParam ? param : -1; s.format = -1; break;
-    case Kw::Ansi: m_ansiCodepage = 1252; break;
-    case Kw::Mac: m_ansiCodepage = 10000; break;
-    case Kw::Pc: m_ansiCodepage = 437; break;
-    case Kw::Pca: m_ansiCodepage = 850; break;
+    case Kw::Color: s.color = t.hasParam ? param : -1; s.format = -1; s.set |= SetColor; break;
+    case Kw::Ansi: m_ansiCodepage = 1252; ++m_globals; break;
+    case Kw::Mac: m_ansiCodepage = 10000; ++m_globals; break;
+    case Kw::Pc: m_ansiCodepage = 437; ++m_globals; break;
+    case Kw::Pca: m_ansiCodepage = 850; ++m_globals; break;
     case Kw::Ansicpg:
-        if (t.hasParam && codepageName(param))
+        if (t.hasParam && codepageName(param)) {
             m_ansiCodepage = param;
-        else if (t.hasParam && param != 0)
+            ++m_globals;
+        } else if (t.hasParam && param != 0) {
             problem(t.position, QStringLiteral("unknown code page %1").arg(param));
+        }
         break;
     case Kw::Deff:
         m_deff = t.hasParam ? param : 0;
@@ -1184,6 +1401,8 @@ Q_ALWAYS_INLINE void Builder::handleWord(const Token &t)
     case Kw::Page:
         if (paragraphHasText())
             endParagraph();
+        else if (m_speculative && m_result.document.paragraphs.isEmpty())
+            fail(); // the paragraph began before the piece: whether it has text is not known here
         break;
     case Kw::Row: break;
     case Kw::Line:
@@ -1213,7 +1432,7 @@ ReadResult Builder::finish()
     return std::move(m_result);
 }
 
-ReadResult Builder::run()
+void Builder::start()
 {
     m_stack.reserve(64);
     m_stack.push_back(State());
@@ -1225,14 +1444,316 @@ ReadResult Builder::run()
     m_result.document.text = QString(m_data.size() + 32, Qt::Uninitialized);
     m_text = reinterpret_cast<char16_t *>(m_result.document.text.data());
     m_textCap = m_result.document.text.size();
+    m_roomEnd = m_data.data() + m_data.size();
     m_bytesDecoder = &decoder(m_bytesCodepage); // so that the first text is read on the fast path too
     if (!looksLikeRtf(m_data))
         problem(0, QStringLiteral("not an RTF document: no {\\rtf at the start"));
+}
+
+ReadResult Builder::run()
+{
+    start();
+    if (m_maxPieces > 1 && m_data.size() >= 2 * m_pieceMinimum)
+        return runInPieces();
+    loop();
+    return finish();
+}
+
+// The first '{' at or after from that is not escaped, or the input's size.
+qint64 Builder::nextOpenBrace(qint64 from) const
+{
+    const char *d = m_data.data();
+    const qint64 n = m_data.size();
+    while (from < n) {
+        const void *hit = std::memchr(d + from, '{', size_t(n - from));
+        if (!hit)
+            return n;
+        const qint64 at = static_cast<const char *>(hit) - d;
+        qint64 b = at;
+        while (b > 0 && d[b - 1] == '\\')
+            --b;
+        if ((at - b) % 2 == 0)
+            return at;
+        from = at + 1;
+    }
+    return n;
+}
+
+// The last '}' that is not escaped, or -1.
+qint64 Builder::lastCloseBrace() const
+{
+    const char *d = m_data.data();
+    for (qint64 at = m_data.size() - 1; at >= 0; --at) {
+        if (d[at] != '}')
+            continue;
+        qint64 b = at;
+        while (b > 0 && d[b - 1] == '\\')
+            --b;
+        if ((at - b) % 2 == 0)
+            return at;
+    }
+    return -1;
+}
+
+bool Builder::piecesPossible(int *codepage)
+{
+    if (m_overflow > 0 || !oneCodepage(m_ansiCodepage))
+        return false;
+    *codepage = m_piecesCodepage = m_ansiCodepage;
+    return true;
+}
+
+// True when all text is in this code page: the document's, and no font has
+// one of its own. Fonts are only ever added, so once false it stays false.
+bool Builder::oneCodepage(int codepage)
+{
+    if (m_oneCodepageAt != m_globals) {
+        m_oneCodepageAt = m_globals;
+        m_oneCodepage = std::all_of(m_fonts.cbegin(), m_fonts.cend(), [this](const FontInfo &f) {
+            return f.codepage == 0 || f.codepage == m_ansiCodepage;
+        });
+    }
+    return m_oneCodepage && codepage == m_ansiCodepage;
+}
+
+ReadResult Builder::runInPieces()
+{
+    const qint64 size = m_data.size();
+    const int count = int(qMin<qint64>(m_maxPieces, size / m_pieceMinimum));
+    if (count < 2) {
+        loop();
+        return finish();
+    }
+    // The header first: the code page and the fonts decide how text is read.
+    m_limit = nextOpenBrace(qMin(m_headerBytes, size / 8));
+    if (loop())
+        return finish();
+    m_limit = std::numeric_limits<qint64>::max();
+    const qint64 first = m_tok.position();
+    const qint64 last = lastCloseBrace();
+    int codepage = 0;
+    if (last <= first || !piecesPossible(&codepage)) {
+        loop();
+        return finish();
+    }
+    // Pieces between '{'s, the last one up to the last '}', which ends the
+    // document: the reading in order goes on from there.
+    std::vector<qint64> bounds{first};
+    for (int i = 1; i < count; ++i) {
+        const qint64 b = nextOpenBrace(first + (last - first) * i / count);
+        if (b > bounds.back() && b < last)
+            bounds.push_back(b);
+    }
+    bounds.push_back(last);
+    const size_t pieces = bounds.size() - 1;
+    std::vector<PieceJob> jobs(pieces);
+    m_jobs = &jobs;
+    // Every thread is told and waited for, also when reading here throws.
+    const auto release = [&] {
+        for (PieceJob &job : jobs) {
+            if (!job.told) {
+                job.textTo.set_value(nullptr);
+                job.told = true;
+            }
+            if (job.thread.joinable())
+                job.thread.join();
+        }
+        m_jobs = nullptr;
+    };
+    const auto guard = qScopeGuard(release);
+    for (size_t i = 1; i < pieces; ++i) {
+        PieceJob &job = jobs[i];
+        job.builder = std::make_unique<Builder>(m_data);
+        job.readDone = job.read.get_future();
+        try {
+            job.thread = std::thread([&job, textTo = job.textTo.get_future(), begin = bounds[i], limit = bounds[i + 1],
+                                      codepage]() mutable {
+                try {
+                    job.builder->readPiece(begin, limit, codepage);
+                } catch (...) {
+                    job.builder->fail(); // out of memory, say: read in order
+                }
+                job.read.set_value();
+                if (char16_t *to = textTo.get())
+                    std::memcpy(to, job.builder->m_text, size_t(job.builder->m_textLen) * sizeof(char16_t));
+                job.builder.reset();
+            });
+        } catch (...) {
+            job.builder->fail(); // no thread: read in order
+            job.read.set_value();
+        }
+    }
+    // The first piece here, in order, while the others are read.
+    m_limit = bounds[1];
+    bool done = loop();
+    for (size_t i = 1; i < pieces; ++i) {
+        PieceJob &job = jobs[i];
+        char16_t *textTo = nullptr;
+        if (!done && m_tok.position() == bounds[i]) {
+            job.readDone.wait();
+            // Room for the runs of this piece and as many again for each
+            // piece to come, at once: growing by steps copies them each time.
+            reserveRuns(m_runCount + (job.builder->m_runCount + 1) * qsizetype(pieces - i));
+            if (adopt(*job.builder, &textTo))
+                ++m_taken;
+        }
+        job.textTo.set_value(textTo);
+        job.told = true;
+        if (!done) {
+            m_limit = bounds[i + 1];
+            done = loop();
+        }
+    }
+    if (!done) {
+        m_limit = std::numeric_limits<qint64>::max();
+        loop();
+    }
+    release();
+    return finish();
+}
+
+void Builder::waitForCopies()
+{
+    if (!m_jobs)
+        return;
+    for (PieceJob &job : *m_jobs)
+        if (job.told && job.thread.joinable())
+            job.thread.join();
+}
+
+void Builder::readPiece(qint64 begin, qint64 limit, int codepage)
+{
+    m_speculative = true;
+    auto dec = std::make_unique<CodepageDecoder>(codepage);
+    if (!dec->isValid() || dec->isDoubleByte()) {
+        fail();
+        return;
+    }
+    m_bytesDecoder = dec.get();
+    m_decoders.emplace(codepage, std::move(dec));
+    m_ansiCodepage = m_bytesCodepage = codepage;
+    // The outer groups, unknown but for what body text needs.
+    m_stack.reserve(2 * kOpenGroups);
+    for (int i = 0; i < kOpenGroups; ++i) {
+        State s;
+        s.base = quint8(i);
+        m_stack.push_back(s);
+    }
+    m_top = &m_stack.back();
+    m_minSize = m_maxSize = m_stack.size();
+    m_result.document.text = QString(limit - begin + 32, Qt::Uninitialized);
+    m_text = reinterpret_cast<char16_t *>(m_result.document.text.data());
+    m_textCap = m_result.document.text.size();
+    m_roomEnd = m_data.data() + limit;
+    m_tok.moveTo(m_data.data() + begin);
+    m_limit = limit;
+    loop();
+    commitRun();
+}
+
+bool Builder::adopt(Builder &p, char16_t **textTo)
+{
+    if (p.m_failed || p.m_high || !p.m_bytes.isEmpty())
+        return false;
+    // A piece has no tables and no code page words: what it read depends on
+    // the fonts, colours and code page now in force, and its text was
+    // decoded in the one code page that these must still give.
+    if (!oneCodepage(m_piecesCodepage) || m_overflow > 0 || m_high || !m_bytes.isEmpty() || m_tok.binaryPending())
+        return false;
+    // The piece's group i is the group here at i + offset. The piece must
+    // not have closed the document's group, nor nested beyond the limit,
+    // and the groups it reached must be body text as it guessed.
+    const qsizetype open = qsizetype(m_stack.size());
+    const qsizetype offset = open - kOpenGroups;
+    const qsizetype reached = qsizetype(p.m_minSize) - 1;
+    if (reached + offset < 1 || qsizetype(p.m_maxSize) + offset > kMaxDepth)
+        return false;
+    for (qsizetype i = reached; i < kOpenGroups; ++i) {
+        const State &s = m_stack[size_t(i + offset)];
+        if (s.dest != Dest::Body || s.hidden || s.inUpr || s.uc != 1)
+            return false;
+    }
+
+    // Its formats, in the order met: the document's formats get them in
+    // the order reading in one go would have.
+    std::vector<qsizetype> format(p.m_pieceKeys.size());
+    for (size_t i = 0; i < format.size(); ++i)
+        format[i] = formatIndex(resolvedKey(p.m_pieceKeys[i], offset));
+
+    // Room for its text, then its runs and paragraphs as if read here.
+    *textTo = runSpace(p.m_textLen);
+    const auto addRun = [&](const Run &r) {
+        const qsizetype f = format[size_t(r.format)];
+        if (f != m_runFormat) {
+            commitRun();
+            m_runFormat = f;
+        }
+        m_textLen += r.length;
+    };
+    const QList<Paragraph> &paragraphs = p.m_result.document.paragraphs;
+    qsizetype r = 0;
+    for (qsizetype i = 0; i < paragraphs.size(); ++i) {
+        const Paragraph &para = paragraphs.at(i);
+        for (; r < para.firstRun + para.runCount; ++r)
+            addRun(p.m_runData[r]);
+        commitRun();
+        const qint16 base = p.m_alignBase[size_t(i)];
+        const Alignment align = base < 0 ? para.alignment : m_stack[size_t(base + offset)].align;
+        m_result.document.paragraphs.append(Paragraph{align, m_paraFirstRun, m_runCount - m_paraFirstRun});
+        m_paraFirstRun = m_runCount;
+    }
+    for (; r < p.m_runCount; ++r)
+        addRun(p.m_runData[r]);
+    if (p.m_runFormat >= 0 && format[size_t(p.m_runFormat)] != m_runFormat) {
+        commitRun();
+        m_runFormat = format[size_t(p.m_runFormat)];
+    }
+    for (const Problem &problemMet : std::as_const(p.m_result.problems))
+        problem(problemMet.position, problemMet.message);
+
+    // The groups open at its end, with the outer groups' values filled in.
+    std::vector<State> groups;
+    groups.reserve(p.m_stack.size() - size_t(reached));
+    for (size_t i = size_t(reached); i < p.m_stack.size(); ++i) {
+        State s = p.m_stack[i];
+        const State &outer = m_stack[size_t(s.base + offset)];
+        if (!(s.set & SetBold))
+            s.bold = outer.bold;
+        if (!(s.set & SetItalic))
+            s.italic = outer.italic;
+        if (!(s.set & SetUnderline))
+            s.underline = outer.underline;
+        if (!(s.set & SetFont))
+            s.font = outer.font;
+        if (!(s.set & SetSize))
+            s.halfPoints = outer.halfPoints;
+        if (!(s.set & SetColor))
+            s.color = outer.color;
+        if (!(s.set & SetAlign))
+            s.align = outer.align;
+        s.set = 0;
+        s.base = 0;
+        s.format = -1;
+        groups.push_back(s);
+    }
+    m_stack.resize(size_t(reached + offset));
+    m_stack.insert(m_stack.end(), groups.begin(), groups.end());
+    m_top = &m_stack.back();
+    m_skip = p.m_skip;
+    m_star = p.m_star;
+    m_tok.moveTo(m_data.data() + p.m_tok.position());
+    return true;
+}
+
+bool Builder::loop()
+{
     const char *const data = m_data.data();
     const qint64 size = m_data.size();
     for (;;) {
         // Braces and body text, the most frequent, without a token.
         const qint64 pos = m_tok.position();
+        if (pos >= m_limit)
+            return false;
         if (!m_tok.binaryPending() && pos < size) {
             const char c = data[pos];
             if (c == '{') {
@@ -1245,9 +1766,9 @@ ReadResult Builder::run()
             if (c == '}') {
                 m_tok.moveTo(data + pos + 1);
                 if (groupClose(pos) && documentClosed())
-                    return finish();
+                    return true;
                 // "}{" between runs is the most frequent pair of all.
-                if (pos + 1 < size && data[pos + 1] == '{' && !skipIgnorableGroup(pos + 1)) {
+                if (pos + 1 < m_limit && pos + 1 < size && data[pos + 1] == '{' && !skipIgnorableGroup(pos + 1)) {
                     m_tok.moveTo(data + pos + 2);
                     groupOpen(pos + 1);
                 }
@@ -1272,19 +1793,23 @@ ReadResult Builder::run()
         const Token t = m_tok.next();
         switch (t.type) {
         case Token::End: {
+            if (m_speculative) {
+                fail(); // a piece ends before the input does
+                return false;
+            }
             const int open = int(m_stack.size()) - 1 + m_overflow;
             if (open > 0)
                 problem(t.position, QStringLiteral("unexpected end of input: %1 groups not closed").arg(open));
             if (paragraphHasText())
                 endParagraph();
-            return finish();
+            return true;
         }
         case Token::GroupOpen:
             groupOpen(t.position);
             break;
         case Token::GroupClose:
             if (groupClose(t.position) && documentClosed())
-                return finish();
+                return true;
             break;
         case Token::Word:
             handleWord(t);
@@ -1314,6 +1839,23 @@ ReadResult Builder::run()
 ReadResult read(QByteArrayView data)
 {
     Builder b(data);
+    return b.run();
+}
+
+ReadResult readInPieces(QByteArrayView data, qint64 pieceBytes, int pieces, int *taken)
+{
+    Builder b(data);
+    b.setPieces(qMax<qint64>(1, pieceBytes), qBound(1, pieces, kMaxPieces), qMax<qint64>(1, pieceBytes / 4));
+    ReadResult r = b.run();
+    if (taken)
+        *taken = b.m_taken;
+    return r;
+}
+
+ReadResult readInOrder(QByteArrayView data)
+{
+    Builder b(data);
+    b.setPieces(kPieceMinimum, 1, kHeaderBytes);
     return b.run();
 }
 

@@ -1,0 +1,16 @@
+#pragma once
+// The reader's two ways, for tests and benchmarks: read() takes the one that
+// suits the input's size and the machine; these take one of them whatever
+// the size. Their results are always equal.
+#include "RtfModel.h"
+
+namespace rtf {
+
+// In pieces of at least pieceBytes, up to pieces of them (at most 16), each
+// after the first in a thread of its own. *taken, when given, is how many
+// pieces the reading in order could take as they were read.
+ReadResult readInPieces(QByteArrayView data, qint64 pieceBytes, int pieces, int *taken = nullptr);
+// In one go, in this thread.
+ReadResult readInOrder(QByteArrayView data);
+
+} // namespace rtf
