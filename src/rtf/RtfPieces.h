@@ -7,9 +7,11 @@
 namespace rtf {
 
 // In pieces of at least pieceBytes, up to pieces of them (at most 16), each
-// after the first in a thread of its own. *taken, when given, is how many
+// after the first in a thread of its own, after a header of headerBytes (by
+// default a quarter of a piece) read first. *taken, when given, is how many
 // pieces the reading in order could take as they were read.
-ReadResult readInPieces(QByteArrayView data, qint64 pieceBytes, int pieces, int *taken = nullptr);
+ReadResult readInPieces(QByteArrayView data, qint64 pieceBytes, int pieces, int *taken = nullptr,
+                        qint64 headerBytes = 0);
 // In one go, in this thread.
 ReadResult readInOrder(QByteArrayView data);
 

@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <future>
@@ -242,6 +243,15 @@ struct FontInfo {
 
 struct PieceJob;
 
+// What the pieces start from: the tables read before them.
+struct PieceSetup {
+    QHash<int, FontInfo> fonts;
+    int deff = 0;
+    int ansiCodepage = 1252;
+    quint32 globals = 0;      // the reader's count of table changes then
+    bool oneCodepage = false; // no font has a code page of its own
+};
+
 int machineThreads()
 {
     static const int threads = qBound(1, int(std::thread::hardware_concurrency()), kMaxPieces);
@@ -268,13 +278,11 @@ private:
     bool loop();
     ReadResult finish();
     ReadResult runInPieces();
-    // A piece, in a thread of its own: [begin, limit), in a document whose
-    // text is all in one single-byte code page.
-    void readPiece(qint64 begin, qint64 limit, int codepage);
-    // True, with the code page, when pieces can be read from here on: no
-    // font has a code page of its own.
-    bool piecesPossible(int *codepage);
+    // A piece, in a thread of its own: [begin, limit).
+    void readPiece(qint64 begin, qint64 limit, const PieceSetup &setup);
     bool oneCodepage(int codepage);
+    // The code page of a state's text.
+    int codepageOf(const State &s) const;
     // Takes a piece read from the position reached, if its guess holds:
     // all but its text, which is to be copied to *textTo.
     bool adopt(Builder &piece, char16_t **textTo);
@@ -372,6 +380,8 @@ private:
     CharFormat formatOf(const RunKey &k) const;
     int currentCodepage()
     {
+        if (m_speculative && !(m_top->set & SetFont))
+            m_outerFonts |= quint64(1) << m_top->base; // decoded in a font not known here
         const int f = m_top->font < 0 ? m_deff : m_top->font;
         if (f != m_cpFont)
             lookUpCodepage(f);
@@ -481,7 +491,7 @@ private:
     qint64 m_limit = std::numeric_limits<qint64>::max();
     const char *m_roomEnd = nullptr; // text is made room for up to here
     quint32 m_globals = 0;  // changes of fonts, colours, default font, code page
-    int m_piecesCodepage = 0; // the code page the pieces were read in
+    PieceSetup m_setup;     // the tables the pieces started from
     quint32 m_oneCodepageAt = ~0u; // m_globals when m_oneCodepage was worked out
     bool m_oneCodepage = false;
     // A piece's own: what was guessed, what it met, its formats.
@@ -489,6 +499,10 @@ private:
     bool m_failed = false;
     size_t m_minSize = 0; // the fewest groups open, after a '}'
     size_t m_maxSize = 0; // the most, before a '{'
+    // The outer groups in whose font text was decoded: as if in the default
+    // font, in m_outerCodepage, since their font is not known here.
+    quint64 m_outerFonts = 0;
+    int m_outerCodepage = 0;
     std::vector<qint16> m_alignBase; // per paragraph: its alignment's outer group, or -1
     std::vector<RunKey> m_pieceKeys; // a piece's formats, as keys
     QHash<RunKey, qsizetype> m_pieceIndex;
@@ -524,7 +538,9 @@ CodepageDecoder &Builder::decoder(int codepage)
     if (it == m_decoders.end()) {
         auto dec = std::make_unique<CodepageDecoder>(codepage);
         if (!dec->isValid()) {
-            if (!m_badCodepages.contains(codepage)) {
+            if (m_speculative) {
+                fail(); // the problem is told once, by the reading in order
+            } else if (!m_badCodepages.contains(codepage)) {
                 m_badCodepages.append(codepage);
                 problem(m_tok.position(), QStringLiteral("unknown code page %1, read as 1252").arg(codepage));
             }
@@ -1495,12 +1511,10 @@ qint64 Builder::lastCloseBrace() const
     return -1;
 }
 
-bool Builder::piecesPossible(int *codepage)
+int Builder::codepageOf(const State &s) const
 {
-    if (m_overflow > 0 || !oneCodepage(m_ansiCodepage))
-        return false;
-    *codepage = m_piecesCodepage = m_ansiCodepage;
-    return true;
+    const auto it = m_fonts.constFind(s.font < 0 ? m_deff : s.font);
+    return it != m_fonts.constEnd() && it->codepage != 0 ? it->codepage : m_ansiCodepage;
 }
 
 // True when all text is in this code page: the document's, and no font has
@@ -1525,17 +1539,17 @@ ReadResult Builder::runInPieces()
         return finish();
     }
     // The header first: the code page and the fonts decide how text is read.
-    m_limit = nextOpenBrace(qMin(m_headerBytes, size / 8));
+    m_limit = nextOpenBrace(qMin(m_headerBytes, size / 2));
     if (loop())
         return finish();
     m_limit = std::numeric_limits<qint64>::max();
     const qint64 first = m_tok.position();
     const qint64 last = lastCloseBrace();
-    int codepage = 0;
-    if (last <= first || !piecesPossible(&codepage)) {
+    if (last <= first || m_overflow > 0) {
         loop();
         return finish();
     }
+    m_setup = PieceSetup{m_fonts, m_deff, m_ansiCodepage, m_globals, oneCodepage(m_ansiCodepage)};
     // Pieces between '{'s, the last one up to the last '}', which ends the
     // document: the reading in order goes on from there.
     std::vector<qint64> bounds{first};
@@ -1567,9 +1581,9 @@ ReadResult Builder::runInPieces()
         job.readDone = job.read.get_future();
         try {
             job.thread = std::thread([&job, textTo = job.textTo.get_future(), begin = bounds[i], limit = bounds[i + 1],
-                                      codepage]() mutable {
+                                      this]() mutable {
                 try {
-                    job.builder->readPiece(begin, limit, codepage);
+                    job.builder->readPiece(begin, limit, m_setup);
                 } catch (...) {
                     job.builder->fail(); // out of memory, say: read in order
                 }
@@ -1621,18 +1635,14 @@ void Builder::waitForCopies()
             job.thread.join();
 }
 
-void Builder::readPiece(qint64 begin, qint64 limit, int codepage)
+void Builder::readPiece(qint64 begin, qint64 limit, const PieceSetup &setup)
 {
     m_speculative = true;
-    auto dec = std::make_unique<CodepageDecoder>(codepage);
-    if (!dec->isValid() || dec->isDoubleByte()) {
-        fail();
-        return;
-    }
-    m_bytesDecoder = dec.get();
-    m_decoders.emplace(codepage, std::move(dec));
-    m_ansiCodepage = m_bytesCodepage = codepage;
-    // The outer groups, unknown but for what body text needs.
+    m_fonts = setup.fonts;
+    m_deff = setup.deff;
+    m_ansiCodepage = setup.ansiCodepage;
+    // The outer groups, unknown but for what body text needs; text in their
+    // font is decoded as in the default font.
     m_stack.reserve(2 * kOpenGroups);
     for (int i = 0; i < kOpenGroups; ++i) {
         State s;
@@ -1641,13 +1651,17 @@ void Builder::readPiece(qint64 begin, qint64 limit, int codepage)
     }
     m_top = &m_stack.back();
     m_minSize = m_maxSize = m_stack.size();
+    m_outerCodepage = m_bytesCodepage = codepageOf(*m_top);
+    m_bytesDecoder = &decoder(m_bytesCodepage);
     m_result.document.text = QString(limit - begin + 32, Qt::Uninitialized);
     m_text = reinterpret_cast<char16_t *>(m_result.document.text.data());
     m_textCap = m_result.document.text.size();
     m_roomEnd = m_data.data() + limit;
     m_tok.moveTo(m_data.data() + begin);
-    m_limit = limit;
-    loop();
+    if (!m_failed) {
+        m_limit = limit;
+        loop();
+    }
     commitRun();
 }
 
@@ -1655,10 +1669,7 @@ bool Builder::adopt(Builder &p, char16_t **textTo)
 {
     if (p.m_failed || p.m_high || !p.m_bytes.isEmpty())
         return false;
-    // A piece has no tables and no code page words: what it read depends on
-    // the fonts, colours and code page now in force, and its text was
-    // decoded in the one code page that these must still give.
-    if (!oneCodepage(m_piecesCodepage) || m_overflow > 0 || m_high || !m_bytes.isEmpty() || m_tok.binaryPending())
+    if (m_overflow > 0 || m_high || !m_bytes.isEmpty() || m_tok.binaryPending())
         return false;
     // The piece's group i is the group here at i + offset. The piece must
     // not have closed the document's group, nor nested beyond the limit,
@@ -1672,6 +1683,18 @@ bool Builder::adopt(Builder &p, char16_t **textTo)
         const State &s = m_stack[size_t(i + offset)];
         if (s.dest != Dest::Body || s.hidden || s.inUpr || s.uc != 1)
             return false;
+    }
+    // A piece has no tables and no code page words: the formats it read are
+    // made with the tables in force here. Its text was decoded with the
+    // tables it started from, which must decode as these do: the same
+    // tables, with the outer groups' fonts in the code page it took for
+    // them, or one code page for every font then and now.
+    if (m_globals == m_setup.globals) {
+        for (quint64 outer = p.m_outerFonts; outer; outer &= outer - 1)
+            if (codepageOf(m_stack[size_t(std::countr_zero(outer) + offset)]) != p.m_outerCodepage)
+                return false;
+    } else if (!m_setup.oneCodepage || !oneCodepage(m_setup.ansiCodepage)) {
+        return false;
     }
 
     // Its formats, in the order met: the document's formats get them in
@@ -1842,10 +1865,11 @@ ReadResult read(QByteArrayView data)
     return b.run();
 }
 
-ReadResult readInPieces(QByteArrayView data, qint64 pieceBytes, int pieces, int *taken)
+ReadResult readInPieces(QByteArrayView data, qint64 pieceBytes, int pieces, int *taken, qint64 headerBytes)
 {
     Builder b(data);
-    b.setPieces(qMax<qint64>(1, pieceBytes), qBound(1, pieces, kMaxPieces), qMax<qint64>(1, pieceBytes / 4));
+    b.setPieces(qMax<qint64>(1, pieceBytes), qBound(1, pieces, kMaxPieces),
+                headerBytes > 0 ? headerBytes : qMax<qint64>(1, pieceBytes / 4));
     ReadResult r = b.run();
     if (taken)
         *taken = b.m_taken;

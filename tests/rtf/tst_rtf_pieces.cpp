@@ -126,9 +126,15 @@ void tst_rtf_pieces::sameAsInOrder_data()
     QTest::newRow("high surrogate before a brace") << head + "\\u-10179 {\\u-8704 x}{y}{z}}" << false;
     QTest::newRow("fallback pending at a brace") << head + "\\u233{x}{y}{z}}" << true;
     QTest::newRow("user properties") << head + "{\\upr{a}{\\*\\ud{\\u233 b}}}{c}{d}}" << true;
-    QTest::newRow("double-byte document") << QByteArray("{\\rtf1\\ansi\\ansicpg932 {\\'82\\'a0}{x}{y}}") << false;
-    QTest::newRow("font with its own code page")
-        << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 A;}{\\f1\\fcharset204 C;}}{\\f1 \\'e4}{x}{y}}") << false;
+    QTest::newRow("double-byte document") << QByteArray("{\\rtf1\\ansi\\ansicpg932 {\\'82\\'a0}{x}{\\'95\\\\}{y}}") << true;
+    const QByteArray cyrillic = "{\\rtf1\\ansi{\\fonttbl{\\f0 A;}{\\f1\\fcharset204 C;}}";
+    QTest::newRow("font with its own code page, set in the groups")
+        << cyrillic + "{\\f1 \\'e4}{x}{\\f1 \\'e0}{y\\'e0}}" << true;
+    QTest::newRow("outer group in a font with its own code page") << cyrillic + "\\f1 {\\'e4}{\\'e0}{x}}" << false;
+    QTest::newRow("default font with its own code page")
+        << QByteArray("{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0 A;}{\\f1\\fcharset204 C;}}{\\'e4}{\\'e0}{\\f0 \\'e0}}") << true;
+    QTest::newRow("fonts read after the pieces began")
+        << cyrillic.left(cyrillic.size() - 1) + "{\\f2\\fcharset238 E;}{\\f3\\fcharset161 G;}}{\\f2 \\'e4}{\\f3 \\'e0}{x}}" << false;
     QTest::newRow("fields and list labels")
         << head + "{\\field{\\*\\fldinst HYPERLINK}{\\fldrslt {link}}}{\\listtext 1.\\tab}{x}\\par}" << true;
     QTest::newRow("tables") << head + "\\trowd {a\\cell}{b\\cell}\\row {\\nestcell c}{\\nestrow}{d}\\par}" << true;
@@ -152,10 +158,14 @@ void tst_rtf_pieces::sameAsInOrder()
     QFETCH(bool, taken);
     const QString expected = dump(readInOrder(rtf));
     int tookAny = 0;
-    for (const qint64 pieceBytes : {1, 3, 8, 20}) {
-        int took = 0;
-        QCOMPARE(dump(readInPieces(rtf, pieceBytes, 16, &took)), expected);
-        tookAny += took;
+    // A header of a few bytes starts pieces before the tables are read, one
+    // of 120 after them.
+    for (const qint64 header : {1, 120}) {
+        for (const qint64 pieceBytes : {1, 3, 8, 20}) {
+            int took = 0;
+            QCOMPARE(dump(readInPieces(rtf, pieceBytes, 16, &took, header)), expected);
+            tookAny += took;
+        }
     }
     if (taken)
         QVERIFY(tookAny > 0);
