@@ -44,9 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)first.document.plainText();
     (void)rtf::looksLikeRtf(input);
 
-    // Pieces of 1 to 64 bytes: a piece starts at nearly every '{'.
+    // Pieces of 1 to 64 bytes, so that a piece starts at nearly every '{',
+    // after a header of a few bytes, or of half the input, which has the
+    // tables read before the pieces start.
     const qint64 pieceBytes = size > 0 ? 1 + data[size - 1] % 64 : 1;
-    if (!identical(rtf::readInPieces(input, pieceBytes, 4), first)) {
+    const qint64 header = size > 0 && data[0] % 2 ? qint64(size) : 0;
+    if (!identical(rtf::readInPieces(input, pieceBytes, 4, nullptr, header), first)) {
         std::fprintf(stderr, "reading in pieces of %lld bytes gave another result\n", static_cast<long long>(pieceBytes));
         std::abort();
     }
