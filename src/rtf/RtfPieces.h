@@ -1,7 +1,7 @@
 #pragma once
-// The reader's two ways, for tests and benchmarks: read() takes the one that
-// suits the input's size and the machine; these take one of them whatever
-// the size. Their results are always equal.
+// The reader's two ways, and the writer's, for tests and benchmarks: read()
+// and write() take the one that suits the size and the machine; these take
+// one of them whatever the size. Their results are always equal.
 #include "RtfModel.h"
 
 namespace rtf {
@@ -14,5 +14,9 @@ ReadResult readInPieces(QByteArrayView data, qint64 pieceBytes, int pieces, int 
                         qint64 headerBytes = 0);
 // In one go, in this thread.
 ReadResult readInOrder(QByteArrayView data);
+
+// write() in up to parts parts (at most 16), each after the first in a
+// thread of its own, whatever the document's size; the bytes are the same.
+QByteArray writeInParts(const Document &doc, int parts);
 
 } // namespace rtf

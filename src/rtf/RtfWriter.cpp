@@ -2,10 +2,15 @@
 // paragraph as \pard, its alignment, its runs in groups and \par.
 #include "RtfCodepage.h"
 #include "RtfModel.h"
+#include "RtfPieces.h"
 
 #include <QHash>
+#include <QScopeGuard>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace rtf {
 
@@ -19,17 +24,47 @@ void appendNumber(QByteArray &out, qint64 n)
     out += QByteArray::number(n);
 }
 
+// The most bytes appendText() writes for a character ("\\u-32768?").
+constexpr qsizetype kMaxBytesPerUnit = 9;
+
 // Text as RTF: ASCII as itself, Windows-1252 characters as \'hh, the rest as
-// \uN? (UTF-16 units, signed as RTF wants them). Written through a pointer
-// into room made beforehand: at most 9 bytes a character ("\u-32768?").
-void appendText(QByteArray &out, QStringView text, bool fontName = false)
+// \uN? (UTF-16 units, signed as RTF wants them). Writes at w, which has room
+// for kMaxBytesPerUnit bytes a unit, and returns the end.
+char *appendText(char *w, QStringView text, bool fontName = false)
 {
     static const char digits[] = "0123456789abcdef";
-    const qsizetype start = out.size();
-    out.resize(start + text.size() * 9);
-    char *w = out.data() + start;
-    for (QChar qc : text) {
-        const char16_t c = qc.unicode();
+    const char16_t *p = text.utf16();
+    const char16_t *const end = p + text.size();
+    while (p < end) {
+#ifdef MIRVO_RTF_SSE2
+        // Printable ASCII other than '\\', '{' and '}', the bulk of any text,
+        // 8 units at a time, narrowed to bytes (a font name also escapes ';').
+        while (!fontName && end - p >= 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            // 0x20..0x7E: below 0x5F after subtracting 0x20, compared unsigned.
+            const __m128i shifted = _mm_xor_si128(_mm_sub_epi16(v, _mm_set1_epi16(0x20)), _mm_set1_epi16(short(0x8000)));
+            const __m128i printable = _mm_cmplt_epi16(shifted, _mm_set1_epi16(short(0x8000 + 0x5F)));
+            const __m128i special = _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('\\')),
+                                                 _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('{')),
+                                                              _mm_cmpeq_epi16(v, _mm_set1_epi16('}'))));
+            const unsigned plain = unsigned(_mm_movemask_epi8(_mm_andnot_si128(special, printable)));
+            // All 8 stored: the room for them is there, and what is not
+            // plain is written over next.
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(w), _mm_packus_epi16(v, v));
+            if (plain == 0xFFFF) {
+                w += 8;
+                p += 8;
+                continue;
+            }
+            const int k = std::countr_one(plain) / 2;
+            w += k;
+            p += k;
+            break;
+        }
+        if (p >= end)
+            break;
+#endif
+        const char16_t c = *p++;
         if (fontName && (c == ';' || c < 0x20 || c == 0x2028)) {
             // ';' ends a font table entry; a name holds no control characters.
             if (c == ';') {
@@ -75,20 +110,87 @@ void appendText(QByteArray &out, QStringView text, bool fontName = false)
             }
         }
     }
-    out.resize(w - out.constData());
+    return w;
+}
+
+void appendText(QByteArray &out, QStringView text, bool fontName = false)
+{
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * kMaxBytesPerUnit);
+    out.resize(appendText(out.data() + start, text, fontName) - out.constData());
+}
+
+// The most bytes a paragraph takes, with the opening of each format.
+qsizetype paragraphRoom(const Document &doc, const Paragraph &p, const QList<QByteArray> &opening)
+{
+    qsizetype room = 16;
+    for (const Run &r : doc.runsOf(p))
+        if (r.length > 0)
+            room += opening.at(r.format).size() + 1 + r.length * kMaxBytesPerUnit;
+    return room;
+}
+
+// Paragraphs [from, to) as \pard, the alignment, the runs in groups and
+// \par, written at w, which has room for them; returns the end.
+char *writeParagraphs(char *w, const Document &doc, qsizetype from, qsizetype to, const QList<QByteArray> &opening)
+{
+    const auto put = [&w](const char *s, size_t n) {
+        std::memcpy(w, s, n);
+        w += n;
+    };
+    for (qsizetype i = from; i < to; ++i) {
+        const Paragraph &p = doc.paragraphs.at(i);
+        switch (p.alignment) {
+        case Alignment::Left: put("\\pard\\ql", 8); break;
+        case Alignment::Right: put("\\pard\\qr", 8); break;
+        case Alignment::Center: put("\\pard\\qc", 8); break;
+        case Alignment::Justify: put("\\pard\\qj", 8); break;
+        }
+        for (const Run &r : doc.runsOf(p)) {
+            if (r.length == 0)
+                continue;
+            const QByteArray &o = opening.at(r.format);
+            put(o.constData(), size_t(o.size()));
+            w = appendText(w, doc.textOf(r));
+            *w++ = '}';
+        }
+        put("\\par\n", 5);
+    }
+    return w;
+}
+
+// Big documents are written in parts at once, one thread each: parts of
+// about this many bytes of room, no more than the machine's threads.
+constexpr qsizetype kPartRoom = 4 * 1024 * 1024;
+constexpr int kMaxParts = 16;
+
+int machineThreads()
+{
+    static const int threads = qBound(1, int(std::thread::hardware_concurrency()), kMaxParts);
+    return threads;
+}
+
+// Paragraphs [from, to) into a buffer of their own.
+QByteArray paragraphsPart(const Document &doc, qsizetype from, qsizetype to, qsizetype room,
+                          const QList<QByteArray> &opening)
+{
+    QByteArray part(room, Qt::Uninitialized);
+    part.resize(writeParagraphs(part.data(), doc, from, to, opening) - part.constData());
+    return part;
 }
 
 } // namespace
 
-QByteArray write(const Document &doc)
+namespace {
+
+// The document in up to maxParts parts of at least partRoom bytes of room.
+QByteArray writeDocument(const Document &doc, int maxParts, qsizetype partRoom)
 {
     // Fonts and colours numbered in the order the runs first use them.
     QList<qsizetype> order;
     QList<bool> used(doc.formats.size(), false);
-    qsizetype textSize = 0;
     for (const Paragraph &p : doc.paragraphs) {
         for (const Run &r : doc.runsOf(p)) {
-            textSize += r.length;
             if (r.length > 0 && !used[r.format]) {
                 used[r.format] = true;
                 order.append(r.format);
@@ -140,8 +242,13 @@ QByteArray write(const Document &doc)
             o += ' ';
     }
 
+    // The body goes through a pointer into room for the most it can take.
+    std::vector<qsizetype> room(size_t(doc.paragraphs.size()));
+    qsizetype bodyRoom = 32;
+    for (qsizetype i = 0; i < doc.paragraphs.size(); ++i)
+        bodyRoom += room[size_t(i)] = paragraphRoom(doc, doc.paragraphs.at(i), opening);
     QByteArray out;
-    out.reserve(textSize + 16 * doc.runs.size() + 32 * doc.paragraphs.size() + 256);
+    out.reserve(256);
     out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl{\\f0\\fswiss\\fcharset0 ";
     out += kDefaultFont;
     out += ";}";
@@ -164,24 +271,75 @@ QByteArray write(const Document &doc)
     }
     out += "}\n";
 
-    for (const Paragraph &p : doc.paragraphs) {
-        switch (p.alignment) {
-        case Alignment::Left: out += "\\pard\\ql"; break;
-        case Alignment::Right: out += "\\pard\\qr"; break;
-        case Alignment::Center: out += "\\pard\\qc"; break;
-        case Alignment::Justify: out += "\\pard\\qj"; break;
+    const int parts = int(qMin<qsizetype>(maxParts, bodyRoom / qMax<qsizetype>(1, partRoom)));
+    if (parts < 2) {
+        const qsizetype headerSize = out.size();
+        out.resize(headerSize + bodyRoom);
+        char *w = writeParagraphs(out.data() + headerSize, doc, 0, doc.paragraphs.size(), opening);
+        std::memcpy(w, "}\n", 2);
+        out.resize(w + 2 - out.constData());
+        return out;
+    }
+
+    // Parts of about equal room, the first here, the others in threads.
+    struct Part {
+        qsizetype from = 0, to = 0, room = 0;
+        QByteArray bytes;
+        std::thread thread;
+    };
+    std::vector<Part> part(static_cast<size_t>(parts));
+    qsizetype next = 0;
+    qsizetype filled = 0;
+    for (size_t k = 0; k < part.size(); ++k) {
+        Part &pt = part[k];
+        pt.from = next;
+        const qsizetype target = k + 1 == part.size() ? bodyRoom : bodyRoom * qsizetype(k + 1) / parts;
+        while (next < doc.paragraphs.size() && filled < target) {
+            pt.room += room[size_t(next)];
+            filled += room[size_t(next)];
+            ++next;
         }
-        for (const Run &r : doc.runsOf(p)) {
-            if (r.length == 0)
-                continue;
-            out += opening.at(r.format);
-            appendText(out, doc.textOf(r));
-            out += '}';
+        pt.to = next;
+    }
+    const auto joinAll = qScopeGuard([&part] {
+        for (Part &pt : part)
+            if (pt.thread.joinable())
+                pt.thread.join();
+    });
+    for (size_t k = 1; k < part.size(); ++k) {
+        Part &pt = part[k];
+        try {
+            pt.thread = std::thread([&pt, &doc, &opening] { pt.bytes = paragraphsPart(doc, pt.from, pt.to, pt.room, opening); });
+        } catch (...) {
+            pt.bytes = paragraphsPart(doc, pt.from, pt.to, pt.room, opening); // no thread: here
         }
-        out += "\\par\n";
+    }
+    part[0].bytes = paragraphsPart(doc, part[0].from, part[0].to, part[0].room, opening);
+    qsizetype size = out.size() + 2;
+    for (Part &pt : part) {
+        if (pt.thread.joinable())
+            pt.thread.join();
+        size += pt.bytes.size();
+    }
+    out.reserve(size);
+    for (Part &pt : part) {
+        out += pt.bytes;
+        pt.bytes = QByteArray();
     }
     out += "}\n";
     return out;
+}
+
+} // namespace
+
+QByteArray write(const Document &doc)
+{
+    return writeDocument(doc, machineThreads(), kPartRoom);
+}
+
+QByteArray writeInParts(const Document &doc, int parts)
+{
+    return writeDocument(doc, qBound(1, parts, kMaxParts), 1);
 }
 
 } // namespace rtf

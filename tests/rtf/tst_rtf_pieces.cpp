@@ -1,7 +1,8 @@
 // Reading in pieces gives exactly what reading in one go gives: the same
 // text, formats in the same order, the same runs, paragraphs and problems.
 // Tiny pieces put a piece's start at nearly every '{', so that each way a
-// guess about the state there can be wrong is met.
+// guess about the state there can be wrong is met. Writing in parts gives
+// the same bytes as writing in one go.
 #include "RtfModel.h"
 #include "RtfPieces.h"
 
@@ -98,6 +99,8 @@ private slots:
     void fixturesAndCorpus();
     void bigDocument_data();
     void bigDocument();
+    void writeInParts_data();
+    void writeInParts();
 };
 
 void tst_rtf_pieces::sameAsInOrder_data()
@@ -220,6 +223,28 @@ void tst_rtf_pieces::bigDocument()
     QCOMPARE(dump(readInPieces(data, 64 * 1024, pieces, &taken)), expected);
     QCOMPARE(taken, pieces - 1); // every piece fits: none is read again
     QCOMPARE(dump(read(data)), expected); // the way read() picks for this machine
+}
+
+void tst_rtf_pieces::writeInParts_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::newRow("empty") << QByteArray("{\\rtf1}");
+    QTest::newRow("one paragraph") << QByteArray("{\\rtf1 {\\b a}b\\par}");
+    QTest::newRow("fewer paragraphs than parts") << QByteArray("{\\rtf1\\qc a\\par\\qr {\\i b}\\par\\par c}");
+    QTest::newRow("long document") << ::bigDocument(3000);
+}
+
+void tst_rtf_pieces::writeInParts()
+{
+    QFETCH(QByteArray, rtf);
+    const Document doc = readInOrder(rtf).document;
+    const QByteArray inOneGo = rtf::writeInParts(doc, 1);
+    for (const int parts : {2, 3, 7, 16})
+        QCOMPARE(rtf::writeInParts(doc, parts), inOneGo);
+    QCOMPARE(write(doc), inOneGo);
+    const ReadResult back = read(inOneGo);
+    QVERIFY(back.problems.isEmpty());
+    QCOMPARE(back.document, normalized(doc));
 }
 
 QTEST_GUILESS_MAIN(tst_rtf_pieces)
