@@ -790,22 +790,41 @@ RunKey Builder::pieceKey(const State &s)
     return k;
 }
 
+// A piece's state with what it did not set taken from the outer group.
+State withOuter(State s, const State &outer)
+{
+    if (!(s.set & SetBold))
+        s.bold = outer.bold;
+    if (!(s.set & SetItalic))
+        s.italic = outer.italic;
+    if (!(s.set & SetUnderline))
+        s.underline = outer.underline;
+    if (!(s.set & SetFont))
+        s.font = outer.font;
+    if (!(s.set & SetSize))
+        s.halfPoints = outer.halfPoints;
+    if (!(s.set & SetColor))
+        s.color = outer.color;
+    if (!(s.set & SetAlign))
+        s.align = outer.align;
+    s.set = 0;
+    s.base = 0;
+    s.format = -1;
+    return s;
+}
+
 RunKey Builder::resolvedKey(const RunKey &k, qsizetype offset) const
 {
-    const quint8 set = quint8(quint64(k.color) >> 32);
-    State s = set == SetChar ? State() : m_stack[size_t(qsizetype(quint64(k.color) >> 40 & 0xFF) + offset)];
-    if (set & SetBold)
-        s.bold = k.bold();
-    if (set & SetItalic)
-        s.italic = k.italic();
-    if (set & SetUnderline)
-        s.underline = k.underline();
-    if (set & SetFont)
-        s.font = k.font();
-    if (set & SetSize)
-        s.halfPoints = k.halfPoints();
-    if (set & SetColor)
-        s.color = int(quint32(quint64(k.color)));
+    State s;
+    s.set = quint8(quint64(k.color) >> 32) | SetAlign;
+    s.bold = k.bold();
+    s.italic = k.italic();
+    s.underline = k.underline();
+    s.font = k.font();
+    s.halfPoints = k.halfPoints();
+    s.color = int(quint32(quint64(k.color)));
+    if (s.set != (SetChar | SetAlign))
+        s = withOuter(s, m_stack[size_t(qsizetype(quint64(k.color) >> 40 & 0xFF) + offset)]);
     return keyOf(s);
 }
 
@@ -1737,28 +1756,8 @@ bool Builder::adopt(Builder &p, char16_t **textTo)
     // The groups open at its end, with the outer groups' values filled in.
     std::vector<State> groups;
     groups.reserve(p.m_stack.size() - size_t(reached));
-    for (size_t i = size_t(reached); i < p.m_stack.size(); ++i) {
-        State s = p.m_stack[i];
-        const State &outer = m_stack[size_t(s.base + offset)];
-        if (!(s.set & SetBold))
-            s.bold = outer.bold;
-        if (!(s.set & SetItalic))
-            s.italic = outer.italic;
-        if (!(s.set & SetUnderline))
-            s.underline = outer.underline;
-        if (!(s.set & SetFont))
-            s.font = outer.font;
-        if (!(s.set & SetSize))
-            s.halfPoints = outer.halfPoints;
-        if (!(s.set & SetColor))
-            s.color = outer.color;
-        if (!(s.set & SetAlign))
-            s.align = outer.align;
-        s.set = 0;
-        s.base = 0;
-        s.format = -1;
-        groups.push_back(s);
-    }
+    for (size_t i = size_t(reached); i < p.m_stack.size(); ++i)
+        groups.push_back(withOuter(p.m_stack[i], m_stack[size_t(p.m_stack[i].base + offset)]));
     m_stack.resize(size_t(reached + offset));
     m_stack.insert(m_stack.end(), groups.begin(), groups.end());
     m_top = &m_stack.back();
