@@ -6,6 +6,11 @@
 
 namespace rtf {
 
+// Reading and writing use at most this many threads, and no more than the
+// machine has (machineThreads(): 1 to kMaxThreads).
+constexpr int kMaxThreads = 16;
+int machineThreads();
+
 // In pieces of at least pieceBytes, up to pieces of them (at most 16), each
 // after the first in a thread of its own, after a header of headerBytes (by
 // default a quarter of a piece) read first. *taken, when given, is how many

@@ -37,10 +37,9 @@ constexpr int kMaxDepth = 1000;      // deeper groups share the deepest state
 constexpr int kMaxProblems = 200;    // the list stays small on junk input
 constexpr int kMaxHalfPoints = 3276; // \fs beyond this is not a real size
 
-// Reading in pieces: inputs of at least two pieces' size, up to kMaxPieces
-// pieces (and no more than the machine's threads), after a header read first.
+// Reading in pieces: inputs of at least two pieces' size, up to one piece a
+// thread, after a header read first.
 constexpr qint64 kPieceMinimum = 128 * 1024;
-constexpr int kMaxPieces = 16;
 constexpr qint64 kHeaderBytes = 64 * 1024;
 // The groups around a piece's start, as many as a piece may close.
 constexpr int kOpenGroups = 64;
@@ -252,11 +251,6 @@ struct PieceSetup {
     bool oneCodepage = false; // no font has a code page of its own
 };
 
-int machineThreads()
-{
-    static const int threads = qBound(1, int(std::thread::hardware_concurrency()), kMaxPieces);
-    return threads;
-}
 
 class Builder {
 public:
@@ -1858,6 +1852,12 @@ bool Builder::loop()
 
 } // namespace
 
+int machineThreads()
+{
+    static const int threads = qBound(1, int(std::thread::hardware_concurrency()), kMaxThreads);
+    return threads;
+}
+
 ReadResult read(QByteArrayView data)
 {
     Builder b(data);
@@ -1867,7 +1867,7 @@ ReadResult read(QByteArrayView data)
 ReadResult readInPieces(QByteArrayView data, qint64 pieceBytes, int pieces, int *taken, qint64 headerBytes)
 {
     Builder b(data);
-    b.setPieces(qMax<qint64>(1, pieceBytes), qBound(1, pieces, kMaxPieces),
+    b.setPieces(qMax<qint64>(1, pieceBytes), qBound(1, pieces, kMaxThreads),
                 headerBytes > 0 ? headerBytes : qMax<qint64>(1, pieceBytes / 4));
     ReadResult r = b.run();
     if (taken)

@@ -162,13 +162,6 @@ char *writeParagraphs(char *w, const Document &doc, qsizetype from, qsizetype to
 // Big documents are written in parts at once, one thread each: parts of
 // about this many bytes of room, no more than the machine's threads.
 constexpr qsizetype kPartRoom = 4 * 1024 * 1024;
-constexpr int kMaxParts = 16;
-
-int machineThreads()
-{
-    static const int threads = qBound(1, int(std::thread::hardware_concurrency()), kMaxParts);
-    return threads;
-}
 
 // Paragraphs [from, to) into a buffer of their own.
 QByteArray paragraphsPart(const Document &doc, qsizetype from, qsizetype to, qsizetype room,
@@ -339,7 +332,7 @@ QByteArray write(const Document &doc)
 
 QByteArray writeInParts(const Document &doc, int parts)
 {
-    return writeDocument(doc, qBound(1, parts, kMaxParts), 1);
+    return writeDocument(doc, qBound(1, parts, kMaxThreads), 1);
 }
 
 } // namespace rtf
