@@ -35,12 +35,12 @@
 //   --mirvo_sizes=a,b     100k,1m,10m (default: all three)
 //   --mirvo_tools=0       leave out the office programs
 //   --mirvo_cache=DIR     where the test files are kept
-#include "DocumentHost.h"
-#include "Engine.h"
-#include "RichTextBox.h"
-#include "Toolbar.h"
+#include "document/DocumentHost.h"
+#include "exercise/Engine.h"
+#include "document/RichTextBox.h"
+#include "platform/Toolbar.h"
 #include "../tests/document/DocumentTestSupport.h"
-#include "frmDocument.h"
+#include "document/frmDocument.h"
 
 #include "big_documents_corpus.h"
 #include "big_documents_process.h"

@@ -1,10 +1,10 @@
 // Offscreen, on the real control. Sizes are in bytes of text.
-#include "DocumentHost.h"
-#include "Engine.h"
-#include "RichTextBox.h"
-#include "Toolbar.h"
+#include "document/DocumentHost.h"
+#include "exercise/Engine.h"
+#include "document/RichTextBox.h"
+#include "platform/Toolbar.h"
 #include "../tests/document/DocumentTestSupport.h"
-#include "frmDocument.h"
+#include "document/frmDocument.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

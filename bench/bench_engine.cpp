@@ -2,7 +2,7 @@
 // characters, on an in-memory control, next to the floor: splitting the same
 // text on spaces and joining it back. "MB/s" counts 10^6 characters a second.
 #include "BenchVocabulary.h"
-#include "Engine.h"
+#include "exercise/Engine.h"
 
 #include <benchmark/benchmark.h>
 

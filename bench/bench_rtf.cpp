@@ -9,8 +9,8 @@
 // part of reading. "MB/s" counts 10^6 bytes of RTF a second.
 // With MIRVO_BENCH_RTF_DIR set, the RTF files are kept in that folder and
 // taken from there on the next run instead of being made again.
-#include "RtfModel.h"
-#include "RtfPieces.h"
+#include "rtf/RtfModel.h"
+#include "rtf/RtfPieces.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,8 +9,8 @@
 // difference is the start-up work itself. The platform plugin is the one in
 // QT_QPA_PLATFORM (offscreen when unset); run under Xvfb with
 // QT_QPA_PLATFORM=xcb to include a real window system.
-#include "DocumentHost.h"
-#include "Module1.h"
+#include "document/DocumentHost.h"
+#include "app/Module1.h"
 
 #include <QApplication>
 #include <QLabel>

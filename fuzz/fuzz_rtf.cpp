@@ -1,8 +1,8 @@
 // libFuzzer entry: reading must never crash, hang or grow without bound, and
 // what the reader made must come back unchanged through the writer. Reading
 // in small pieces must give exactly what reading in one go gives.
-#include "RtfModel.h"
-#include "RtfPieces.h"
+#include "rtf/RtfModel.h"
+#include "rtf/RtfPieces.h"
 
 #include <cstdio>
 #include <cstdlib>

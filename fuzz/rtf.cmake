@@ -5,7 +5,7 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   file(GLOB fuzz_rtf_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/rtf/*.cpp)
   add_executable(fuzz_rtf ${CMAKE_CURRENT_LIST_DIR}/fuzz_rtf.cpp ${fuzz_rtf_sources})
   set_target_properties(fuzz_rtf PROPERTIES AUTOMOC OFF)
-  target_include_directories(fuzz_rtf PRIVATE ${PROJECT_SOURCE_DIR}/src/rtf)
+  target_include_directories(fuzz_rtf PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(fuzz_rtf PRIVATE -g -O1 -fno-omit-frame-pointer
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
   target_link_options(fuzz_rtf PRIVATE -fsanitize=fuzzer,address,undefined)

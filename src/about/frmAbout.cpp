@@ -1,11 +1,11 @@
-#include "frmAbout.h"
+#include "about/frmAbout.h"
 
-#include "Launcher.h"
-#include "MessageBox.h"
-#include "Policy.h"
-#include "Registry.h"
-#include "SystemFont.h"
-#include "Twips.h"
+#include "platform/Launcher.h"
+#include "platform/MessageBox.h"
+#include "platform/Policy.h"
+#include "platform/Registry.h"
+#include "platform/SystemFont.h"
+#include "platform/Twips.h"
 
 #include <QIcon>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
-#include "MdiClient.h"
+#include "app/MdiClient.h"
 
-#include "ToolbarIcons.h"
+#include "platform/ToolbarIcons.h"
 
 #include <QIcon>
 #include <QMdiSubWindow>

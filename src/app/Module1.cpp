@@ -1,10 +1,10 @@
-#include "Module1.h"
+#include "app/Module1.h"
 
-#include "DeferredIconStyle.h"
-#include "SettingsStore.h"
-#include "ToolbarIcons.h"
-#include "frmMain.h"
-#include "frmSplash.h"
+#include "platform/DeferredIconStyle.h"
+#include "platform/SettingsStore.h"
+#include "platform/ToolbarIcons.h"
+#include "app/frmMain.h"
+#include "app/frmSplash.h"
 
 #include <QApplication>
 

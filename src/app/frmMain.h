@@ -3,8 +3,8 @@
 // its dispatch, the menu bar, the status bar, the placement kept in the
 // settings store, and the tables of the exercise engine shared by all
 // documents.
-#include "DocumentHost.h"
-#include "Engine.h"
+#include "document/DocumentHost.h"
+#include "exercise/Engine.h"
 
 #include <QMainWindow>
 #include <QSize>

@@ -1,9 +1,9 @@
-#include "frmSplash.h"
+#include "app/frmSplash.h"
 
-#include "Module1.h"
-#include "SystemFont.h"
-#include "ToolbarIcons.h"
-#include "Twips.h"
+#include "app/Module1.h"
+#include "platform/SystemFont.h"
+#include "platform/ToolbarIcons.h"
+#include "platform/Twips.h"
 
 #include <QGuiApplication>
 #include <QLabel>

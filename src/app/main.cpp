@@ -1,6 +1,6 @@
 // The executable: a QApplication named after the program, then Main, then
 // the event loop until the main window closes.
-#include "Module1.h"
+#include "app/Module1.h"
 
 #include <QApplication>
 

@@ -1,3 +1,3 @@
-#include "DocumentHost.h"
+#include "document/DocumentHost.h"
 
 DocumentHost *MainWindow = nullptr;

@@ -1,9 +1,9 @@
-#include "FormattingCommands.h"
+#include "document/FormattingCommands.h"
 
-#include "Control.h"
-#include "Policy.h"
-#include "RichTextBox.h"
-#include "Toolbar.h"
+#include "exercise/Control.h"
+#include "platform/Policy.h"
+#include "document/RichTextBox.h"
+#include "platform/Toolbar.h"
 
 #include <optional>
 

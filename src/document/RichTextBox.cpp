@@ -1,9 +1,9 @@
-#include "RichTextBox.h"
+#include "document/RichTextBox.h"
 
-#include "RtfAdapter.h"
-#include "RtfModel.h"
-#include "TextFile.h"
-#include "Twips.h"
+#include "document/RtfAdapter.h"
+#include "rtf/RtfModel.h"
+#include "document/TextFile.h"
+#include "platform/Twips.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>

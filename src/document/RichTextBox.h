@@ -3,7 +3,7 @@
 // offers the control operations with their own names; geometry is in twips,
 // text uses CR LF between paragraphs, and a request it cannot carry out
 // throws ControlError and changes nothing.
-#include "Control.h"
+#include "exercise/Control.h"
 
 #include <QList>
 #include <QRect>

@@ -1,4 +1,4 @@
-#include "RtfAdapter.h"
+#include "document/RtfAdapter.h"
 
 #include <QColor>
 #include <QTextBlock>

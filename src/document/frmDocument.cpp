@@ -1,10 +1,10 @@
-#include "frmDocument.h"
+#include "document/frmDocument.h"
 
-#include "DocumentHost.h"
-#include "Policy.h"
-#include "RichTextBox.h"
-#include "Toolbar.h"
-#include "Twips.h"
+#include "document/DocumentHost.h"
+#include "platform/Policy.h"
+#include "document/RichTextBox.h"
+#include "platform/Toolbar.h"
+#include "platform/Twips.h"
 
 #include <QResizeEvent>
 

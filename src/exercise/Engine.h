@@ -2,8 +2,8 @@
 // The exercise engine: the shuffled draw, the gap marker, the gap-fill
 // generator, the sentence shredder and the text snapshot. It works on the
 // control interface and on tables that the main window owns.
-#include "Control.h"
-#include "WordItems.h"
+#include "exercise/Control.h"
+#include "exercise/WordItems.h"
 
 #include <QString>
 #include <QStringList>
@@ -87,4 +87,4 @@ void RestoreText(const ActiveControl &active, const EngineTables &tables);
 // items kept, but an empty text gives an empty list.
 QStringList SplitWordItems(const QString &text);
 
-#include "ShuffledDraw.inl"
+#include "exercise/ShuffledDraw.inl"

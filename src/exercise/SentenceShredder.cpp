@@ -1,5 +1,5 @@
-#include "Engine.h"
-#include "WordItems.h"
+#include "exercise/Engine.h"
+#include "exercise/WordItems.h"
 
 using exercise_detail::forEachWordItem;
 using exercise_detail::requireActive;

@@ -1,4 +1,4 @@
-#include "Engine.h"
+#include "exercise/Engine.h"
 
 void TakeSnapshot(ExerciseControl &document, EngineTables &tables)
 {

@@ -1,4 +1,4 @@
-#include "WordItems.h"
+#include "exercise/WordItems.h"
 
 namespace {
 

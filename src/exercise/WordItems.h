@@ -2,7 +2,7 @@
 // Splitting without allocating: hands out the word items of a text as views
 // into it. Every space separates, consecutive spaces give empty items, an
 // empty text gives no items at all.
-#include "Control.h"
+#include "exercise/Control.h"
 
 #include <QString>
 #include <QStringList>

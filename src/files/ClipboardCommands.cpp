@@ -1,9 +1,9 @@
-#include "ClipboardCommands.h"
+#include "files/ClipboardCommands.h"
 
-#include "Clipboard.h"
-#include "Control.h"
-#include "Policy.h"
-#include "RichTextBox.h"
+#include "platform/Clipboard.h"
+#include "exercise/Control.h"
+#include "platform/Policy.h"
+#include "document/RichTextBox.h"
 
 RichTextBox *ClipboardCommands::editor() const
 {

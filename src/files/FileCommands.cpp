@@ -1,11 +1,11 @@
-#include "FileCommands.h"
+#include "files/FileCommands.h"
 
-#include "CommonDialog.h"
-#include "Engine.h"
-#include "MessageBox.h"
-#include "Policy.h"
-#include "RichTextBox.h"
-#include "frmDocument.h"
+#include "platform/CommonDialog.h"
+#include "exercise/Engine.h"
+#include "platform/MessageBox.h"
+#include "platform/Policy.h"
+#include "document/RichTextBox.h"
+#include "document/frmDocument.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "DeferredIconStyle.h"
+#include "platform/DeferredIconStyle.h"
 
 #include <QApplication>
 #include <QIconEngine>

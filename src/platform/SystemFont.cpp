@@ -1,4 +1,4 @@
-#include "SystemFont.h"
+#include "platform/SystemFont.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "Toolbar.h"
+#include "platform/Toolbar.h"
 
-#include "Twips.h"
+#include "platform/Twips.h"
 
 #include <QButtonGroup>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ToolbarIcons.h"
+#include "platform/ToolbarIcons.h"
 
 #include "BakedIcons.h"
 

@@ -1,4 +1,4 @@
-#include "RtfCodepage.h"
+#include "rtf/RtfCodepage.h"
 
 #include <QStringDecoder>
 #include <QMutex>

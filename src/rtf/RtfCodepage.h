@@ -1,6 +1,6 @@
 #pragma once
 // Code pages of RTF (\ansicpg, \fcharset, \cpg) mapped onto Qt's converters.
-#include "RtfScan.h"
+#include "rtf/RtfScan.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "RtfModel.h"
+#include "rtf/RtfModel.h"
 
 #include <QHash>
 #include <cmath>

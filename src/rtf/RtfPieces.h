@@ -2,7 +2,7 @@
 // The reader's two ways, and the writer's, for tests and benchmarks: read()
 // and write() take the one that suits the size and the machine; these take
 // one of them whatever the size. Their results are always equal.
-#include "RtfModel.h"
+#include "rtf/RtfModel.h"
 
 namespace rtf {
 

@@ -9,10 +9,10 @@
 // state there fits, the piece's result is taken with the unknown formats
 // filled in; if not, that piece is read again the ordinary way. The result
 // is the same as reading the whole input in one go.
-#include "RtfCodepage.h"
-#include "RtfModel.h"
-#include "RtfPieces.h"
-#include "RtfTokenizer.h"
+#include "rtf/RtfCodepage.h"
+#include "rtf/RtfModel.h"
+#include "rtf/RtfPieces.h"
+#include "rtf/RtfTokenizer.h"
 
 #include <QHash>
 #include <QScopeGuard>

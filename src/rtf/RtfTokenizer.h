@@ -1,7 +1,7 @@
 #pragma once
 // Splits RTF bytes into tokens. No allocation per token: names and text are
 // views into the input. Inline, because it runs once per token.
-#include "RtfScan.h"
+#include "rtf/RtfScan.h"
 
 #include <QByteArrayView>
 

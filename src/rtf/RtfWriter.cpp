@@ -1,8 +1,8 @@
 // The writer: one font table and colour table built from the runs, then each
 // paragraph as \pard, its alignment, its runs in groups and \par.
-#include "RtfCodepage.h"
-#include "RtfModel.h"
-#include "RtfPieces.h"
+#include "rtf/RtfCodepage.h"
+#include "rtf/RtfModel.h"
+#include "rtf/RtfPieces.h"
 
 #include <QHash>
 #include <QScopeGuard>

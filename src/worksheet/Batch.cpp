@@ -1,10 +1,10 @@
-#include "Batch.h"
+#include "worksheet/Batch.h"
 
-#include "Exercises.h"
-#include "Options.h"
-#include "Random.h"
-#include "Render.h"
-#include "RichTextBox.h"
+#include "worksheet/Exercises.h"
+#include "worksheet/Options.h"
+#include "worksheet/Random.h"
+#include "worksheet/Render.h"
+#include "document/RichTextBox.h"
 
 #include <QCoreApplication>
 #include <QDir>

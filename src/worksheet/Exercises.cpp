@@ -1,7 +1,7 @@
-#include "Exercises.h"
+#include "worksheet/Exercises.h"
 
-#include "Random.h"
-#include "TextControl.h"
+#include "worksheet/Random.h"
+#include "worksheet/TextControl.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #pragma once
 // The three commands of the worksheet program on one document text: the
 // engine's own routines, run on an in-memory control, plus the answer keys.
-#include "Engine.h"
+#include "exercise/Engine.h"
 
 #include <QList>
 #include <QString>

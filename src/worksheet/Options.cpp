@@ -1,4 +1,4 @@
-#include "Options.h"
+#include "worksheet/Options.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "Random.h"
+#include "worksheet/Random.h"
 
 namespace worksheet {
 

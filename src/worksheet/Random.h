@@ -1,6 +1,6 @@
 #pragma once
 // Generators for the worksheet program, next to the process generator Rnd().
-#include "Engine.h"
+#include "exercise/Engine.h"
 
 namespace worksheet {
 

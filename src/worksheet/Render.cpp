@@ -1,8 +1,8 @@
-#include "Render.h"
+#include "worksheet/Render.h"
 
-#include "RichTextBox.h"
-#include "RtfAdapter.h"
-#include "RtfModel.h"
+#include "document/RichTextBox.h"
+#include "document/RtfAdapter.h"
+#include "rtf/RtfModel.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 // Turning a finished worksheet into the bytes of an output file: RTF as the
 // editor saves it, plain text, or a PDF printed as the editor prints.
-#include "Exercises.h"
-#include "Options.h"
+#include "worksheet/Exercises.h"
+#include "worksheet/Options.h"
 
 #include <QByteArray>
 #include <QString>

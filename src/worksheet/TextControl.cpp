@@ -1,4 +1,4 @@
-#include "TextControl.h"
+#include "worksheet/TextControl.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // The document text held in memory, with a selection: the control that the
 // worksheet program runs the exercise commands on, so that they change the
 // text exactly as they change an open document.
-#include "Control.h"
+#include "exercise/Control.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 // mirvo-worksheet: worksheets from the command line, made by Mirvo's own
 // exercise engine and rich-text control.
-#include "Batch.h"
+#include "worksheet/Batch.h"
 
 #include <QApplication>
 

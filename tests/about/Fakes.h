@@ -2,9 +2,9 @@
 // Stand-ins for what cannot run here: the Windows registry, the file system
 // as seen by the About box, and the start of another program. Plus a driver
 // that closes and counts the message boxes shown while it runs.
-#include "Launcher.h"
-#include "MessageBox.h"
-#include "Registry.h"
+#include "platform/Launcher.h"
+#include "platform/MessageBox.h"
+#include "platform/Registry.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,8 +2,8 @@
 // information button against a registry, file test and launcher held in
 // memory, and the registry lookup itself.
 #include "Fakes.h"
-#include "Twips.h"
-#include "frmAbout.h"
+#include "platform/Twips.h"
+#include "about/frmAbout.h"
 
 #include <QFile>
 #include <QFontInfo>

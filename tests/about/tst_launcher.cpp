@@ -1,6 +1,6 @@
 // The real launcher and file test: a program is started as it is, without
 // a shell and without arguments, and not waited for.
-#include "Launcher.h"
+#include "platform/Launcher.h"
 
 #include <QDir>
 #include <QFile>

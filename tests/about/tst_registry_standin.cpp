@@ -2,8 +2,8 @@
 // plus the system-information program found on the search path. Tried
 // through the registry calls and through the About box that uses them.
 #include "Fakes.h"
-#include "Registry.h"
-#include "frmAbout.h"
+#include "platform/Registry.h"
+#include "about/frmAbout.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #pragma once
 // Shared set-up of the shell's tests: a settings folder of the test's own,
 // created before the application object, and the start and end of a run.
-#include "DocumentHost.h"
-#include "Module1.h"
-#include "frmMain.h"
+#include "document/DocumentHost.h"
+#include "app/Module1.h"
+#include "app/frmMain.h"
 
 #include <QApplication>
 #include <QPointer>

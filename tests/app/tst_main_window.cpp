@@ -2,11 +2,11 @@
 // View toggles, the window list, the arrangements and the menu shortcuts
 // while an editor has the focus.
 #include "AppTest.h"
-#include "RichTextBox.h"
-#include "StatusBar.h"
-#include "Toolbar.h"
-#include "Twips.h"
-#include "frmDocument.h"
+#include "document/RichTextBox.h"
+#include "app/StatusBar.h"
+#include "platform/Toolbar.h"
+#include "platform/Twips.h"
+#include "document/frmDocument.h"
 
 #include <QClipboard>
 #include <QLabel>

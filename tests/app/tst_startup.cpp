@@ -1,11 +1,11 @@
 // Start-up and the main window's lifetime: the order of Main, the splash
 // screen, the placement kept in the settings store.
 #include "AppTest.h"
-#include "RichTextBox.h"
-#include "ToolbarIcons.h"
-#include "Twips.h"
-#include "frmDocument.h"
-#include "frmSplash.h"
+#include "document/RichTextBox.h"
+#include "platform/ToolbarIcons.h"
+#include "platform/Twips.h"
+#include "document/frmDocument.h"
+#include "app/frmSplash.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

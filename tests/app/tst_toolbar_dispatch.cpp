@@ -1,10 +1,10 @@
 // The toolbar: its 23 entries and the dispatch of a click by the button's
 // key to exactly one action, on the active document.
 #include "AppTest.h"
-#include "RichTextBox.h"
-#include "Toolbar.h"
-#include "ToolbarIcons.h"
-#include "frmDocument.h"
+#include "document/RichTextBox.h"
+#include "platform/Toolbar.h"
+#include "platform/ToolbarIcons.h"
+#include "document/frmDocument.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>

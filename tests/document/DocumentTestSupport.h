@@ -1,9 +1,9 @@
 #pragma once
 // Shared by the document tests and benchmarks: a stand-in main window that
 // holds a real toolbar with the six formatting buttons, and a selection helper.
-#include "DocumentHost.h"
-#include "RichTextBox.h"
-#include "Toolbar.h"
+#include "document/DocumentHost.h"
+#include "document/RichTextBox.h"
+#include "platform/Toolbar.h"
 
 #include <QIcon>
 #include <QTextCursor>

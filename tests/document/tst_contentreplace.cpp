@@ -2,7 +2,7 @@
 // assignment): the caret ends at the start with nothing selected, one
 // SelChange is reported, the content and its formatting are complete, and
 // the layout reaches the last paragraph once the event loop has run.
-#include "RichTextBox.h"
+#include "document/RichTextBox.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>

@@ -1,6 +1,6 @@
 // LoadFile, SaveFile and SelPrint on real files in a temporary folder and a
 // real PDF read back with pdftotext.
-#include "RichTextBox.h"
+#include "document/RichTextBox.h"
 #include "DocumentTestSupport.h"
 
 #include <QDir>

@@ -1,12 +1,12 @@
 // The document window's layout in twips, and the formatting commands with
 // the toolbar state that follows the selection, on real widgets and a real
 // toolbar held by a small stand-in for the main window.
-#include "DocumentHost.h"
-#include "FormattingCommands.h"
-#include "RichTextBox.h"
+#include "document/DocumentHost.h"
+#include "document/FormattingCommands.h"
+#include "document/RichTextBox.h"
 #include "DocumentTestSupport.h"
-#include "Toolbar.h"
-#include "frmDocument.h"
+#include "platform/Toolbar.h"
+#include "document/frmDocument.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>

@@ -2,9 +2,9 @@
 // tri-state attributes, alignment, SelRTF between two controls, SelChange,
 // geometry in twips, the initial font, and the editor keeping away from the
 // clipboard.
-#include "RichTextBox.h"
+#include "document/RichTextBox.h"
 #include "DocumentTestSupport.h"
-#include "Twips.h"
+#include "platform/Twips.h"
 
 #include <QAction>
 #include <QApplication>

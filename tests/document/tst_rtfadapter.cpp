@@ -1,8 +1,8 @@
 // The adapter between QTextDocument and the RTF model, both ways, alone and
 // through the RTF writer and reader.
-#include "RichTextBox.h"
-#include "RtfAdapter.h"
-#include "RtfModel.h"
+#include "document/RichTextBox.h"
+#include "document/RtfAdapter.h"
+#include "rtf/RtfModel.h"
 
 #include <QTest>
 #include <QTextBlock>

@@ -1,7 +1,7 @@
 #pragma once
 // The in-memory control the engine tests run on, and a generator fake that
 // hands out chosen values.
-#include "Engine.h"
+#include "exercise/Engine.h"
 
 #include <QList>
 #include <algorithm>

@@ -1,6 +1,6 @@
 // Prints the word list of the first gap-fill made in this process, on the
 // process-wide generator. With --shred-first a shredding comes before it.
-#include "Engine.h"
+#include "exercise/Engine.h"
 #include "MemoryControl.h"
 
 #include <QCoreApplication>

@@ -2,13 +2,13 @@
 // Shared set-up of the file and clipboard command tests: a real main window
 // stored in MainWindow, its menu entries and toolbar buttons, and a script
 // that answers the modal dialogs and message boxes as a user would.
-#include "DocumentHost.h"
-#include "RichTextBox.h"
-#include "SettingsStore.h"
+#include "document/DocumentHost.h"
+#include "document/RichTextBox.h"
+#include "platform/SettingsStore.h"
 #include "TestFiles.h"
-#include "Toolbar.h"
-#include "frmDocument.h"
-#include "frmMain.h"
+#include "platform/Toolbar.h"
+#include "document/frmDocument.h"
+#include "app/frmMain.h"
 
 #include <QAbstractButton>
 #include <QApplication>

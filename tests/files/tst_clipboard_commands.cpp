@@ -1,7 +1,7 @@
 // Edit > Cut, Copy and Paste through a real main window and the real
 // clipboard: the in-process one when headless, the X clipboard (read and
 // written by xclip, another program) when run under a display.
-#include "Clipboard.h"
+#include "platform/Clipboard.h"
 #include "FilesTest.h"
 
 #include <QClipboard>

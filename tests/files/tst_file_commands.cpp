@@ -2,10 +2,10 @@
 // main window: its menu entries and toolbar buttons, Qt's own file and print
 // dialogs driven as a user would, real files in a temporary folder, printing
 // to a real PDF.
-#include "CommonDialog.h"
-#include "Engine.h"
+#include "platform/CommonDialog.h"
+#include "exercise/Engine.h"
 #include "FilesTest.h"
-#include "MessageBox.h"
+#include "platform/MessageBox.h"
 
 #include <QPrinter>
 

@@ -1,6 +1,6 @@
 // The clipboard helper on the real clipboard: the in-process one offscreen,
 // the X clipboard (checked with xclip) when run under a display.
-#include "Clipboard.h"
+#include "platform/Clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 // The common dialog on Qt's real file and print dialogs, driven offscreen.
-#include "CommonDialog.h"
+#include "platform/CommonDialog.h"
 #include "ModalDriver.h"
 
 #include <QAbstractPrintDialog>

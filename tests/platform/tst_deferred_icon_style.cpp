@@ -1,6 +1,6 @@
 // The application style's standard icons: the same pictures as the style
 // it wraps, read only when first used.
-#include "DeferredIconStyle.h"
+#include "platform/DeferredIconStyle.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -1,5 +1,5 @@
 // The program's message box: modal, OK only, no icon, title "Mirvo".
-#include "MessageBox.h"
+#include "platform/MessageBox.h"
 #include "ModalDriver.h"
 
 #include <QAbstractButton>

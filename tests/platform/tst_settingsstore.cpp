@@ -1,5 +1,5 @@
 // The settings store on the real QSettings, redirected to a temporary folder.
-#include "SettingsStore.h"
+#include "platform/SettingsStore.h"
 
 #include <QApplication>
 #include <QFile>

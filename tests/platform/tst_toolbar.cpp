@@ -1,8 +1,8 @@
 // The toolbar control: plain buttons keep their look on a click, the
 // alignment group presses the clicked member, ButtonClick comes once per click.
-#include "Toolbar.h"
+#include "platform/Toolbar.h"
 #include "BakedIcons.h"
-#include "ToolbarIcons.h"
+#include "platform/ToolbarIcons.h"
 
 #include <QAccessible>
 #include <QButtonGroup>

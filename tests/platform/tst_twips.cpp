@@ -1,5 +1,5 @@
 // Twips and pixels through the screen's logical resolution.
-#include "Twips.h"
+#include "platform/Twips.h"
 
 #include <QGuiApplication>
 #include <QScreen>

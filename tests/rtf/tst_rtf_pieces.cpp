@@ -3,8 +3,8 @@
 // Tiny pieces put a piece's start at nearly every '{', so that each way a
 // guess about the state there can be wrong is met. Writing in parts gives
 // the same bytes as writing in one go.
-#include "RtfModel.h"
-#include "RtfPieces.h"
+#include "rtf/RtfModel.h"
+#include "rtf/RtfPieces.h"
 
 #include <QDirIterator>
 #include <QRandomGenerator>

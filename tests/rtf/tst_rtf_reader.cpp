@@ -1,6 +1,6 @@
 // The reader on small hand-written documents: text, formatting, code pages,
 // destinations and damaged input.
-#include "RtfModel.h"
+#include "rtf/RtfModel.h"
 
 #include <QtTest>
 

@@ -2,7 +2,7 @@
 // symbols, emoji, braces, backslashes, tabs, line breaks), random attributes
 // and alignments. A model that keeps the model's rules comes back exactly;
 // any other comes back as normalized() says.
-#include "RtfModel.h"
+#include "rtf/RtfModel.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

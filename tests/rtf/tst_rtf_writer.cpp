@@ -1,6 +1,6 @@
 // The writer: what it puts in the file, and that the reader gets the same
 // model back from it.
-#include "RtfModel.h"
+#include "rtf/RtfModel.h"
 
 #include <QtTest>
 

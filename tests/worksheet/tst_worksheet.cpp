@@ -1,8 +1,8 @@
 // mirvo-worksheet through the real program: each command, reproducible
 // orders, versions, answer keys, the output formats, refusals and usage errors.
-#include "Engine.h"
-#include "RichTextBox.h"
-#include "TextControl.h"
+#include "exercise/Engine.h"
+#include "document/RichTextBox.h"
+#include "worksheet/TextControl.h"
 #include "WorksheetRun.h"
 
 #include <QRegularExpression>
