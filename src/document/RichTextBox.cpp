@@ -1,20 +1,19 @@
 #include "document/RichTextBox.h"
 
-#include "document/RtfAdapter.h"
+#include "docfile/DocumentFile.h"
+#include "docfile/DocumentText.h"
+#include "docfile/RtfAdapter.h"
 #include "rtf/RtfModel.h"
-#include "document/TextFile.h"
 #include "platform/Twips.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTimer>
@@ -46,103 +45,6 @@ std::optional<int> alignmentCode(Qt::Alignment a)
     return 0;
 }
 
-// True when the text holds a right-to-left letter, the only thing that makes
-// a paragraph's automatic direction anything but left to right.
-bool hasRightToLeft(QStringView s)
-{
-    const qsizetype n = s.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = s[i].unicode();
-        if (u < 0x0590)
-            continue;
-        char32_t c = u;
-        if (QChar::isHighSurrogate(u) && i + 1 < n && s[i + 1].isLowSurrogate())
-            c = QChar::surrogateToUcs4(u, s[++i].unicode());
-        const QChar::Direction d = QChar::direction(c);
-        if (d == QChar::DirR || d == QChar::DirAL)
-            return true;
-    }
-    return false;
-}
-
-bool hasRightToLeft(const rtf::Document &model)
-{
-    return hasRightToLeft(model.text);
-}
-
-bool isLineBreak(char16_t u)
-{
-    return u == '\r' || u == '\n' || u == QChar::ParagraphSeparator || u == QChar::LineSeparator
-        || u == 0xFDD0 || u == 0xFDD1;
-}
-
-// Without branches, so that a block of characters is tested in one go.
-inline char16_t mayBeBreak(char16_t u)
-{
-    const char16_t pair = char16_t(u & 0xFFFE);
-    return char16_t((u <= u'\r') | (pair == 0x2028) | (pair == 0xFDD0));
-}
-
-// True when the text holds no break other than CR LF. Blocks of characters
-// are tested without branches (the compiler vectorises this), and only a
-// block with a candidate is looked at closely.
-bool isCanonical(const QString &in)
-{
-    constexpr qsizetype Block = 32;
-    const char16_t *d = reinterpret_cast<const char16_t *>(in.constData());
-    const qsizetype n = in.size();
-    qsizetype i = 0;
-    while (i < n) {
-        if (i + Block <= n) {
-            char16_t candidate = 0;
-            for (qsizetype k = 0; k < Block; ++k)
-                candidate |= mayBeBreak(d[i + k]);
-            if (!candidate) {
-                i += Block;
-                continue;
-            }
-        }
-        const qsizetype stop = std::min(n, i + Block);
-        for (; i < stop; ++i) {
-            const char16_t u = d[i];
-            if (!isLineBreak(u))
-                continue;
-            if (u == u'\r' && i + 1 < n && d[i + 1] == u'\n') {
-                ++i;
-                continue;
-            }
-            return false;
-        }
-    }
-    return true;
-}
-
-// The text as a read of Text gives it back: every paragraph or line break
-// (CR LF, lone CR, lone LF, the document's own separators) as CR LF.
-QString normalizedText(const QString &in)
-{
-    if (isCanonical(in))
-        return in;
-    const qsizetype n = in.size();
-    const QChar *d = in.constData();
-    QString out;
-    out.reserve(n + n / 8);
-    // The text between breaks is copied in whole spans.
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = d[i].unicode();
-        if (!mayBeBreak(u) || !isLineBreak(u))
-            continue;
-        out.append(d + start, i - start);
-        if (u == '\r' && i + 1 < n && d[i + 1] == u'\n')
-            ++i;
-        out.append(u"\r\n");
-        start = i + 1;
-    }
-    out.append(d + start, n - start);
-    return out;
-}
-
 // RTF as it came through the clipboard or a string: 7-bit text in which a
 // character beyond ASCII stands for itself, so it becomes a \u escape.
 QByteArray rtfBytes(const QString &s)
@@ -160,15 +62,6 @@ QByteArray rtfBytes(const QString &s)
         }
     }
     return out;
-}
-
-// White space before the header is no text of the document.
-rtf::ReadResult readRtf(QByteArrayView data)
-{
-    qsizetype i = 0;
-    while (i < data.size() && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n'))
-        ++i;
-    return rtf::read(data.sliced(i));
 }
 
 bool isClipboardKey(const QKeyEvent *e)
@@ -216,7 +109,7 @@ RichTextBox::RichTextBox(QWidget *parent) : QTextEdit(parent)
             QTextCursor c(document());
             c.setPosition(position);
             c.setPosition(std::min(position + added, document()->characterCount() - 1), QTextCursor::KeepAnchor);
-            if (hasRightToLeft(c.selectedText()))
+            if (docfile::HasRightToLeft(c.selectedText()))
                 QMetaObject::invokeMethod(this, [this] { setLeftToRight(false); }, Qt::QueuedConnection);
         }
     });
@@ -230,16 +123,7 @@ RichTextBox::~RichTextBox() = default;
 
 QFont RichTextBox::initialFont()
 {
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(14.25);
-    f.setWeight(QFont::Normal);
-    f.setItalic(false);
-    f.setUnderline(false);
-    // Latin text is laid out without OpenType shaping (no kerning pairs or
-    // ligatures), which halves the layout time of long documents; scripts
-    // that need shaping get it all the same. Runs from RTF inherit this.
-    f.setStyleStrategy(QFont::PreferNoShaping);
-    return f;
+    return docfile::InitialFont();
 }
 
 // --- text -------------------------------------------------------------------
@@ -247,14 +131,14 @@ QFont RichTextBox::initialFont()
 QString RichTextBox::Text() const
 {
     if (!m_textCache)
-        m_textCache = normalizedText(m_pending ? *m_pending : document()->toRawText());
+        m_textCache = m_pending ? docfile::NormalizedText(*m_pending) : docfile::DocumentText(*document());
     return *m_textCache;
 }
 
 void RichTextBox::setText(const QString &text)
 {
     // Only string work now; the document is built when something needs it.
-    m_textCache = normalizedText(text);
+    m_textCache = docfile::NormalizedText(text);
     m_pending = text;
     if (!m_buildTimer) {
         m_buildTimer = new QTimer(this);
@@ -274,26 +158,16 @@ void RichTextBox::ensureDocument() const
     m_pending.reset();
     if (m_buildTimer)
         m_buildTimer->stop();
-    const QString cached = m_textCache ? *m_textCache : normalizedText(text);
-    self->replaceContent([self, &text] {
-        self->setLeftToRight(!hasRightToLeft(text));
-        self->document()->setPlainText(text);
-    });
+    const QString cached = m_textCache ? *m_textCache : docfile::NormalizedText(text);
+    self->replaceContent([self, &text] { docfile::SetText(*self->document(), text); });
     m_textCache = cached;
 }
 
-// Without right-to-left letters every paragraph's automatic direction is
-// left to right anyway. Saying so spares the layout a look at each
-// paragraph's text, which it takes for every paragraph after the caret at
-// each keystroke. Changing it lays the document out again.
+// Left to right spares the layout a look at the text of every paragraph
+// after the caret at each keystroke.
 void RichTextBox::setLeftToRight(bool leftToRight)
 {
-    QTextOption option = document()->defaultTextOption();
-    const Qt::LayoutDirection direction = leftToRight ? Qt::LeftToRight : Qt::LayoutDirectionAuto;
-    if (option.textDirection() == direction)
-        return;
-    option.setTextDirection(direction);
-    document()->setDefaultTextOption(option);
+    docfile::SetLeftToRight(*document(), leftToRight);
 }
 
 // Builds new content with the undo history cleared, puts the caret at the
@@ -350,7 +224,7 @@ void RichTextBox::layOutInSteps()
 QString RichTextBox::SelText() const
 {
     ensureDocument();
-    return normalizedText(textCursor().selectedText());
+    return docfile::NormalizedText(textCursor().selectedText());
 }
 
 void RichTextBox::setSelText(const QString &text)
@@ -376,7 +250,7 @@ void RichTextBox::setSelRTF(const QString &rtf)
     QTextCursor c = textCursor();
     const QByteArray bytes = rtfBytes(rtf);
     if (rtf::looksLikeRtf(bytes))
-        InsertModel(c, readRtf(bytes).document);
+        InsertModel(c, docfile::ReadRtf(bytes).document);
     else
         c.insertText(rtf);
     setTextCursor(c);
@@ -563,59 +437,39 @@ void RichTextBox::setSelAlignment(std::optional<int> alignment)
 
 // --- files and printing -----------------------------------------------------
 
+namespace {
+
+// The file layer's failures are the control's.
+template <typename F>
+void asControlError(F &&f)
+{
+    try {
+        f();
+    } catch (const docfile::FileError &e) {
+        throw ControlError(e.what());
+    }
+}
+
+} // namespace
+
 void RichTextBox::LoadFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ControlError("cannot open file for reading");
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw ControlError("cannot read file");
-    file.close();
-
-    if (rtf::looksLikeRtf(data)) {
-        const rtf::ReadResult r = readRtf(data);
-        // The file's bytes are not needed while the document is built.
-        data = QByteArray();
-        m_pending.reset();
-        m_textCache.reset();
-        replaceContent([this, &r] {
-            // One edit block from the clearing on, so that the layout sees a
-            // whole new document and lays it out lazily from the top, as it
-            // does after setPlainText, instead of all at once.
-            QTextCursor c(document());
-            c.beginEditBlock();
-            document()->clear();
-            document()->setDefaultFont(initialFont());
-            setLeftToRight(!hasRightToLeft(r.document));
-            InsertModel(c, r.document);
-            c.endEditBlock();
-        });
+    docfile::Content content;
+    asControlError([&] { content = docfile::ReadFile(path); });
+    if (auto *text = std::get_if<QString>(&content)) {
+        setText(*text);
+        ensureDocument();
         return;
     }
-    std::optional<QString> text = DecodeTextFile(data);
-    if (!text)
-        throw ControlError("file holds neither RTF nor text");
-    setText(*text);
-    ensureDocument();
+    m_pending.reset();
+    m_textCache.reset();
+    replaceContent([this, &content] { docfile::SetModel(*document(), std::get<rtf::Document>(content)); });
 }
 
 void RichTextBox::SaveFile(const QString &path)
 {
     ensureDocument();
-    const QByteArray data = rtf::write(ToModel(*document()));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ControlError("cannot open file for writing");
-    // A write that Qt only buffered fails at the flush, and QSaveFile::commit
-    // does not see that failure: flush here so that a short file never
-    // replaces the old one.
-    if (file.write(data) != data.size() || !file.flush()) {
-        file.cancelWriting();
-        throw ControlError("cannot write file");
-    }
-    if (!file.commit())
-        throw ControlError("cannot complete file");
+    asControlError([&] { docfile::SaveFile(*document(), path); });
 }
 
 void RichTextBox::SelPrint(QPrinter *printer)
@@ -623,16 +477,7 @@ void RichTextBox::SelPrint(QPrinter *printer)
     if (!printer)
         throw ControlError("no printer");
     ensureDocument();
-    const QTextCursor c = textCursor();
-    if (c.hasSelection()) {
-        QTextDocument part;
-        part.setDefaultFont(document()->defaultFont());
-        QTextCursor(&part).insertFragment(c.selection());
-        part.print(printer);
-    } else {
-        std::unique_ptr<QTextDocument> copy(document()->clone());
-        copy->print(printer);
-    }
+    docfile::Print(*document(), printer, textCursor());
 }
 
 // --- geometry ---------------------------------------------------------------

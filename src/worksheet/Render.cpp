@@ -1,7 +1,7 @@
 #include "worksheet/Render.h"
 
 #include "document/RichTextBox.h"
-#include "document/RtfAdapter.h"
+#include "docfile/RtfAdapter.h"
 #include "rtf/RtfModel.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // The adapter between QTextDocument and the RTF model, both ways, alone and
 // through the RTF writer and reader.
 #include "document/RichTextBox.h"
-#include "document/RtfAdapter.h"
+#include "docfile/RtfAdapter.h"
 #include "rtf/RtfModel.h"
 
 #include <QTest>

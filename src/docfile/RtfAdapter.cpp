@@ -1,4 +1,4 @@
-#include "document/RtfAdapter.h"
+#include "docfile/RtfAdapter.h"
 
 #include <QColor>
 #include <QTextBlock>

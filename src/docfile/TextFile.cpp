@@ -1,4 +1,4 @@
-#include "document/TextFile.h"
+#include "docfile/TextFile.h"
 
 #include <QStringDecoder>
 

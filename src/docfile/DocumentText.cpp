@@ -1,0 +1,116 @@
+#include "docfile/DocumentText.h"
+
+#include <QTextDocument>
+#include <QTextOption>
+#include <algorithm>
+
+namespace docfile {
+
+namespace {
+
+bool isLineBreak(char16_t u)
+{
+    return u == '\r' || u == '\n' || u == QChar::ParagraphSeparator || u == QChar::LineSeparator
+        || u == 0xFDD0 || u == 0xFDD1;
+}
+
+// Without branches, so that a block of characters is tested in one go.
+inline char16_t mayBeBreak(char16_t u)
+{
+    const char16_t pair = char16_t(u & 0xFFFE);
+    return char16_t((u <= u'\r') | (pair == 0x2028) | (pair == 0xFDD0));
+}
+
+// True when the text holds no break other than CR LF. Blocks of characters
+// are tested without branches (the compiler vectorises this), and only a
+// block with a candidate is looked at closely.
+bool isCanonical(const QString &in)
+{
+    constexpr qsizetype Block = 32;
+    const char16_t *d = reinterpret_cast<const char16_t *>(in.constData());
+    const qsizetype n = in.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (i + Block <= n) {
+            char16_t candidate = 0;
+            for (qsizetype k = 0; k < Block; ++k)
+                candidate |= mayBeBreak(d[i + k]);
+            if (!candidate) {
+                i += Block;
+                continue;
+            }
+        }
+        const qsizetype stop = std::min(n, i + Block);
+        for (; i < stop; ++i) {
+            const char16_t u = d[i];
+            if (!isLineBreak(u))
+                continue;
+            if (u == u'\r' && i + 1 < n && d[i + 1] == u'\n') {
+                ++i;
+                continue;
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString NormalizedText(const QString &in)
+{
+    if (isCanonical(in))
+        return in;
+    const qsizetype n = in.size();
+    const QChar *d = in.constData();
+    QString out;
+    out.reserve(n + n / 8);
+    // The text between breaks is copied in whole spans.
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = d[i].unicode();
+        if (!mayBeBreak(u) || !isLineBreak(u))
+            continue;
+        out.append(d + start, i - start);
+        if (u == '\r' && i + 1 < n && d[i + 1] == u'\n')
+            ++i;
+        out.append(u"\r\n");
+        start = i + 1;
+    }
+    out.append(d + start, n - start);
+    return out;
+}
+
+QString DocumentText(const QTextDocument &doc)
+{
+    return NormalizedText(doc.toRawText());
+}
+
+bool HasRightToLeft(QStringView s)
+{
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = s[i].unicode();
+        if (u < 0x0590)
+            continue;
+        char32_t c = u;
+        if (QChar::isHighSurrogate(u) && i + 1 < n && s[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(u, s[++i].unicode());
+        const QChar::Direction d = QChar::direction(c);
+        if (d == QChar::DirR || d == QChar::DirAL)
+            return true;
+    }
+    return false;
+}
+
+void SetLeftToRight(QTextDocument &doc, bool leftToRight)
+{
+    QTextOption option = doc.defaultTextOption();
+    const Qt::LayoutDirection direction = leftToRight ? Qt::LeftToRight : Qt::LayoutDirectionAuto;
+    if (option.textDirection() == direction)
+        return;
+    option.setTextDirection(direction);
+    doc.setDefaultTextOption(option);
+}
+
+} // namespace docfile

@@ -1,0 +1,26 @@
+#pragma once
+// The rules for a document's text that hold for every QTextDocument, with
+// or without a widget: paragraph breaks as CR LF, and the text direction.
+#include <QString>
+#include <QStringView>
+
+class QTextDocument;
+
+namespace docfile {
+
+// The text with every paragraph or line break (CR LF, lone CR, lone LF, the
+// document's own separators) as CR LF.
+QString NormalizedText(const QString &text);
+// The whole document as plain text, paragraphs (and line breaks) as CR LF.
+QString DocumentText(const QTextDocument &doc);
+
+// True when the text holds a right-to-left letter, the only thing that makes
+// a paragraph's automatic direction anything but left to right.
+bool HasRightToLeft(QStringView text);
+// Lays every paragraph out left to right, or in its own automatic direction.
+// Without right-to-left letters the automatic direction is left to right
+// anyway; saying so spares the layout a look at each paragraph's text.
+// Changing it lays the document out again.
+void SetLeftToRight(QTextDocument &doc, bool leftToRight);
+
+} // namespace docfile
