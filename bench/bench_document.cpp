@@ -56,7 +56,7 @@ frmDocument *formattedDocument(qsizetype bytes)
     slot = std::make_unique<frmDocument>();
     RichTextBox *box = slot->rtfText;
     box->setText(plainText(bytes));
-    box->ensureDocument();
+    box->document();
     QTextDocument *doc = box->document();
     QTextCursor c(doc);
     c.beginEditBlock();
@@ -116,7 +116,7 @@ void BM_AssignOnce(benchmark::State &state)
     RichTextBox *box = w.doc.rtfText;
     for (auto _ : state) {
         box->setText(text);
-        box->ensureDocument();
+        box->document();
         w.settle();
     }
 }
@@ -133,11 +133,11 @@ void BM_GapFill26(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         box->setText(text);
-        box->ensureDocument();
+        box->document();
         w.settle();
         state.ResumeTiming();
         BuildGapFill(active, tables, rnd);
-        box->ensureDocument();
+        box->document();
         w.settle();
     }
     state.counters["gaps"] = tables.GapCount;
@@ -153,7 +153,7 @@ void BM_TextWriteReadPairs(benchmark::State &state)
             box.setText(text);
             benchmark::DoNotOptimize(box.Text());
         }
-        box.ensureDocument();
+        box.document();
     }
 }
 

@@ -163,6 +163,42 @@ void RichTextBox::ensureDocument() const
     m_textCache = cached;
 }
 
+QTextDocument *RichTextBox::document() const
+{
+    ensureDocument();
+    return QTextEdit::document();
+}
+
+QTextCursor RichTextBox::textCursor() const
+{
+    ensureDocument();
+    return QTextEdit::textCursor();
+}
+
+void RichTextBox::setTextCursor(const QTextCursor &cursor)
+{
+    ensureDocument();
+    QTextEdit::setTextCursor(cursor);
+}
+
+QString RichTextBox::toPlainText() const
+{
+    ensureDocument();
+    return QTextEdit::toPlainText();
+}
+
+QString RichTextBox::toHtml() const
+{
+    ensureDocument();
+    return QTextEdit::toHtml();
+}
+
+void RichTextBox::selectAll()
+{
+    ensureDocument();
+    QTextEdit::selectAll();
+}
+
 // Left to right spares the layout a look at the text of every paragraph
 // after the caret at each keystroke.
 void RichTextBox::setLeftToRight(bool leftToRight)

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <functional>
 #include <memory>
@@ -31,10 +32,18 @@ public:
     QString Text() const override;
     // Replaces everything, formatting included; CR LF, lone CR and lone LF
     // all end a paragraph. Cheap: the document is built when first needed
-    // (by any operation of this class, an input event, a paint, or the next
-    // turn of the event loop). QTextEdit's own accessors (document(),
-    // textCursor(), toPlainText()) see the new text after ensureDocument().
+    // (by any operation of this class, the QTextEdit accessors below, an
+    // input event, a paint, or the next turn of the event loop).
     void setText(const QString &text) override;
+
+    // QTextEdit's accessors of the content, which see the text last
+    // assigned: a pending document is built first.
+    QTextDocument *document() const;
+    QTextCursor textCursor() const;
+    void setTextCursor(const QTextCursor &cursor);
+    QString toPlainText() const;
+    QString toHtml() const;
+    void selectAll();
 
     QString SelText() const override;
     // Replaces the selection (or inserts at the caret) as plain text.
@@ -90,9 +99,6 @@ public:
     // The context menu as it would be shown now; the caller owns it.
     QMenu *buildContextMenu(QWidget *parent = nullptr);
 
-    // Builds the document now if an assigned text is still pending.
-    void ensureDocument() const;
-
 signals:
     // Once for each change of the selection or of the caret position.
     void SelChange();
@@ -108,6 +114,9 @@ protected:
     QMimeData *createMimeDataFromSelection() const override;
 
 private:
+    // Builds the document now if an assigned text is still pending.
+    void ensureDocument() const;
+
     struct SelectionSummary;
     const SelectionSummary &summary() const;
     std::optional<bool> attribute(int which) const;

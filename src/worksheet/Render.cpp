@@ -89,7 +89,6 @@ Renderer::~Renderer() = default;
 void Renderer::load(const Sheet &sheet)
 {
     m_box->setText(sheet.text);
-    m_box->ensureDocument();
     if (!sheet.bold.isEmpty()) {
         // As the user would: select each span and switch bold on.
         const PositionMap position(sheet.text);

@@ -165,7 +165,6 @@ State tst_toolbar_dispatch::state() const
 
 void tst_toolbar_dispatch::select(int from, int to)
 {
-    editor->ensureDocument();
     QTextCursor cursor = editor->textCursor();
     cursor.setPosition(from);
     cursor.setPosition(to, QTextCursor::KeepAnchor);

@@ -23,10 +23,9 @@ public:
     Toolbar bar;
 };
 
-// Selects from anchor to position, building a pending text first.
+// Selects from anchor to position.
 inline void select(RichTextBox &box, int anchor, int position)
 {
-    box.ensureDocument();
     QTextCursor c(box.document());
     c.setPosition(anchor);
     c.setPosition(position, QTextCursor::KeepAnchor);

@@ -71,7 +71,6 @@ void tst_ContentReplace::replaceContent()
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     box.setText(QStringLiteral("vecchio testo\r\nda sostituire"));
-    box.ensureDocument();
     QTextCursor end(box.document());
     end.movePosition(QTextCursor::End);
     box.setTextCursor(end);
@@ -84,7 +83,7 @@ void tst_ContentReplace::replaceContent()
     } else {
         expected = paragraphs(n);
         box.setText(expected);
-        box.ensureDocument();
+        QCoreApplication::processEvents(); // the document is built
     }
 
     QCOMPARE(changes.count(), 1);
@@ -137,7 +136,6 @@ void tst_ContentReplace::paragraphDirection()
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     box.setText(initial);
-    box.ensureDocument();
     if (!typed.isEmpty()) {
         box.setFocus();
         for (QChar ch : typed) {

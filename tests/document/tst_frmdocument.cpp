@@ -20,7 +20,6 @@ const QStringList kKeys = {"Bold", "Italic", "Underline", "Align Left", "Center"
 
 void format(RichTextBox *box, int start, int end, bool bold, bool underline)
 {
-    box->ensureDocument();
     QTextCursor c(box->document());
     c.setPosition(start);
     c.setPosition(end, QTextCursor::KeepAnchor);
@@ -32,7 +31,6 @@ void format(RichTextBox *box, int start, int end, bool bold, bool underline)
 
 void align(RichTextBox *box, int block, Qt::Alignment a)
 {
-    box->ensureDocument();
     QTextCursor c(box->document()->findBlockByNumber(block));
     QTextBlockFormat bf;
     bf.setAlignment(a);

@@ -16,13 +16,13 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextLayout>
 
 namespace {
 
 void format(RichTextBox &box, int start, int end, bool bold, bool italic, bool underline)
 {
-    box.ensureDocument();
     QTextCursor c(box.document());
     c.setPosition(start);
     c.setPosition(end, QTextCursor::KeepAnchor);
@@ -35,7 +35,6 @@ void format(RichTextBox &box, int start, int end, bool bold, bool italic, bool u
 
 void align(RichTextBox &box, int block, Qt::Alignment a)
 {
-    box.ensureDocument();
     QTextCursor c(box.document()->findBlockByNumber(block));
     QTextBlockFormat bf;
     bf.setAlignment(a);
@@ -44,7 +43,6 @@ void align(RichTextBox &box, int block, Qt::Alignment a)
 
 QTextCharFormat formatAt(RichTextBox &box, int position)
 {
-    box.ensureDocument();
     QTextCursor c(box.document());
     c.setPosition(position + 1);
     return c.charFormat();
@@ -66,6 +64,8 @@ class tst_RichTextBox : public QObject {
 private slots:
     void text_data();
     void text();
+    void accessorsSeeAssignedText_data();
+    void accessorsSeeAssignedText();
     void textAssignmentDropsFormatting();
     void textWritesStayCheapUntilNeeded();
     void selText();
@@ -123,16 +123,64 @@ void tst_RichTextBox::text()
     QFETCH(int, paragraphs);
     RichTextBox box;
     box.setText("something before\r\nto be replaced");
-    box.ensureDocument();
+    QCoreApplication::processEvents(); // the document is built
     box.setText(written);
     QCOMPARE(box.Text(), read);      // before the document is built
-    box.ensureDocument();
+    QCoreApplication::processEvents();
     QCOMPARE(box.Text(), read);      // from the document itself
     QCOMPARE(box.document()->blockCount(), paragraphs);
     // Writing what was read gives the same again.
     box.setText(box.Text());
-    box.ensureDocument();
+    QCoreApplication::processEvents();
     QCOMPARE(box.Text(), read);
+}
+
+// Right after an assignment, with no turn of the event loop, every accessor
+// that reaches past the control's own operations sees the new text.
+void tst_RichTextBox::accessorsSeeAssignedText_data()
+{
+    QTest::addColumn<QString>("accessor");
+    QTest::newRow("document") << "document";
+    QTest::newRow("toPlainText") << "toPlainText";
+    QTest::newRow("toHtml") << "toHtml";
+    QTest::newRow("textCursor") << "textCursor";
+    QTest::newRow("selectAll") << "selectAll";
+    QTest::newRow("setTextCursor") << "setTextCursor";
+}
+
+void tst_RichTextBox::accessorsSeeAssignedText()
+{
+    QFETCH(QString, accessor);
+    RichTextBox box;
+    box.setText(QStringLiteral("vecchio"));
+    QCoreApplication::processEvents();
+    box.setText(QStringLiteral("uno\r\ndue"));
+    QString seen;
+    if (accessor == "document") {
+        seen = box.document()->toPlainText();
+    } else if (accessor == "toPlainText") {
+        seen = box.toPlainText();
+    } else if (accessor == "toHtml") {
+        QTextDocument html;
+        html.setHtml(box.toHtml());
+        seen = html.toPlainText();
+    } else if (accessor == "textCursor") {
+        QTextCursor c = box.textCursor();
+        c.select(QTextCursor::Document);
+        seen = c.selection().toPlainText();
+    } else if (accessor == "selectAll") {
+        box.selectAll();
+        seen = box.SelText();
+    } else {
+        // A cursor made on the control's document before the build would
+        // point into the old text.
+        QTextCursor c(box.document());
+        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        box.setTextCursor(c);
+        seen = box.SelText();
+    }
+    seen.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QCOMPARE(seen, QStringLiteral("uno\ndue"));
 }
 
 void tst_RichTextBox::textAssignmentDropsFormatting()
@@ -461,7 +509,7 @@ void tst_RichTextBox::selChangeOncePerMove()
         box.setSelBold(true);
     else if (action == "text") {
         box.setText("altro");
-        box.ensureDocument();
+        QCoreApplication::processEvents(); // the document is built
     }
     QCOMPARE(spy.count(), expectedSignals);
 }

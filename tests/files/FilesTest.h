@@ -285,7 +285,6 @@ using testfiles::writeBytes;
 // Selects the first occurrence of word in the editor.
 inline bool selectWord(RichTextBox *editor, const QString &word)
 {
-    editor->ensureDocument();
     QTextCursor c = editor->document()->find(word);
     if (c.isNull())
         return false;

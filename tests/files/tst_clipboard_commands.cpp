@@ -87,7 +87,6 @@ private slots:
         RichTextBox *target = app.editor();
         QVERIFY(target != source);
         target->setText(QStringLiteral("Il cane  abbaia."));
-        target->ensureDocument();
         QTextCursor caret(target->document());
         caret.setPosition(8);
         target->setTextCursor(caret);

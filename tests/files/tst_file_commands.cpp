@@ -34,8 +34,6 @@ const QStringList Filters{QStringLiteral("File mirvo(*.mrv)"), QStringLiteral("T
 
 bool anyFormatting(RichTextBox *editor)
 {
-    // An assigned text goes into the document only when first needed.
-    editor->ensureDocument();
     const QTextDocument *document = editor->document();
     for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
