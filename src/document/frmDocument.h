@@ -2,10 +2,18 @@
 // A document window: one rich-text control filling the client area but for
 // a margin of 100 twips, wrapping 400 twips inside its own width. The main
 // window puts it into an MDI child window.
+#include <QDateTime>
 #include <QWidget>
 #include <optional>
 
 class RichTextBox;
+
+// A file as it stood on disk when the document last read or wrote it.
+struct DiskStamp {
+    QString path; // as the caption names it
+    qint64 size = 0;
+    QDateTime modified;
+};
 
 class frmDocument : public QWidget {
     Q_OBJECT
@@ -17,6 +25,10 @@ public:
     // The window title (of the MDI child window once it holds this one).
     QString Caption() const;
     void setCaption(const QString &caption);
+
+    // The document's file when it was opened or last saved, so that Save
+    // can tell that another program changed it since.
+    std::optional<DiskStamp> fileStamp;
 
     // Client area in twips.
     float ScaleWidth() const;

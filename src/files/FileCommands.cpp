@@ -7,11 +7,58 @@
 #include "document/RichTextBox.h"
 #include "document/frmDocument.h"
 
+#include "rtf/RtfModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 
 namespace {
 // 256: yield the chosen printer; 8: no page-range choice.
 constexpr qint32 PrintFlags = PrinterFlags::ReturnDC + PrinterFlags::NoPageNums;
+
+std::optional<DiskStamp> stampOf(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return std::nullopt;
+    return DiskStamp{path, info.size(), info.lastModified()};
+}
+
+// True when the file at path may be replaced by RTF: it is RTF already, or
+// no regular file is there. A file that cannot be read is not known to be
+// RTF, so it is kept.
+bool holdsRtfOrNothing(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // looksLikeRtf allows white space before "{\rtf"; a few kilobytes are plenty.
+    return rtf::looksLikeRtf(file.read(4096));
+}
+
+// The same folder and name with the extension .mrv.
+QString mrvBeside(const QString &path)
+{
+    const QFileInfo info(path);
+    QString base = info.completeBaseName();
+    if (base.isEmpty())
+        base = info.fileName();
+    return QDir::toNativeSeparators(info.dir().filePath(base + QStringLiteral(".mrv")));
+}
+
+// True when the document's file is no longer as the document last read or
+// wrote it. A file that is gone holds nothing to lose.
+bool changedOnDisk(const frmDocument &document, const QString &path)
+{
+    if (!document.fileStamp || document.fileStamp->path != path)
+        return false;
+    const std::optional<DiskStamp> now = stampOf(path);
+    return now && (now->size != document.fileStamp->size || now->modified != document.fileStamp->modified);
+}
 }
 
 QString FileCommands::FileFilter()
@@ -37,10 +84,11 @@ bool FileCommands::write(frmDocument &document, const QString &path)
 {
     try {
         document.rtfText->SaveFile(path);
-        return true;
     } catch (const ControlError &) {
         return false;
     }
+    document.fileStamp = stampOf(path);
+    return true;
 }
 
 void FileCommands::reportSaveFailure(const QString &path)
@@ -64,20 +112,28 @@ void FileCommands::Open()
     // The dialog's result tells a cancel; the name it keeps from an earlier use does not.
     if (!dialog.ShowOpen() || dialog.FileName().isEmpty())
         return;
-    const QString path = dialog.FileName();
+    OpenPath(dialog.FileName());
+}
 
+void FileCommands::OpenPath(const QString &path)
+{
     frmDocument *document = m_host.ActiveDocument();
     if (!document)
         return;
+    // Taken before the read: a change made while it reads counts as a change.
+    const std::optional<DiskStamp> stamp = stampOf(path);
     try {
         document->rtfText->LoadFile(path);
     } catch (const ControlError &) {
         // The control changed nothing; caption and snapshot stay as they were.
-        ShowMessage(m_host.MessageParent(), tr("Impossibile aprire il file \"%1\".").arg(path));
+        ShowMessage(m_host.MessageParent(),
+                    tr("Impossibile aprire il file \"%1\".").arg(path) + u' '
+                        + tr("Mirvo apre documenti RTF (.mrv, .rtf) e file di testo."));
         return;
     }
     TakeSnapshot(*document->rtfText, m_host.Tables());
     document->setCaption(path);
+    document->fileStamp = stamp;
 }
 
 void FileCommands::Close()
@@ -91,23 +147,45 @@ void FileCommands::Save()
     if (!document)
         return;
     const QString caption = document->Caption();
-    if (caption.left(8) != UntitledMark()) {
-        if (!write(*document, caption))
-            reportSaveFailure(caption);
+    if (caption.left(8) == UntitledMark()) {
+        // Untitled: ask every time, and keep the untitled caption.
+        saveThroughDialog(std::nullopt, false);
         return;
     }
+    // A file of another kind (plain text) is never replaced by RTF: the
+    // document is saved as a new .mrv file beside it, which it then names.
+    if (!holdsRtfOrNothing(caption)) {
+        saveThroughDialog(mrvBeside(caption), true);
+        return;
+    }
+    if (changedOnDisk(*document, caption)
+        && !AskYesNo(m_host.MessageParent(),
+                     tr("Il file \"%1\" è stato modificato da un altro programma dopo l'apertura o "
+                        "l'ultimo salvataggio. Sovrascriverlo?")
+                         .arg(caption)))
+        return;
+    if (!write(*document, caption))
+        reportSaveFailure(caption);
+}
 
-    // Untitled: ask every time, and keep the untitled caption.
+void FileCommands::saveThroughDialog(const std::optional<QString> &proposal, bool retitle)
+{
     prepareFileDialog(tr("Salva"));
     CommonDialog &dialog = m_host.Dialog();
+    if (proposal)
+        dialog.setFileName(*proposal);
     if (!dialog.ShowSave() || dialog.FileName().isEmpty())
         return;
-    document = m_host.ActiveDocument();
+    frmDocument *document = m_host.ActiveDocument();
     if (!document)
         return;
     const QString path = dialog.FileName();
-    if (!write(*document, path))
+    if (!write(*document, path)) {
         reportSaveFailure(path);
+        return;
+    }
+    if (retitle)
+        document->setCaption(path);
 }
 
 void FileCommands::SaveAs()

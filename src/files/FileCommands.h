@@ -4,6 +4,7 @@
 // so that they hold no state of their own and tests can give them any host.
 #include <QCoreApplication>
 #include <QString>
+#include <optional>
 
 class CommonDialog;
 class QWidget;
@@ -47,9 +48,19 @@ public:
     void SaveAs();
     void Print();
 
+    // What Open does once the dialog has given a path: loads the file into
+    // the active document, takes the snapshot and sets the caption, or
+    // shows why the file cannot be opened.
+    void OpenPath(const QString &path);
+
 private:
     void prepareFileDialog(const QString &title);
-    // Writes the document; false when the file could not be written.
+    // Asks for a name through the dialog titled "Salva" (proposing one when
+    // given, else the dialog's last name) and writes there; with retitle the
+    // document takes the new name as its caption.
+    void saveThroughDialog(const std::optional<QString> &proposal, bool retitle);
+    // Writes the document and records the file's stamp; false when the file
+    // could not be written.
     bool write(frmDocument &document, const QString &path);
     void reportSaveFailure(const QString &path);
 

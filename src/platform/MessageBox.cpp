@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
-void ShowMessage(QWidget *parent, const QString &text)
+namespace {
+
+int showBox(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons,
+            QMessageBox::StandardButton safe)
 {
     QMessageBox box(parent);
     box.setObjectName(QLatin1String(MessageBoxName));
@@ -12,9 +15,21 @@ void ShowMessage(QWidget *parent, const QString &text)
     // File names and the like are shown as they are, never read as markup.
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Ok);
+    box.setStandardButtons(buttons);
+    box.setDefaultButton(safe);
+    box.setEscapeButton(safe);
     box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    return box.exec();
+}
+
+} // namespace
+
+void ShowMessage(QWidget *parent, const QString &text)
+{
+    showBox(parent, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool AskYesNo(QWidget *parent, const QString &text)
+{
+    return showBox(parent, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }

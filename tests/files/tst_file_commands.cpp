@@ -27,7 +27,10 @@ using namespace filestest;
 
 namespace {
 
-const QString OpenFailed = QStringLiteral("Impossibile aprire il file \"%1\".");
+const QString OpenFailed =
+    QStringLiteral("Impossibile aprire il file \"%1\". Mirvo apre documenti RTF (.mrv, .rtf) e file di testo.");
+const QString ChangedOnDisk = QStringLiteral("Il file \"%1\" è stato modificato da un altro programma dopo "
+                                             "l'apertura o l'ultimo salvataggio. Sovrascriverlo?");
 const QString SaveFailed = QStringLiteral("Impossibile salvare il file \"%1\".");
 const QString CloseText = QStringLiteral("Aggiunge il codice per 'mnuFileClose_Click'.");
 const QStringList Filters{QStringLiteral("File mirvo(*.mrv)"), QStringLiteral("Tutti i file(*.*)")};
@@ -481,6 +484,182 @@ private slots:
         QVERIFY(anyFormatting(&back));
     }
 
+    // A plain-text file is never replaced by RTF: Save asks for a .mrv name
+    // beside it, as for an untitled document, and the document takes it.
+    void saveOfTextFileAsksForMrv_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("a .txt file") << "appunti.txt" << QByteArray("Il gatto dorme.\r\nSul divano.") << "appunti.mrv";
+        QTest::newRow("a file without extension") << "appunti" << QByteArray("Il gatto dorme.") << "appunti.mrv";
+        QTest::newRow("two dots") << "storia.del.gatto.txt" << QByteArray("Il gatto dorme.") << "storia.del.gatto.mrv";
+        QTest::newRow("plain text named .mrv") << "lettera.mrv" << QByteArray("Caro Mario,") << "lettera.mrv";
+    }
+    void saveOfTextFileAsksForMrv()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, proposed);
+        const QString original = path(name);
+        QVERIFY(writeBytes(original, bytes));
+        {
+            ModalScript script;
+            script.fileDialog(original, nullptr, QStringLiteral("Tutti i file(*.*)"));
+            app.trigger("mnuFileOpen");
+            QVERIFY(script.done());
+        }
+        QVERIFY(selectWord(app.editor(), QStringLiteral("gatto")) || selectWord(app.editor(), QStringLiteral("Caro")));
+        app.editor()->setSelBold(true);
+
+        // Cancelled: nothing is written and the caption stays.
+        Shown shown;
+        {
+            ModalScript script;
+            script.fileDialog(QString(), &shown);
+            app.click(QStringLiteral("Save"));
+            QVERIFY(script.done());
+            QCOMPARE(script.unexpected(), QStringList());
+        }
+        QCOMPARE(shown.title, QStringLiteral("Salva"));
+        QVERIFY(shown.saveMode);
+        QCOMPARE(shown.nameFilters, Filters);
+        QCOMPARE(shown.fileName, path(proposed));
+        QCOMPARE(readBytes(original), bytes);
+        QCOMPARE(app.active()->Caption(), QDir::toNativeSeparators(original));
+
+        // Confirmed with the proposed name (over the file itself only where
+        // the dialog asked and the teacher said yes).
+        {
+            ModalScript script;
+            script.fileDialog(path(proposed));
+            if (proposed == name)
+                script.messageBox(nullptr, QMessageBox::Yes);
+            app.trigger("mnuFileSave");
+            QVERIFY(script.done());
+            QCOMPARE(script.unexpected(), QStringList());
+        }
+        if (proposed != name)
+            QCOMPARE(readBytes(original), bytes);
+        QVERIFY(readBytes(path(proposed)).startsWith("{\\rtf"));
+        QCOMPARE(app.active()->Caption(), QDir::toNativeSeparators(path(proposed)));
+        RichTextBox back;
+        back.LoadFile(path(proposed));
+        QCOMPARE(back.Text(), app.editor()->Text());
+        QVERIFY(anyFormatting(&back));
+
+        // The new file is RTF: the next Save writes it in place.
+        app.editor()->setText(QStringLiteral("seconda versione"));
+        {
+            ModalScript script;
+            app.trigger("mnuFileSave");
+            QCOMPARE(script.unexpected(), QStringList());
+        }
+        QCOMPARE(textOfFile(path(proposed)), QStringLiteral("seconda versione"));
+    }
+
+    // RTF is saved in place whatever the file's extension; so is a file that
+    // is gone, and one whose RTF starts after white space.
+    void saveOfRtfInPlace_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes"); // null: removed before the save
+        QTest::newRow("RTF named .txt") << "testo.txt" << QByteArray("{\\rtf1\\ansi vecchio\\par}");
+        QTest::newRow("RTF after white space") << "testo.doc" << QByteArray("\r\n  {\\rtf1\\ansi vecchio\\par}");
+        QTest::newRow("file removed meanwhile") << "testo.txt" << QByteArray();
+    }
+    void saveOfRtfInPlace()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        const QString file = path(name);
+        QVERIFY(writeBytes(file, bytes.isNull() ? QByteArray("appunti in testo") : bytes));
+        QVERIFY(openFile(file));
+        if (bytes.isNull())
+            QVERIFY(QFile::remove(file));
+        app.editor()->setText(QStringLiteral("nuovo"));
+        {
+            ModalScript script;
+            app.trigger("mnuFileSave");
+            QCOMPARE(script.unexpected(), QStringList());
+        }
+        QCOMPARE(textOfFile(file), QStringLiteral("nuovo"));
+        QCOMPARE(app.active()->Caption(), QDir::toNativeSeparators(file));
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{name});
+    }
+
+    // A file that another program changed since it was opened or last
+    // saved is overwritten only when the teacher says so.
+    void saveOverChangedFile_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("other size, No keeps the other version") << "size" << false;
+        QTest::newRow("other size, Yes writes the document") << "size" << true;
+        QTest::newRow("same size, newer time, No") << "time" << false;
+        QTest::newRow("same size, newer time, Yes") << "time" << true;
+        QTest::newRow("changed after an earlier Save, No") << "after save" << false;
+        QTest::newRow("changed after Save As, No") << "after save as" << false;
+    }
+    void saveOverChangedFile()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, yes);
+        const QString file = path(QStringLiteral("compito.mrv"));
+        const QByteArray original("{\\rtf1\\ansi prima\\par}");
+        QVERIFY(writeBytes(file, original));
+        QVERIFY(openFile(file));
+        app.editor()->setText(QStringLiteral("lavoro in Mirvo"));
+        if (change == QLatin1String("after save") || change == QLatin1String("after save as")) {
+            ModalScript script;
+            if (change == QLatin1String("after save as"))
+                script.fileDialog(file).messageBox(nullptr, QMessageBox::Yes);
+            app.trigger(change == QLatin1String("after save") ? "mnuFileSave" : "mnuFileSaveAs");
+            QVERIFY(script.done());
+            QCOMPARE(script.unexpected(), QStringList());
+            QCOMPARE(textOfFile(file), QStringLiteral("lavoro in Mirvo"));
+        }
+
+        // Another program writes its own version.
+        const QDateTime before = QFileInfo(file).lastModified();
+        QByteArray other("{\\rtf1\\ansi dopo\\par}");
+        if (change != QLatin1String("time"))
+            other = "{\\rtf1\\ansi la versione di un altro programma\\par}";
+        QVERIFY(writeBytes(file, other));
+        if (change == QLatin1String("time")) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(before.addSecs(5), QFileDevice::FileModificationTime));
+        }
+
+        Shown question;
+        {
+            ModalScript script;
+            script.messageBox(&question, yes ? QMessageBox::Yes : QMessageBox::No);
+            app.click(QStringLiteral("Save"));
+            QVERIFY(script.done());
+            QCOMPARE(script.unexpected(), QStringList());
+        }
+        QCOMPARE(question.title, QStringLiteral("Mirvo"));
+        QCOMPARE(question.text, ChangedOnDisk.arg(QDir::toNativeSeparators(file)));
+        QCOMPARE(question.standardButtons, int(QMessageBox::Yes | QMessageBox::No));
+        QCOMPARE(app.editor()->Text(), QStringLiteral("lavoro in Mirvo"));
+        QCOMPARE(app.active()->Caption(), QDir::toNativeSeparators(file));
+        if (!yes) {
+            QCOMPARE(readBytes(file), other);
+            return;
+        }
+        QCOMPARE(textOfFile(file), QStringLiteral("lavoro in Mirvo"));
+        // Once saved, the file is the document's again: no second question.
+        app.editor()->setText(QStringLiteral("ancora"));
+        {
+            ModalScript script;
+            app.trigger("mnuFileSave");
+            QCOMPARE(script.unexpected(), QStringList());
+        }
+        QCOMPARE(textOfFile(file), QStringLiteral("ancora"));
+    }
+
     void nameSavedAsTyped_data()
     {
         QTest::addColumn<QString>("entry");
@@ -575,6 +754,9 @@ private slots:
             script.fileDialog(target);
             if (existed)
                 script.messageBox(nullptr, QMessageBox::Yes); // the dialog's overwrite question
+        } else if (existed) {
+            // The old bytes put back count as another program's change.
+            script.messageBox(nullptr, QMessageBox::Yes);
         }
         QString captionDuringMessage;
         script.then([&](QWidget *w) {

@@ -1,4 +1,5 @@
-// The program's message box: modal, OK only, no icon, title "Mirvo".
+// The program's message boxes: modal, no icon, title "Mirvo"; OK only, or
+// Yes and No for a question.
 #include "platform/MessageBox.h"
 #include "ModalDriver.h"
 
@@ -67,6 +68,47 @@ private slots:
         });
         ShowMessage(nullptr, QStringLiteral("testo"));
         QVERIFY(closed);
+    }
+
+    // No is the safe answer: the default button, and what Escape and Enter give.
+    void question_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("Yes clicked") << "yes" << true;
+        QTest::newRow("No clicked") << "no" << false;
+        QTest::newRow("Escape") << "escape" << false;
+        QTest::newRow("Enter") << "enter" << false;
+    }
+    void question()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, expected);
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::Warning;
+        int buttons = 0;
+        whenModal([&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box) {
+                w->close();
+                return;
+            }
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = int(box->standardButtons());
+            if (answer == QLatin1String("yes"))
+                QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+            else if (answer == QLatin1String("no"))
+                QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+            else
+                QTest::keyClick(box, answer == QLatin1String("escape") ? Qt::Key_Escape : Qt::Key_Return);
+        });
+        QCOMPARE(AskYesNo(nullptr, QStringLiteral("Sovrascriverlo?")), expected);
+        QCOMPARE(title, QStringLiteral("Mirvo"));
+        QCOMPARE(text, QStringLiteral("Sovrascriverlo?"));
+        QCOMPARE(icon, QMessageBox::NoIcon);
+        QCOMPARE(buttons, int(QMessageBox::Yes | QMessageBox::No));
     }
 };
 
