@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <algorithm>
+#include <stdexcept>
 
 MdiClient::MdiClient(QWidget *parent) : QMdiArea(parent)
 {
@@ -83,4 +84,92 @@ void MdiClient::paintEvent(QPaintEvent *event)
     QRect place(QPoint(), size);
     place.moveCenter(viewport()->rect().center());
     painter.drawPixmap(place, m_picture);
+}
+
+// ---- arrangement --------------------------------------------------------
+
+void MdiClient::arrange(int arrangement)
+{
+    if (subWindowList().isEmpty())
+        return;
+    switch (arrangement) {
+    case 0:
+        cascadeSubWindows();
+        break;
+    case 1:
+        tile(Qt::Vertical);
+        break;
+    case 2:
+        tile(Qt::Horizontal);
+        break;
+    case 3:
+        arrangeIcons();
+        break;
+    default:
+        throw std::invalid_argument("Arrange: unknown arrangement");
+    }
+}
+
+// The shown document windows that are not minimised, in creation order.
+QList<QMdiSubWindow *> MdiClient::normalWindows() const
+{
+    QList<QMdiSubWindow *> result;
+    for (QMdiSubWindow *window : subWindowList(QMdiArea::CreationOrder))
+        if (window->isVisible() && !window->isMinimized())
+            result.append(window);
+    return result;
+}
+
+// Lines the minimised windows up along the bottom, left to right, starting
+// a new row above when one is full. Returns the top of the rows (the area's
+// height when nothing is minimised).
+int MdiClient::arrangeIcons()
+{
+    const QRect area = viewport()->rect();
+    int x = 0;
+    int bottom = area.height();
+    int rowHeight = 0;
+    int top = area.height();
+    for (QMdiSubWindow *window : subWindowList(QMdiArea::CreationOrder)) {
+        if (!window->isVisible() || !window->isMinimized())
+            continue;
+        const QSize size = window->size();
+        if (x > 0 && x + size.width() > area.width()) {
+            x = 0;
+            bottom -= rowHeight;
+            rowHeight = 0;
+        }
+        window->move(x, bottom - size.height());
+        x += size.width();
+        rowHeight = std::max(rowHeight, size.height());
+        top = std::min(top, bottom - size.height());
+    }
+    return top;
+}
+
+// Vertical: the windows one above another, each as wide as the area.
+// Horizontal: side by side, each as high as the area. The minimised windows
+// keep their row at the bottom.
+void MdiClient::tile(Qt::Orientation orientation)
+{
+    const QList<QMdiSubWindow *> windows = normalWindows();
+    const int iconsTop = arrangeIcons();
+    if (windows.isEmpty())
+        return;
+    const QRect area(0, 0, viewport()->width(), iconsTop);
+    const int count = int(windows.size());
+    for (int i = 0; i < count; ++i) {
+        QMdiSubWindow *window = windows[i];
+        if (window->isMaximized())
+            window->showNormal();
+        if (orientation == Qt::Vertical) {
+            const int y0 = area.height() * i / count;
+            const int y1 = area.height() * (i + 1) / count;
+            window->setGeometry(0, y0, area.width(), y1 - y0);
+        } else {
+            const int x0 = area.width() * i / count;
+            const int x1 = area.width() * (i + 1) / count;
+            window->setGeometry(x0, 0, x1 - x0, area.height());
+        }
+    }
 }

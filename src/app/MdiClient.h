@@ -2,7 +2,7 @@
 // The main window's client area: the document windows on the application-
 // workspace colour, with the program's small picture in the middle. As the
 // window system does for child windows, it gives each new document window
-// its first place and size.
+// its first place and size, and it arranges the windows on request.
 #include <QMdiArea>
 #include <QPixmap>
 #include <QPointer>
@@ -17,6 +17,11 @@ public:
     // While the area is hidden the placement waits until it is first shown.
     QMdiSubWindow *addDocumentWindow(QWidget *widget);
 
+    // Arranges the document windows: 0 cascade, 1 tile horizontally (one
+    // above another), 2 tile vertically (side by side), 3 line up the
+    // minimised windows along the bottom. Nothing happens without windows.
+    void arrange(int arrangement);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -30,6 +35,10 @@ private:
     };
     QRect placement(int step, const QMdiSubWindow *window) const;
     void placeNew(QMdiSubWindow *window);
+
+    QList<QMdiSubWindow *> normalWindows() const;
+    int arrangeIcons();
+    void tile(Qt::Orientation orientation);
 
     QPixmap m_picture;
     int m_placed = 0;

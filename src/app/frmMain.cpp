@@ -37,43 +37,6 @@ const QString UntitledPrefix = QStringLiteral("Mirvo N\u00B0 ");
 // clamping keeps the conversion to pixels defined.
 constexpr float PlacementLimit = 1e9f;
 
-// One toolbar entry; a null key is a separator.
-struct ToolbarEntry {
-    const char *key;
-    const char *toolTip;
-    int picture;
-    ToolbarButton::Style style;
-};
-
-constexpr auto Plain = ToolbarButton::Style::Plain;
-constexpr auto Group = ToolbarButton::Style::Group;
-
-const ToolbarEntry ToolbarEntries[] = {
-    {"New", QT_TRANSLATE_NOOP("frmMain", "Nuovo"), 1, Plain},
-    {"Open", QT_TRANSLATE_NOOP("frmMain", "Apri"), 2, Plain},
-    {"Save", QT_TRANSLATE_NOOP("frmMain", "Salva"), 3, Plain},
-    {nullptr, nullptr, 0, Plain},
-    {"Print", QT_TRANSLATE_NOOP("frmMain", "Stampa"), 4, Plain},
-    {nullptr, nullptr, 0, Plain},
-    {"Cut", QT_TRANSLATE_NOOP("frmMain", "Taglia"), 5, Plain},
-    {"Copy", QT_TRANSLATE_NOOP("frmMain", "Copia"), 6, Plain},
-    {"Paste", QT_TRANSLATE_NOOP("frmMain", "Incolla"), 7, Plain},
-    {nullptr, nullptr, 0, Plain},
-    {"Bold", QT_TRANSLATE_NOOP("frmMain", "Grassetto"), 8, Plain},
-    {"Italic", QT_TRANSLATE_NOOP("frmMain", "Corsivo"), 9, Plain},
-    {"Underline", QT_TRANSLATE_NOOP("frmMain", "Sottolineato"), 10, Plain},
-    {nullptr, nullptr, 0, Plain},
-    {"Align Left", QT_TRANSLATE_NOOP("frmMain", "Allinea a sinistra"), 11, Group},
-    {"Center", QT_TRANSLATE_NOOP("frmMain", "Allinea al centro"), 12, Group},
-    {"Align Right", QT_TRANSLATE_NOOP("frmMain", "Allinea  a destra"), 13, Plain},
-    {nullptr, nullptr, 0, Plain},
-    {"split", QT_TRANSLATE_NOOP("frmMain", "Segnaposto"), 14, Plain},
-    {nullptr, nullptr, 0, Plain},
-    {"mirvo", QT_TRANSLATE_NOOP("frmMain", "Mirvo"), 15, Plain},
-    {nullptr, nullptr, 0, Plain},
-    {"trita", QT_TRANSLATE_NOOP("frmMain", "Tritafrase"), 16, Plain},
-};
-
 // Decimal text for the settings store: the shortest form that reads back as
 // the same single-precision number, never in exponent notation.
 QString decimalText(float value)
@@ -101,7 +64,6 @@ frmMain::frmMain(SettingsStore &settings, RandomSource &rnd, QWidget *parent)
     m_mdi->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(m_mdi);
 
-    createActions();
     createMenus();
     createToolBar();
 
@@ -120,108 +82,183 @@ frmMain::~frmMain()
     delete m_mdi;
 }
 
-void frmMain::createActions()
+// ---- command table ------------------------------------------------------
+
+namespace {
+// The toolbar part of a command.
+struct ToolbarKey {
+    const char *key = nullptr; // the command key; null: no toolbar button
+    const char *toolTip = nullptr;
+    int picture = 0;
+    ToolbarButton::Style style = ToolbarButton::Style::Plain;
+    bool separatorBefore = false;
+    // What the key runs; null: the Click handler of the command's menu entry,
+    // through the entry itself.
+    void (*action)(frmMain &, ToolbarButton *) = nullptr;
+};
+}
+
+// One row of the command table. The menu bar takes the menus, entries and
+// separators in table order; the toolbar takes the keys in table order, so
+// the keys of menu entries come first and the toolbar's own keys last.
+struct frmMain::Command {
+    enum class Kind { Menu, Entry, Separator, KeyOnly };
+    enum State { Normal = 0, Hidden = 1, Checked = 2 };
+    using Click = void (frmMain::*)();
+
+    Kind kind;
+    const char *name = nullptr; // object name of the menu, entry or separator
+    const char *caption = nullptr;
+    QKeyCombination shortcut = {};
+    int state = Normal; // a Checked entry is checkable, its mark set
+    Click click = nullptr;
+    ToolbarKey toolbar = {};
+
+    static Command menu(const char *name, const char *caption) { return {Kind::Menu, name, caption}; }
+    static Command entry(const char *name, const char *caption, Click click, QKeyCombination shortcut = {},
+                         int state = Normal, ToolbarKey toolbar = {})
+    {
+        return {Kind::Entry, name, caption, shortcut, state, click, toolbar};
+    }
+    static Command separator(const char *name, int state = Normal) { return {Kind::Separator, name, nullptr, {}, state}; }
+    static Command keyOnly(ToolbarKey toolbar) { return {Kind::KeyOnly, nullptr, nullptr, {}, Normal, nullptr, toolbar}; }
+};
+
+const QList<frmMain::Command> &frmMain::commands()
 {
-    auto action = [this](const char *name, const QString &text, const QKeySequence &shortcut = {}) {
-        auto *a = new QAction(text, this);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setShortcut(shortcut);
-        return a;
+    using C = Command;
+    constexpr auto Plain = ToolbarButton::Style::Plain;
+    constexpr auto Group = ToolbarButton::Style::Group;
+    constexpr bool Apart = true; // a separator entry before the button
+    constexpr QKeyCombination None;
+    static const QList<Command> table{
+        C::menu("mnuFile", QT_TR_NOOP("&File")),
+        C::entry("mnuFileNew", QT_TR_NOOP("Nu&ovo"), &frmMain::mnuFileNew_Click, Qt::CTRL | Qt::Key_N, C::Normal,
+                 {"New", QT_TR_NOOP("Nuovo"), 1, Plain, false, [](frmMain &w, ToolbarButton *) { w.CreateDocument(); }}),
+        C::entry("mnuFileOpen", QT_TR_NOOP("&Apri..."), &frmMain::mnuFileOpen_Click, Qt::CTRL | Qt::Key_O, C::Normal,
+                 {"Open", QT_TR_NOOP("Apri"), 2}),
+        C::entry("mnuFileClose", QT_TR_NOOP("&Chiudi"), &frmMain::mnuFileClose_Click),
+        C::separator("mnuFileBar0"),
+        C::entry("mnuFileSave", QT_TR_NOOP("&Salva"), &frmMain::mnuFileSave_Click, None, C::Normal,
+                 {"Save", QT_TR_NOOP("Salva"), 3}),
+        C::entry("mnuFileSaveAs", QT_TR_NOOP("Sal&va con nome..."), &frmMain::mnuFileSaveAs_Click),
+        C::separator("mnuFileBar1"),
+        C::entry("mnuFilePrint", QT_TR_NOOP("S&tampa..."), &frmMain::mnuFilePrint_Click, None, C::Normal,
+                 {"Print", QT_TR_NOOP("Stampa"), 4, Plain, Apart}),
+        C::separator("mnuFileBar5", C::Hidden),
+        C::entry("mnuFileExit", QT_TR_NOOP("&Esci"), &frmMain::mnuFileExit_Click),
+
+        C::menu("mnuEdit", QT_TR_NOOP("&Modifica")),
+        C::entry("mnuripristina", QT_TR_NOOP("&Ripristina il testo"), &frmMain::mnuripristina_Click),
+        C::separator("mnuEditBar0"),
+        C::entry("mnuEditCut", QT_TR_NOOP("&Taglia"), &frmMain::mnuEditCut_Click, Qt::CTRL | Qt::Key_X, C::Normal,
+                 {"Cut", QT_TR_NOOP("Taglia"), 5, Plain, Apart}),
+        C::entry("mnuEditCopy", QT_TR_NOOP("&Copia"), &frmMain::mnuEditCopy_Click, Qt::CTRL | Qt::Key_C, C::Normal,
+                 {"Copy", QT_TR_NOOP("Copia"), 6}),
+        C::entry("mnuEditPaste", QT_TR_NOOP("&Incolla"), &frmMain::mnuEditPaste_Click, Qt::CTRL | Qt::Key_V,
+                 C::Normal, {"Paste", QT_TR_NOOP("Incolla"), 7}),
+
+        // Both bars start visible whatever they were at the last close.
+        C::menu("mnuView", QT_TR_NOOP("&Visualizza")),
+        C::entry("mnuViewToolbar", QT_TR_NOOP("Barra degli &strumenti"), &frmMain::mnuViewToolbar_Click, None,
+                 C::Checked),
+        C::entry("mnuViewStatusBar", QT_TR_NOOP("&Barra di stato"), &frmMain::mnuViewStatusBar_Click, None,
+                 C::Checked),
+
+        C::menu("mnuWindow", QT_TR_NOOP("Fi&nestra")),
+        C::entry("mnuWindowNewWindow", QT_TR_NOOP("Nuova &finestra"), &frmMain::mnuWindowNewWindow_Click),
+        C::separator("mnuWindowBar0"),
+        C::entry("mnuWindowCascade", QT_TR_NOOP("&Sovrapponi"), &frmMain::mnuWindowCascade_Click),
+        C::entry("mnuWindowTileHorizontal", QT_TR_NOOP("Affianca &orizzontalmente"),
+                 &frmMain::mnuWindowTileHorizontal_Click),
+        C::entry("mnuWindowTileVertical", QT_TR_NOOP("Affianca &verticalmente"), &frmMain::mnuWindowTileVertical_Click),
+        C::entry("mnuWindowArrangeIcons", QT_TR_NOOP("&Disponi icone"), &frmMain::mnuWindowArrangeIcons_Click),
+
+        C::menu("mnuHelp", QT_TR_NOOP("&?")),
+        C::entry("mnuHelpAbout", QT_TR_NOOP("&Informazioni su "), &frmMain::mnuHelpAbout_Click),
+
+        // The toolbar's own keys: the formatting and exercise commands.
+        C::keyOnly({"Bold", QT_TR_NOOP("Grassetto"), 8, Plain, Apart,
+                    [](frmMain &w, ToolbarButton *b) { ToggleAttribute(w.activeEditor(), CharAttribute::Bold, b); }}),
+        C::keyOnly({"Italic", QT_TR_NOOP("Corsivo"), 9, Plain, false,
+                    [](frmMain &w, ToolbarButton *b) { ToggleAttribute(w.activeEditor(), CharAttribute::Italic, b); }}),
+        C::keyOnly({"Underline", QT_TR_NOOP("Sottolineato"), 10, Plain, false, [](frmMain &w, ToolbarButton *b) {
+                        ToggleAttribute(w.activeEditor(), CharAttribute::Underline, b);
+                    }}),
+        C::keyOnly({"Align Left", QT_TR_NOOP("Allinea a sinistra"), 11, Group, Apart,
+                    [](frmMain &w, ToolbarButton *) { SetAlignment(w.activeEditor(), 0); }}),
+        C::keyOnly({"Center", QT_TR_NOOP("Allinea al centro"), 12, Group, false,
+                    [](frmMain &w, ToolbarButton *) { SetAlignment(w.activeEditor(), 2); }}),
+        C::keyOnly({"Align Right", QT_TR_NOOP("Allinea  a destra"), 13, Plain, false,
+                    [](frmMain &w, ToolbarButton *) { SetAlignment(w.activeEditor(), 1); }}),
+        C::keyOnly({"split", QT_TR_NOOP("Segnaposto"), 14, Plain, Apart,
+                    [](frmMain &w, ToolbarButton *) {
+                        if (MarkGap(w.activeControl()) == MarkGapResult::Refused)
+                            ShowMessage(&w, tr("Si può selezionare solo una parola"));
+                    }}),
+        C::keyOnly({"mirvo", QT_TR_NOOP("Mirvo"), 15, Plain, Apart,
+                    [](frmMain &w, ToolbarButton *) { BuildGapFill(w.activeControl(), w.m_tables, w.m_rnd); }}),
+        C::keyOnly({"trita", QT_TR_NOOP("Tritafrase"), 16, Plain, Apart,
+                    [](frmMain &w, ToolbarButton *) { ShredSentences(w.activeControl(), w.m_tables, w.m_rnd); }}),
     };
-    auto separator = [this](const char *name) {
-        auto *a = new QAction(this);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setSeparator(true);
-        return a;
-    };
-
-    mnuFileNew = action("mnuFileNew", tr("Nu&ovo"), QKeySequence(Qt::CTRL | Qt::Key_N));
-    mnuFileOpen = action("mnuFileOpen", tr("&Apri..."), QKeySequence(Qt::CTRL | Qt::Key_O));
-    mnuFileClose = action("mnuFileClose", tr("&Chiudi"));
-    mnuFileBar0 = separator("mnuFileBar0");
-    mnuFileSave = action("mnuFileSave", tr("&Salva"));
-    mnuFileSaveAs = action("mnuFileSaveAs", tr("Sal&va con nome..."));
-    mnuFileBar1 = separator("mnuFileBar1");
-    mnuFilePrint = action("mnuFilePrint", tr("S&tampa..."));
-    mnuFileBar5 = separator("mnuFileBar5");
-    mnuFileBar5->setVisible(false);
-    mnuFileExit = action("mnuFileExit", tr("&Esci"));
-
-    mnuripristina = action("mnuripristina", tr("&Ripristina il testo"));
-    mnuEditBar0 = separator("mnuEditBar0");
-    mnuEditCut = action("mnuEditCut", tr("&Taglia"), QKeySequence(Qt::CTRL | Qt::Key_X));
-    mnuEditCopy = action("mnuEditCopy", tr("&Copia"), QKeySequence(Qt::CTRL | Qt::Key_C));
-    mnuEditPaste = action("mnuEditPaste", tr("&Incolla"), QKeySequence(Qt::CTRL | Qt::Key_V));
-
-    // Both bars start visible whatever they were at the last close.
-    mnuViewToolbar = action("mnuViewToolbar", tr("Barra degli &strumenti"));
-    mnuViewToolbar->setCheckable(true);
-    mnuViewToolbar->setChecked(true);
-    mnuViewStatusBar = action("mnuViewStatusBar", tr("&Barra di stato"));
-    mnuViewStatusBar->setCheckable(true);
-    mnuViewStatusBar->setChecked(true);
-
-    mnuWindowNewWindow = action("mnuWindowNewWindow", tr("Nuova &finestra"));
-    mnuWindowBar0 = separator("mnuWindowBar0");
-    mnuWindowCascade = action("mnuWindowCascade", tr("&Sovrapponi"));
-    mnuWindowTileHorizontal = action("mnuWindowTileHorizontal", tr("Affianca &orizzontalmente"));
-    mnuWindowTileVertical = action("mnuWindowTileVertical", tr("Affianca &verticalmente"));
-    mnuWindowArrangeIcons = action("mnuWindowArrangeIcons", tr("&Disponi icone"));
-
-    mnuHelpAbout = action("mnuHelpAbout", tr("&Informazioni su "));
-
-    connect(mnuFileNew, &QAction::triggered, this, &frmMain::mnuFileNew_Click);
-    connect(mnuFileOpen, &QAction::triggered, this, &frmMain::mnuFileOpen_Click);
-    connect(mnuFileClose, &QAction::triggered, this, &frmMain::mnuFileClose_Click);
-    connect(mnuFileSave, &QAction::triggered, this, &frmMain::mnuFileSave_Click);
-    connect(mnuFileSaveAs, &QAction::triggered, this, &frmMain::mnuFileSaveAs_Click);
-    connect(mnuFilePrint, &QAction::triggered, this, &frmMain::mnuFilePrint_Click);
-    connect(mnuFileExit, &QAction::triggered, this, &frmMain::mnuFileExit_Click);
-    connect(mnuripristina, &QAction::triggered, this, &frmMain::mnuripristina_Click);
-    connect(mnuEditCut, &QAction::triggered, this, &frmMain::mnuEditCut_Click);
-    connect(mnuEditCopy, &QAction::triggered, this, &frmMain::mnuEditCopy_Click);
-    connect(mnuEditPaste, &QAction::triggered, this, &frmMain::mnuEditPaste_Click);
-    connect(mnuViewToolbar, &QAction::triggered, this, &frmMain::mnuViewToolbar_Click);
-    connect(mnuViewStatusBar, &QAction::triggered, this, &frmMain::mnuViewStatusBar_Click);
-    connect(mnuWindowNewWindow, &QAction::triggered, this, &frmMain::mnuWindowNewWindow_Click);
-    connect(mnuWindowCascade, &QAction::triggered, this, &frmMain::mnuWindowCascade_Click);
-    connect(mnuWindowTileHorizontal, &QAction::triggered, this, &frmMain::mnuWindowTileHorizontal_Click);
-    connect(mnuWindowTileVertical, &QAction::triggered, this, &frmMain::mnuWindowTileVertical_Click);
-    connect(mnuWindowArrangeIcons, &QAction::triggered, this, &frmMain::mnuWindowArrangeIcons_Click);
-    connect(mnuHelpAbout, &QAction::triggered, this, &frmMain::mnuHelpAbout_Click);
+    return table;
 }
 
 void frmMain::createMenus()
 {
-    auto menu = [this](const char *name, const QString &title, const QList<QAction *> &entries) {
-        QMenu *m = menuBar()->addMenu(title);
-        m->setObjectName(QString::fromLatin1(name));
-        m->addActions(entries);
-        return m;
-    };
-    mnuFile = menu("mnuFile", tr("&File"),
-                   {mnuFileNew, mnuFileOpen, mnuFileClose, mnuFileBar0, mnuFileSave, mnuFileSaveAs,
-                    mnuFileBar1, mnuFilePrint, mnuFileBar5, mnuFileExit});
-    mnuEdit = menu("mnuEdit", tr("&Modifica"),
-                   {mnuripristina, mnuEditBar0, mnuEditCut, mnuEditCopy, mnuEditPaste});
-    mnuView = menu("mnuView", tr("&Visualizza"), {mnuViewToolbar, mnuViewStatusBar});
-    mnuWindow = menu("mnuWindow", tr("Fi&nestra"),
-                     {mnuWindowNewWindow, mnuWindowBar0, mnuWindowCascade, mnuWindowTileHorizontal,
-                      mnuWindowTileVertical, mnuWindowArrangeIcons});
-    mnuHelp = menu("mnuHelp", tr("&?"), {mnuHelpAbout});
-    connect(mnuWindow, &QMenu::aboutToShow, this, &frmMain::updateWindowList);
+    QMenu *menu = nullptr;
+    for (const Command &command : commands()) {
+        const QString name = QString::fromLatin1(command.name);
+        QAction *action = nullptr;
+        switch (command.kind) {
+        case Command::Kind::KeyOnly:
+            continue;
+        case Command::Kind::Menu:
+            menu = menuBar()->addMenu(tr(command.caption));
+            menu->setObjectName(name);
+            action = menu->menuAction();
+            break;
+        case Command::Kind::Separator:
+            action = new QAction(this);
+            action->setObjectName(name);
+            action->setSeparator(true);
+            menu->addAction(action);
+            break;
+        case Command::Kind::Entry:
+            action = new QAction(tr(command.caption), this);
+            action->setObjectName(name);
+            if (command.shortcut.key() != Qt::Key_unknown) // the default: no shortcut
+                action->setShortcut(command.shortcut);
+            action->setCheckable(command.state & Command::Checked);
+            action->setChecked(command.state & Command::Checked);
+            menu->addAction(action);
+            connect(action, &QAction::triggered, this, command.click);
+            break;
+        }
+        action->setVisible(!(command.state & Command::Hidden));
+        m_menuEntries.insert(name, action);
+    }
+    connect(menuEntry("mnuWindow")->menu(), &QMenu::aboutToShow, this, &frmMain::updateWindowList);
+}
+
+QAction *frmMain::menuEntry(const char *name) const
+{
+    QAction *action = m_menuEntries.value(QLatin1String(name));
+    Q_ASSERT(action);
+    return action;
 }
 
 void frmMain::createToolBar()
 {
     tbToolBar = new Toolbar(this);
     tbToolBar->setObjectName(QStringLiteral("tbToolBar"));
-    for (const ToolbarEntry &entry : ToolbarEntries) {
-        if (!entry.key)
+    for (const Command &command : commands()) {
+        const ToolbarKey &key = command.toolbar;
+        if (!key.key)
+            continue;
+        if (key.separatorBefore)
             tbToolBar->addSeparatorEntry();
-        else
-            tbToolBar->addButton(QString::fromLatin1(entry.key), tr(entry.toolTip),
-                                 ToolbarIcon(entry.picture), entry.style);
+        tbToolBar->addButton(QString::fromLatin1(key.key), tr(key.toolTip), ToolbarIcon(key.picture), key.style);
     }
     addToolBar(Qt::TopToolBarArea, tbToolBar);
     connect(tbToolBar, &Toolbar::ButtonClick, this, &frmMain::tbToolBar_ButtonClick);
@@ -305,7 +342,7 @@ void frmMain::CreateDocument()
     ++DocumentCounter;
     auto *document = new frmDocument;
     document->setCaption(UntitledPrefix + QString::number(DocumentCounter));
-    document->rtfText->setContextActions({mnuEditCut, mnuEditCopy, mnuEditPaste});
+    document->rtfText->setContextActions({menuEntry("mnuEditCut"), menuEntry("mnuEditCopy"), menuEntry("mnuEditPaste")});
     QMdiSubWindow *window = m_mdi->addDocumentWindow(document);
     window->show();
     m_mdi->setActiveSubWindow(window);
@@ -336,45 +373,23 @@ ActiveControl frmMain::activeControl() const
 
 // ---- toolbar ------------------------------------------------------------
 
-// Every click runs under the continue-on-failure policy: an action's first
-// failure ends it quietly, keeping what it did, and no click ends the program.
+// Runs the command of the first row whose key equals the button's key
+// exactly; a key equal to none runs nothing. Every click runs under the
+// continue-on-failure policy: an action's first failure ends it quietly,
+// keeping what it did, and no click ends the program.
 void frmMain::tbToolBar_ButtonClick(ToolbarButton *Button)
 {
     Attempt([&] {
         const QString &key = Button->Key();
-        if (key == QLatin1String("New"))
-            CreateDocument();
-        else if (key == QLatin1String("Open"))
-            mnuFileOpen->trigger();
-        else if (key == QLatin1String("Save"))
-            mnuFileSave->trigger();
-        else if (key == QLatin1String("Print"))
-            mnuFilePrint->trigger();
-        else if (key == QLatin1String("Cut"))
-            mnuEditCut->trigger();
-        else if (key == QLatin1String("Copy"))
-            mnuEditCopy->trigger();
-        else if (key == QLatin1String("Paste"))
-            mnuEditPaste->trigger();
-        else if (key == QLatin1String("Bold"))
-            ToggleAttribute(activeEditor(), CharAttribute::Bold, Button);
-        else if (key == QLatin1String("Italic"))
-            ToggleAttribute(activeEditor(), CharAttribute::Italic, Button);
-        else if (key == QLatin1String("Underline"))
-            ToggleAttribute(activeEditor(), CharAttribute::Underline, Button);
-        else if (key == QLatin1String("Align Left"))
-            SetAlignment(activeEditor(), 0);
-        else if (key == QLatin1String("Center"))
-            SetAlignment(activeEditor(), 2);
-        else if (key == QLatin1String("Align Right"))
-            SetAlignment(activeEditor(), 1);
-        else if (key == QLatin1String("split")) {
-            if (MarkGap(activeControl()) == MarkGapResult::Refused)
-                ShowMessage(this, tr("Si può selezionare solo una parola"));
-        } else if (key == QLatin1String("mirvo"))
-            BuildGapFill(activeControl(), m_tables, m_rnd);
-        else if (key == QLatin1String("trita"))
-            ShredSentences(activeControl(), m_tables, m_rnd);
+        for (const Command &command : commands()) {
+            if (!command.toolbar.key || key != QLatin1String(command.toolbar.key))
+                continue;
+            if (command.toolbar.action)
+                command.toolbar.action(*this, Button);
+            else
+                menuEntry(command.name)->trigger();
+            return;
+        }
     });
 }
 
@@ -468,12 +483,12 @@ void frmMain::mnuEditPaste_Click()
 // the handler runs; the bar follows the mark.
 void frmMain::mnuViewToolbar_Click()
 {
-    tbToolBar->setVisible(mnuViewToolbar->isChecked());
+    tbToolBar->setVisible(menuEntry("mnuViewToolbar")->isChecked());
 }
 
 void frmMain::mnuViewStatusBar_Click()
 {
-    sbStatusBar->setVisible(mnuViewStatusBar->isChecked());
+    sbStatusBar->setVisible(menuEntry("mnuViewStatusBar")->isChecked());
 }
 
 void frmMain::mnuWindowNewWindow_Click()
@@ -514,6 +529,7 @@ void frmMain::updateWindowList()
 {
     qDeleteAll(m_windowList);
     m_windowList.clear();
+    QMenu *mnuWindow = menuEntry("mnuWindow")->menu();
     const QList<QMdiSubWindow *> windows = m_mdi->subWindowList();
     if (windows.isEmpty())
         return;
@@ -536,86 +552,5 @@ void frmMain::updateWindowList()
 
 void frmMain::Arrange(int arrangement)
 {
-    if (m_mdi->subWindowList().isEmpty())
-        return;
-    switch (arrangement) {
-    case 0:
-        m_mdi->cascadeSubWindows();
-        break;
-    case 1:
-        tile(Qt::Vertical);
-        break;
-    case 2:
-        tile(Qt::Horizontal);
-        break;
-    case 3:
-        arrangeIcons();
-        break;
-    default:
-        throw std::invalid_argument("Arrange: unknown arrangement");
-    }
-}
-
-// The shown document windows that are not minimised, in creation order.
-QList<QMdiSubWindow *> frmMain::normalWindows() const
-{
-    QList<QMdiSubWindow *> result;
-    for (QMdiSubWindow *window : m_mdi->subWindowList(QMdiArea::CreationOrder))
-        if (window->isVisible() && !window->isMinimized())
-            result.append(window);
-    return result;
-}
-
-// Lines the minimised windows up along the bottom, left to right, starting
-// a new row above when one is full. Returns the top of the rows (the area's
-// height when nothing is minimised).
-int frmMain::arrangeIcons()
-{
-    const QRect area = m_mdi->viewport()->rect();
-    int x = 0;
-    int bottom = area.height();
-    int rowHeight = 0;
-    int top = area.height();
-    for (QMdiSubWindow *window : m_mdi->subWindowList(QMdiArea::CreationOrder)) {
-        if (!window->isVisible() || !window->isMinimized())
-            continue;
-        const QSize size = window->size();
-        if (x > 0 && x + size.width() > area.width()) {
-            x = 0;
-            bottom -= rowHeight;
-            rowHeight = 0;
-        }
-        window->move(x, bottom - size.height());
-        x += size.width();
-        rowHeight = std::max(rowHeight, size.height());
-        top = std::min(top, bottom - size.height());
-    }
-    return top;
-}
-
-// Vertical: the windows one above another, each as wide as the area.
-// Horizontal: side by side, each as high as the area. The minimised windows
-// keep their row at the bottom.
-void frmMain::tile(Qt::Orientation orientation)
-{
-    const QList<QMdiSubWindow *> windows = normalWindows();
-    const int iconsTop = arrangeIcons();
-    if (windows.isEmpty())
-        return;
-    const QRect area(0, 0, m_mdi->viewport()->width(), iconsTop);
-    const int count = int(windows.size());
-    for (int i = 0; i < count; ++i) {
-        QMdiSubWindow *window = windows[i];
-        if (window->isMaximized())
-            window->showNormal();
-        if (orientation == Qt::Vertical) {
-            const int y0 = area.height() * i / count;
-            const int y1 = area.height() * (i + 1) / count;
-            window->setGeometry(0, y0, area.width(), y1 - y0);
-        } else {
-            const int x0 = area.width() * i / count;
-            const int x1 = area.width() * (i + 1) / count;
-            window->setGeometry(x0, 0, x1 - x0, area.height());
-        }
-    }
+    m_mdi->arrange(arrangement);
 }

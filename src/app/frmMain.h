@@ -6,12 +6,12 @@
 #include "document/DocumentHost.h"
 #include "exercise/Engine.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QSize>
 
 class QAction;
 class QMdiArea;
-class QMdiSubWindow;
 class QMenu;
 class CommonDialog;
 class MdiClient;
@@ -36,9 +36,8 @@ public:
     // std::overflow_error, before anything changes, when the counter is full.
     void CreateDocument();
 
-    // Arranges the document windows: 0 cascade, 1 tile horizontally (one
-    // above another), 2 tile vertically (side by side), 3 line up the
-    // minimised windows along the bottom. Nothing happens without windows.
+    // Arranges the document windows: 0 cascade, 1 tile horizontally, 2 tile
+    // vertically, 3 arrange the icons (MdiClient::arrange).
     void Arrange(int arrangement);
 
     // The document window that has the focus in the client area, or nullptr.
@@ -86,19 +85,20 @@ private slots:
     void tbToolBar_ButtonClick(ToolbarButton *Button);
 
 private:
-    void createActions();
+    struct Command;
+    // The command table: every menu, menu entry, separator and toolbar key.
+    static const QList<Command> &commands();
+
     void createMenus();
     void createToolBar();
+    // The menu entry, separator or menu (its menu action) of this object name.
+    QAction *menuEntry(const char *name) const;
     void updateWindowList();
 
     float readPlacement(const QString &key, float defaultValue) const;
     void writePlacement(const QString &key, float value);
     RichTextBox *activeEditor() const;
     ActiveControl activeControl() const;
-
-    QList<QMdiSubWindow *> normalWindows() const;
-    int arrangeIcons();
-    void tile(Qt::Orientation orientation);
 
     SettingsStore &m_settings;
     RandomSource &m_rnd;
@@ -110,35 +110,7 @@ private:
     MdiClient *m_mdi = nullptr;
     Toolbar *tbToolBar = nullptr;
     StatusBar *sbStatusBar = nullptr;
-
-    QMenu *mnuFile = nullptr;
-    QAction *mnuFileNew = nullptr;
-    QAction *mnuFileOpen = nullptr;
-    QAction *mnuFileClose = nullptr;
-    QAction *mnuFileBar0 = nullptr;
-    QAction *mnuFileSave = nullptr;
-    QAction *mnuFileSaveAs = nullptr;
-    QAction *mnuFileBar1 = nullptr;
-    QAction *mnuFilePrint = nullptr;
-    QAction *mnuFileBar5 = nullptr;
-    QAction *mnuFileExit = nullptr;
-    QMenu *mnuEdit = nullptr;
-    QAction *mnuripristina = nullptr;
-    QAction *mnuEditBar0 = nullptr;
-    QAction *mnuEditCut = nullptr;
-    QAction *mnuEditCopy = nullptr;
-    QAction *mnuEditPaste = nullptr;
-    QMenu *mnuView = nullptr;
-    QAction *mnuViewToolbar = nullptr;
-    QAction *mnuViewStatusBar = nullptr;
-    QMenu *mnuWindow = nullptr;
-    QAction *mnuWindowNewWindow = nullptr;
-    QAction *mnuWindowBar0 = nullptr;
-    QAction *mnuWindowCascade = nullptr;
-    QAction *mnuWindowTileHorizontal = nullptr;
-    QAction *mnuWindowTileVertical = nullptr;
-    QAction *mnuWindowArrangeIcons = nullptr;
-    QMenu *mnuHelp = nullptr;
-    QAction *mnuHelpAbout = nullptr;
+    // The menu tree built from the command table, by object name.
+    QHash<QString, QAction *> m_menuEntries;
     QList<QAction *> m_windowList;
 };
