@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "app/Module1.h"
 #include "platform/Policy.h"
+#include "platform/ScreenPlacement.h"
 #include "document/RichTextBox.h"
 #include "platform/SettingsStore.h"
 #include "app/StatusBar.h"
@@ -288,10 +289,12 @@ void frmMain::Load()
     const float top = readPlacement(QStringLiteral("MainTop"), 1000);
     const float width = readPlacement(QStringLiteral("MainWidth"), 6500);
     const float height = readPlacement(QStringLiteral("MainHeight"), 6500);
+    // A stored value, whatever it is, must not put the window out of reach.
+    const QRect placed = ReachablePlacement(twips::toPixelRect(this, left, top, width, height));
     // Before the first show, move() places the outer frame; the size is the
     // outer size too, less the frame once the window system has drawn one.
-    move(twips::toPixelsX(left, this), twips::toPixelsY(top, this));
-    const QSize outer(twips::toPixelsX(width, this), twips::toPixelsY(height, this));
+    move(placed.topLeft());
+    const QSize outer = placed.size();
     const QSize frame = frameExtent(this);
     resize(outer - frame);
     m_pendingOuterSize = frame.isNull() ? outer : QSize();

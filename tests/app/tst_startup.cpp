@@ -7,6 +7,8 @@
 #include "document/frmDocument.h"
 #include "app/frmSplash.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
@@ -15,6 +17,14 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -78,6 +88,47 @@ protected:
     }
 };
 
+// Frees a reader that blocks opening the FIFO (by opening its other end
+// without blocking) every few seconds until stopped, and tells whether it
+// ever had to: a test that would hang fails instead.
+class FifoWatchdog {
+public:
+    explicit FifoWatchdog(const QString &path) : m_path(QFile::encodeName(path))
+    {
+        m_thread = std::thread([this] {
+            std::unique_lock lock(m_mutex);
+            while (!m_cv.wait_for(lock, std::chrono::seconds(3), [this] { return m_stop; })) {
+                const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    m_freed = true;
+                    ::close(fd);
+                }
+            }
+        });
+    }
+    ~FifoWatchdog() { stop(); }
+    // Whether a reader was found blocked on the FIFO.
+    bool stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_cv.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_freed;
+    }
+
+private:
+    QByteArray m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_stop = false;
+    std::atomic<bool> m_freed = false;
+    std::thread m_thread;
+};
+
 } // namespace
 
 class tst_startup : public QObject {
@@ -96,6 +147,10 @@ private slots:
     void closingWhileMinimisedLeavesStoredValues();
     void nonNumericValueUsesDefault_data();
     void nonNumericValueUsesDefault();
+    void placementKeptWithinScreens_data();
+    void placementKeptWithinScreens();
+    void settingsFileNotRegular_data();
+    void settingsFileNotRegular();
     void exitSavesLikeCloseBox();
     void closingDiscardsEditedDocuments();
     void barsVisibleAfterRestart();
@@ -319,6 +374,107 @@ void tst_startup::nonNumericValueUsesDefault()
     QCOMPARE(main->normalGeometry(), twipsToPixels(expected[0], expected[1], expected[2], expected[3]));
     QCOMPARE(main->mdiArea()->subWindowList().size(), 1);
     apptest::finish(main);
+}
+
+void tst_startup::placementKeptWithinScreens_data()
+{
+    // The offscreen platform has one screen of 800 by 800 pixels at 96 dpi:
+    // 15 twips to the pixel.
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("huge values: the whole screen")
+        << QStringList{"100000", "100000", "100000", "100000"} << QRect(0, 0, 800, 800);
+    QTest::newRow("negative place: pulled to the top left corner")
+        << QStringList{"-100000", "-3000", "6500", "6500"} << QRect(0, 0, 433, 433);
+    QTest::newRow("beyond the right and bottom edges: pulled back whole")
+        << QStringList{"1000000000", "15000", "6000", "4500"} << QRect(400, 500, 400, 300);
+    QTest::newRow("tiny size: the minimum")
+        << QStringList{"1500", "1500", "15", "0"} << QRect(100, 100, 200, 150);
+    QTest::newRow("negative size: the minimum")
+        << QStringList{"1500", "1500", "-6000", "-6000"} << QRect(100, 100, 200, 150);
+    QTest::newRow("inside the screen: as stored")
+        << QStringList{"1500", "750", "9000", "6000"} << QRect(100, 50, 600, 400);
+}
+
+// Whatever the store holds, restoring the window puts it where the user can
+// reach it; it still opens maximised.
+void tst_startup::placementKeptWithinScreens()
+{
+    QFETCH(QStringList, values);
+    QFETCH(QRect, expected);
+    QRect screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens |= screen->availableGeometry();
+    if (screens != QRect(0, 0, 800, 800) || twips::logicalDpiX() != 96 || twips::logicalDpiY() != 96)
+        QSKIP("the rows are worked out for one 800 by 800 screen at 96 dpi");
+    const QStringList keys{"MainLeft", "MainTop", "MainWidth", "MainHeight"};
+    for (int i = 0; i < keys.size(); ++i)
+        apptest::store(keys[i], values[i]);
+
+    frmMain *main = apptest::start();
+    QTRY_VERIFY(main->isMaximized());
+    main->showNormal();
+    QTRY_COMPARE(main->frameGeometry().topLeft(), expected.topLeft());
+    // The window's own minimum size may be larger than the placement's.
+    const QSize frame = main->frameGeometry().size() - main->geometry().size();
+    QTRY_COMPARE(main->frameGeometry().size(), expected.size().expandedTo(main->minimumSize() + frame));
+    QVERIFY(screens.contains(main->frameGeometry()));
+    const QRect outer = main->frameGeometry();
+    apptest::finish(main);
+    // The close writes what the window system reports.
+    QCOMPARE(apptest::stored(QStringLiteral("MainLeft")).toFloat(), twips::fromPixelsX(outer.x()));
+    QCOMPARE(apptest::stored(QStringLiteral("MainWidth")).toFloat(), twips::fromPixelsX(outer.width()));
+    QCOMPARE(apptest::stored(QStringLiteral("MainHeight")).toFloat(), twips::fromPixelsY(outer.height()));
+}
+
+void tst_startup::settingsFileNotRegular_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO as Mirvo/Mirvo.conf") << "Mirvo/Mirvo.conf" << "fifo";
+    QTest::newRow("folder as Mirvo/Mirvo.conf") << "Mirvo/Mirvo.conf" << "folder";
+    QTest::newRow("FIFO as the organisation's Mirvo.conf") << "Mirvo.conf" << "fifo";
+}
+
+// Something other than a regular file where the settings are kept: the
+// window opens with the default placement, and closing writes nothing there.
+void tst_startup::settingsFileNotRegular()
+{
+    QFETCH(QString, place);
+    QFETCH(QString, kind);
+    const QString path = QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(place);
+    QVERIFY(QFile::remove(path) || !QFileInfo::exists(path));
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QDir().mkdir(path));
+    const auto cleanUp = qScopeGuard([&] {
+        if (kind == QLatin1String("fifo"))
+            QFile::remove(path);
+        else
+            QDir().rmdir(path);
+    });
+
+    FifoWatchdog watchdog(path);
+    frmMain *main = apptest::start();
+    QVERIFY(main);
+    QVERIFY(main->isVisible());
+    QTRY_VERIFY(main->isMaximized());
+    QCOMPARE(main->normalGeometry(), twipsToPixels(1000, 1000, 6500, 6500));
+    QCOMPARE(main->mdiArea()->subWindowList().size(), 1);
+    apptest::finish(main);
+    QVERIFY2(!watchdog.stop(), "the settings store blocked opening the FIFO");
+
+    const QFileInfo after(path);
+    if (kind == QLatin1String("fifo")) {
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        QVERIFY2(S_ISFIFO(st.st_mode), "the FIFO was replaced");
+    } else {
+        QVERIFY(after.isDir());
+        QVERIFY(QDir(path).isEmpty());
+    }
 }
 
 void tst_startup::exitSavesLikeCloseBox()
