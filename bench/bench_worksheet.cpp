@@ -3,13 +3,19 @@
 // executable. "cpu_ms_per_file" is the child's user plus system time
 // (getrusage of the waited-for children) divided by the number of files;
 // "wall_ms_per_file" the elapsed time of the run per file, start-up included.
+//
+// mark on one big text (1 to 10 MB) with two words that occur often: the
+// marking alone (markWords in this process), and the whole program on the
+// file (reading, marking, writing the text).
 #include "BenchVocabulary.h"
+#include "worksheet/Exercises.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -105,8 +111,73 @@ void runBatch(benchmark::State &state, const char *command, const char *format)
     state.counters["wall_ms_per_file"] = wall / runs / Files * 1e3;
 }
 
+// A text of about the given size in bytes (UTF-8), in paragraphs of five
+// sentences; "gatto" and "divano" are two of the vocabulary's 37 words.
+QString bigText(qsizetype bytes)
+{
+    std::mt19937 gen(5);
+    const QStringList &words = vocabulary();
+    QString text;
+    qsizetype size = 0;
+    for (int sentence = 1; size < bytes; ++sentence) {
+        QStringList s;
+        for (int w = 0; w < 14; ++w)
+            s << words.at(gen() % words.size());
+        const QString piece = s.join(u' ') + u'.' + (sentence % 5 == 0 ? QStringLiteral("\r\n") : QStringLiteral(" "));
+        size += piece.toUtf8().size();
+        text += piece;
+    }
+    return text;
+}
+
+const QString &bigTextOf(int megabytes)
+{
+    static QHash<int, QString> texts;
+    auto it = texts.find(megabytes);
+    if (it == texts.end())
+        it = texts.insert(megabytes, bigText(qsizetype(megabytes) << 20));
+    return *it;
+}
+
+const QStringList MarkedWords{QStringLiteral("gatto"), QStringLiteral("divano")};
+
+void markInProcess(benchmark::State &state)
+{
+    const QString &text = bigTextOf(int(state.range(0)));
+    int marked = 0;
+    for (auto _ : state)
+        marked = worksheet::markWords(text, MarkedWords, false).marked;
+    state.counters["marked"] = marked;
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+
+void markProgram(benchmark::State &state)
+{
+    const int megabytes = int(state.range(0));
+    const Batch &b = batch();
+    const QString input = b.out(QStringLiteral("big-%1.txt").arg(megabytes));
+    if (!QFile::exists(input)) {
+        QFile f(input);
+        f.open(QIODevice::WriteOnly);
+        f.write(bigTextOf(megabytes).toUtf8());
+    }
+    const QStringList args{QStringLiteral("mark"), QStringLiteral("--words"), MarkedWords.join(u','),
+                           QStringLiteral("--format"), QStringLiteral("txt"), QStringLiteral("--force"),
+                           QStringLiteral("--output"), b.out(QStringLiteral("out-mark")), input};
+    for (auto _ : state) {
+        QProcess p;
+        p.start(QStringLiteral(MIRVO_WORKSHEET_EXE), args);
+        if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+            state.SkipWithError("mirvo-worksheet failed");
+            return;
+        }
+    }
+}
+
 } // namespace
 
+BENCHMARK(markInProcess)->Arg(1)->Arg(2)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(markProgram)->Arg(1)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK_CAPTURE(runBatch, gapfill_rtf, "gapfill", "rtf")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(runBatch, gapfill_txt, "gapfill", "txt")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(runBatch, shred_rtf, "shred", "rtf")->Unit(benchmark::kMillisecond)->Iterations(3);

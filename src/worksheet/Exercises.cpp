@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 
 namespace worksheet {
 
@@ -57,24 +58,114 @@ char32_t codePointAt(QStringView s, qsizetype pos)
     return c.unicode();
 }
 
-bool isWholeWord(QStringView text, qsizetype pos, qsizetype length)
-{
-    const char32_t before = codePointBefore(text, pos);
-    const char32_t after = codePointAt(text, pos + length);
-    return !(before && isWordCharacter(before)) && !(after && isWordCharacter(after));
-}
+// The text of one pass of markWords: the source text, of which the part
+// before m_copied has gone into m_out with the gap marker's replacements. It
+// is the marker's control for each occurrence, so that every one is wrapped
+// as the button wraps it, and each replacement costs its own length only.
+class SplicingControl : public ExerciseControl {
+public:
+    explicit SplicingControl(QString text) : m_source(std::move(text)) {}
 
-// Whether the space-delimited item around [pos, pos + length) begins and ends
-// with a gap marker, i.e. has been marked already.
-bool insideMarkedItem(QStringView text, qsizetype pos, qsizetype length)
-{
-    const qsizetype start = pos == 0 ? 0 : text.lastIndexOf(u' ', pos - 1) + 1;
-    qsizetype end = text.indexOf(u' ', pos + length);
-    if (end < 0)
-        end = text.size();
-    const QStringView item = text.sliced(start, end - start);
-    return item.size() >= 2 && item.front() == QChar(Marker) && item.back() == QChar(Marker);
-}
+    QString Text() const override
+    {
+        QString text = m_out;
+        text += QStringView(m_source).sliced(m_copied);
+        return text;
+    }
+    void setText(const QString &text) override
+    {
+        m_source = text;
+        m_out.clear();
+        m_copied = m_selStart = m_selLength = 0;
+    }
+    QString SelText() const override { return m_source.mid(m_selStart, m_selLength); }
+    void setSelRTF(const QString &rtf) override
+    {
+        m_out += QStringView(m_source).sliced(m_copied, m_selStart - m_copied);
+        m_out += rtf;
+        m_copied = m_selStart + m_selLength;
+        m_selLength = 0;
+    }
+
+    const QString &source() const { return m_source; }
+    // Selects source characters at or after the last replacement.
+    void select(qsizetype start, qsizetype length)
+    {
+        m_selStart = start;
+        m_selLength = length;
+    }
+    // Makes the text with every replacement the new source.
+    void finish()
+    {
+        m_out += QStringView(m_source).sliced(m_copied);
+        m_source = std::move(m_out);
+        m_out = QString();
+        m_copied = 0;
+    }
+
+private:
+    QString m_source;
+    QString m_out;
+    qsizetype m_copied = 0;
+    qsizetype m_selStart = 0;
+    qsizetype m_selLength = 0;
+};
+
+// The occurrences of one word in a text, in order, and what the text around
+// each looks like once the earlier ones have been marked. Every marked
+// occurrence ends with the marker's space, and the search goes on after it,
+// so the marked text differs from the source only before the last marked
+// end; the spaces before and after the current occurrence are tracked as it
+// moves on, so that one pass reads the text a bounded number of times.
+class Occurrences {
+public:
+    Occurrences(QStringView text, QStringView word) : m_text(text), m_word(word) {}
+
+    // The next occurrence at or after from, or -1.
+    qsizetype next(qsizetype from) const { return m_text.indexOf(m_word, from); }
+
+    void markedUpTo(qsizetype end) { m_markedEnd = end; }
+
+    bool isWholeWord(qsizetype pos) const
+    {
+        // Right after a marked occurrence stands the marker's space; what
+        // lies before that occurrence is not looked at.
+        const qsizetype from = std::max<qsizetype>(m_markedEnd, 0);
+        const char32_t before = pos == m_markedEnd ? U' ' : codePointBefore(m_text.sliced(from), pos - from);
+        const char32_t after = codePointAt(m_text, pos + m_word.size());
+        return !(before && isWordCharacter(before)) && !(after && isWordCharacter(after));
+    }
+
+    // Whether the space-delimited item around the occurrence at pos begins
+    // and ends with a gap marker, i.e. has been marked already.
+    bool insideMarkedItem(qsizetype pos)
+    {
+        for (; m_scanned < pos; ++m_scanned)
+            if (m_text[m_scanned] == u' ')
+                m_lastSpace = m_scanned;
+        // The item begins after the last space before it, or after the
+        // marker's space that ends the last marked occurrence.
+        qsizetype start = m_lastSpace + 1;
+        if (m_markedEnd >= 0 && m_lastSpace < m_markedEnd)
+            start = m_markedEnd;
+        const qsizetype end = pos + m_word.size();
+        if (m_nextSpace < end) {
+            m_nextSpace = m_text.indexOf(u' ', end);
+            if (m_nextSpace < 0)
+                m_nextSpace = m_text.size();
+        }
+        const QStringView item = m_text.sliced(start, m_nextSpace - start);
+        return item.size() >= 2 && item.front() == QChar(Marker) && item.back() == QChar(Marker);
+    }
+
+private:
+    QStringView m_text;
+    QStringView m_word;
+    qsizetype m_markedEnd = -1; // source index after the last marked occurrence
+    qsizetype m_scanned = 0;    // spaces before this index have been seen
+    qsizetype m_lastSpace = -1;
+    qsizetype m_nextSpace = -1; // first space at or after the last item's end
+};
 
 } // namespace
 
@@ -167,7 +258,10 @@ bool isWordCharacter(char32_t c)
 
 MarkResult markWords(const QString &text, const QStringList &words, bool again)
 {
-    TextControl control(text);
+    // One pass over the text for each word; a pass marks its occurrences
+    // into a new text, as one after the other in the editor would.
+    SplicingControl control(text);
+    const ActiveControl active = [&control]() -> ExerciseControl * { return &control; };
     MarkResult result;
     QSet<QString> seen;
     for (const QString &word : words) {
@@ -175,30 +269,27 @@ MarkResult markWords(const QString &text, const QStringList &words, bool again)
             continue;
         seen.insert(word);
         int marked = 0;
-        qsizetype from = 0;
-        for (;;) {
-            const QString &current = control.content();
-            const qsizetype pos = current.indexOf(word, from);
-            if (pos < 0)
-                break;
-            if (!isWholeWord(current, pos, word.size())
-                || (!again && insideMarkedItem(current, pos, word.size()))) {
-                from = pos + 1;
+        Occurrences found(control.source(), word);
+        for (qsizetype pos = found.next(0); pos >= 0;) {
+            if (!found.isWholeWord(pos) || (!again && found.insideMarkedItem(pos))) {
+                pos = found.next(pos + 1);
                 continue;
             }
             control.select(pos, word.size());
             // The word holds no space, so the marker never refuses it.
-            MarkGap(control.active());
-            // Go on after the inserted text: the word just wrapped is not
-            // found again between its own markers.
-            from = control.selStart();
+            MarkGap(active);
             ++marked;
+            // Go on after the occurrence: the word just wrapped is not found
+            // again between its own markers.
+            found.markedUpTo(pos + word.size());
+            pos = found.next(pos + word.size());
         }
+        control.finish();
         if (marked == 0)
             result.notFound.append(word);
         result.marked += marked;
     }
-    result.text = control.content();
+    result.text = control.source();
     return result;
 }
 

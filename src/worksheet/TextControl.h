@@ -20,8 +20,6 @@ public:
     // it replaces the selection and the caret ends after it.
     void setSelRTF(const QString &rtf) override;
 
-    void select(qsizetype start, qsizetype length);
-    qsizetype selStart() const { return m_selStart; }
     const QString &content() const { return m_text; }
 
     // The lookup the engine calls for the active document: always this one.

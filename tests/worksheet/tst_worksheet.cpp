@@ -421,6 +421,10 @@ void tst_worksheet::markWords_data()
                                                   << "§gatto§  §gatto§ ";
     QTest::newRow("--again marks inside markers too") << "§gatto§" << QStringList{"--words", "gatto", "--again"}
                                                       << "§ §gatto§ §";
+    QTest::newRow("the marker's space stands before the next occurrence") << ";a;a" << QStringList{"--words", ";a"}
+                                                                           << " §;a§  §;a§ ";
+    QTest::newRow("many occurrences without a space") << "re,re,re" << QStringList{"--words", "re"}
+                                                      << " §re§ , §re§ , §re§ ";
     QTest::newRow("word inside a marked item left alone") << "§dell'acqua§ acqua" << QStringList{"--words", "acqua"}
                                                           << "§dell'acqua§  §acqua§ ";
 }
