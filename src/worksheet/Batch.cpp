@@ -1,6 +1,7 @@
 #include "worksheet/Batch.h"
 
 #include "worksheet/Exercises.h"
+#include "worksheet/Interactive.h"
 #include "worksheet/Options.h"
 #include "worksheet/Random.h"
 #include "worksheet/Render.h"
@@ -248,7 +249,9 @@ private:
         for (qsizetype v = 0; v < sheets.size(); ++v) {
             const QString title = m_o.toStdout ? QFileInfo(file).completeBaseName()
                                                : QFileInfo(outputs[v]).completeBaseName();
-            const QByteArray data = render(sheets[v], title);
+            const QByteArray data = isInteractive(m_o.format)
+                ? interactiveOutput(m_o, *text, m_exercises.value(v), pageTitle(file, int(v)), int(v))
+                : render(sheets[v], title);
             if (data.isEmpty() && m_o.format == Format::Pdf) {
                 refuse(file, tr("la stampa in PDF non è riuscita"));
                 return false;
@@ -272,7 +275,8 @@ private:
     QList<Sheet> makeVersions(const QString &file, const QString &text, int count)
     {
         QList<Sheet> sheets;
-        QStringList made;
+        QStringList &made = m_exercises;
+        made.clear();
         QList<QChar> repeated;
         for (int v = 0; v < count; ++v) {
             std::unique_ptr<SeededRandom> seeded;
@@ -304,6 +308,16 @@ private:
         return sheets;
     }
 
+    // The name that a page or a quiz question shows: the input's, and the
+    // version's letter when there are several.
+    QString pageTitle(const QString &file, int version) const
+    {
+        QString title = QFileInfo(file).completeBaseName();
+        if (m_o.versions > 1)
+            title += QStringLiteral(" - ") + QChar(u'A' + version);
+        return title;
+    }
+
     QByteArray render(const Sheet &sheet, const QString &title)
     {
         if (m_o.format == Format::Txt)
@@ -325,6 +339,7 @@ private:
     QSet<QString> m_inputs;
     QHash<QString, QString> m_written; // output path, the input it came from
     AnswerKey m_key;
+    QStringList m_exercises; // the exercise of each version, without the key
     std::unique_ptr<RichTextBox> m_reader;
     std::unique_ptr<Renderer> m_renderer;
 };

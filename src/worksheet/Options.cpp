@@ -40,6 +40,8 @@ QString formatExtension(Format format)
     case Format::Rtf: return QStringLiteral(".mrv");
     case Format::Txt: return QStringLiteral(".txt");
     case Format::Pdf: return QStringLiteral(".pdf");
+    case Format::Html: return QStringLiteral(".html");
+    case Format::Moodle: return QStringLiteral(".xml");
     }
     return {};
 }
@@ -92,10 +94,10 @@ ParsedArguments parseArguments(const QStringList &args)
             parsed.help = true;
             return parsed;
         }
-        if (name == u"--answers" || name == u"--force" || name == u"--again") {
+        if (name == u"--answers" || name == u"--force" || name == u"--again" || name == u"--choices") {
             if (!noValue())
                 return fail(tr("l'opzione %1 non vuole un valore").arg(name));
-            (name == u"--answers" ? o.answers : name == u"--force" ? o.force : o.again) = true;
+            (name == u"--answers" ? o.answers : name == u"--force" ? o.force : name == u"--again" ? o.again : o.choices) = true;
             continue;
         }
         if (name != u"--format" && name != u"--seed" && name != u"--versions" && name != u"--output"
@@ -113,8 +115,12 @@ ParsedArguments parseArguments(const QStringList &args)
                 o.format = Format::Txt;
             else if (f == u"pdf")
                 o.format = Format::Pdf;
+            else if (f == u"html")
+                o.format = Format::Html;
+            else if (f == u"moodle")
+                o.format = Format::Moodle;
             else
-                return fail(tr("formato sconosciuto: %1 (rtf, txt o pdf)").arg(*v));
+                return fail(tr("formato sconosciuto: %1 (rtf, txt, pdf, html o moodle)").arg(*v));
         } else if (name == u"--seed") {
             bool ok = false;
             const quint64 seed = v->toULongLong(&ok, 10);
@@ -172,6 +178,10 @@ ParsedArguments parseArguments(const QStringList &args)
         if (o.again)
             return fail(tr("--again vale solo per mark"));
     }
+    if (o.command == Command::Mark && (o.format == Format::Html || o.format == Format::Moodle))
+        return fail(tr("i formati html e moodle valgono solo per gapfill e shred"));
+    if (o.choices && (o.command != Command::GapFill || o.format != Format::Moodle))
+        return fail(tr("--choices vale solo per gapfill con --format moodle"));
     if (o.toStdout && (o.files.size() > 1 || o.versions > 1))
         return fail(tr("con -o - si scrive un solo foglio: un file e una versione"));
 
@@ -202,10 +212,19 @@ QString helpText()
         "La formattazione del testo letto non passa nella scheda.\n"
         "\n"
         "Opzioni:\n"
-        "  --format rtf|txt|pdf  formato della scheda (predefinito rtf):\n"
+        "  --format FORMATO      formato della scheda (predefinito rtf):\n"
         "                        rtf  come lo salva Mirvo (Arial 14,25), estensione .mrv\n"
         "                        txt  testo UTF-8 senza BOM, righe chiuse da CR LF, .txt\n"
         "                        pdf  pagina come la stampa Mirvo, .pdf\n"
+        "                        html pagina web interattiva in un solo file, che si\n"
+        "                             corregge da sola e si apre anche senza rete, .html\n"
+        "                             (solo gapfill e shred)\n"
+        "                        moodle  domande in formato Moodle XML da importare nella\n"
+        "                             banca delle domande, .xml: gapfill diventa una\n"
+        "                             domanda a risposte incorporate (Cloze), shred una\n"
+        "                             domanda trascina e rilascia nel testo per frase\n"
+        "  --choices             (gapfill, moodle) ogni spazio è un menu a tendina con le\n"
+        "                        parole dell'elenco invece di un campo da scrivere\n"
         "  --output DIR, -o DIR  scrive nella cartella DIR (creata se manca) invece che\n"
         "                        accanto a ogni file\n"
         "  -o -                  scrive la scheda sullo standard output (un solo file e\n"
@@ -224,7 +243,8 @@ QString helpText()
         "                        (con K = 1 nessun suffisso). Una versione uguale a una\n"
         "                        precedente si rifà, finché il testo lo permette\n"
         "  --answers             aggiunge le soluzioni in fondo a ogni scheda, dopo la riga\n"
-        "                        \"Soluzioni\" (nel PDF su una pagina nuova): per gapfill il\n"
+        "                        \"Soluzioni\" (nel PDF su una pagina nuova; nella pagina\n"
+        "                        html il pulsante \"Mostra le soluzioni\"): per gapfill il\n"
         "                        testo con le parole al loro posto in grassetto (nel formato\n"
         "                        txt tra asterischi: *parola*); per shred le frasi in ordine,\n"
         "                        una per riga\n"

@@ -7,7 +7,7 @@
 namespace worksheet {
 
 enum class Command { GapFill, Shred, Mark };
-enum class Format { Rtf, Txt, Pdf };
+enum class Format { Rtf, Txt, Pdf, Html, Moodle };
 
 inline constexpr int MaxVersions = 26;
 
@@ -19,6 +19,7 @@ struct Options {
     bool answers = false;
     bool force = false;
     bool again = false;        // mark: also inside items already marked
+    bool choices = false;      // gapfill --format moodle: each gap a drop-down of the word list
     QString outputDir;         // empty: beside each input
     bool toStdout = false;     // -o -
     QStringList words;         // mark
@@ -37,7 +38,7 @@ QString helpText();
 
 // The command as the user types it and as output names carry it.
 QString commandName(Command command);
-// ".mrv" for RTF, ".txt", ".pdf".
+// ".mrv" for RTF, ".txt", ".pdf", ".html", ".xml" (Moodle).
 QString formatExtension(Format format);
 
 } // namespace worksheet
