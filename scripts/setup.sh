@@ -15,7 +15,8 @@ test_pkgs=(libbenchmark-dev poppler-utils
   at-spi2-core python3-pyatspi dbus dbus-x11
   desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin libxml2-utils binutils
   libreoffice-writer-nogui abiword pandoc
-  clang libclang-rt-14-dev)
+  clang libclang-rt-14-dev
+  chromium python3-websocket)
 
 want=("${run_pkgs[@]}")
 [ "$mode" = test ] && want+=("${test_pkgs[@]}")
