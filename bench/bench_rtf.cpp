@@ -9,8 +9,7 @@
 // part of reading. "MB/s" counts 10^6 bytes of RTF a second.
 // With MIRVO_BENCH_RTF_DIR set, the RTF files are kept in that folder and
 // taken from there on the next run instead of being made again.
-#include "rtf/RtfModel.h"
-#include "rtf/RtfPieces.h"
+#include "rtf/Rtf.h"
 
 #include <benchmark/benchmark.h>
 
@@ -254,31 +253,14 @@ void BM_Read(benchmark::State &state, const Sample *s, std::string name)
     record(name, total, state);
 }
 
-// The reader in one thread, as read() reads small inputs or on a machine of one core.
-void BM_ReadInOrder(benchmark::State &state, const Sample *s, std::string name)
-{
-    double total = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        rtf::ReadResult r = rtf::readInOrder(s->data);
-        benchmark::DoNotOptimize(r.document.paragraphs.data());
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(seconds);
-        total += seconds;
-    }
-    state.SetBytesProcessed(state.iterations() * s->data.size());
-    record(name, total, state);
-}
-
-// write(), or with inOrder the writer in one thread.
-void BM_Write(benchmark::State &state, const Sample *s, std::string name, bool inOrder)
+void BM_Write(benchmark::State &state, const Sample *s, std::string name)
 {
     const rtf::Document doc = rtf::read(s->data).document;
     qint64 written = 0;
     double total = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        const QByteArray out = inOrder ? rtf::writeInParts(doc, 1) : rtf::write(doc);
+        const QByteArray out = rtf::write(doc);
         benchmark::DoNotOptimize(out.data());
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.SetIterationTime(seconds);
@@ -335,21 +317,18 @@ void BM_Program(benchmark::State &state, const Sample *s, std::string name, QStr
 
 void printSummary()
 {
-    std::printf("\n%-12s %-5s %8s %10s %9s %12s %10s %12s %10s %10s %9s %9s %10s\n", "producer", "size", "MB", "read ms",
-                "read MB/s", "1 thread ms", "write ms", "1 thread ms", "bytes ms", "soffice s", "x soffice", "abiword s",
-                "x abiword");
+    std::printf("\n%-12s %-5s %8s %10s %9s %10s %10s %10s %9s %9s %10s\n", "producer", "size", "MB", "read ms", "read MB/s",
+                "write ms", "bytes ms", "soffice s", "x soffice", "abiword s", "x abiword");
     for (const Sample &s : g_samples) {
         const auto get = [&](const char *what) {
             const auto it = g_seconds.find(nameOf(what, s));
             return it == g_seconds.end() ? -1.0 : it->second;
         };
-        const double rd = get("read"), one = get("read_in_order"), wr = get("write"), wrOne = get("write_in_order"),
-                     by = get("bytes"), so = get("soffice_txt"), ab = get("abiword_txt");
+        const double rd = get("read"), wr = get("write"), by = get("bytes"), so = get("soffice_txt"), ab = get("abiword_txt");
         const double mb = s.data.size() / 1e6;
-        std::printf("%-12s %-5s %8.2f %10.2f %9.1f %12.2f %10.2f %12.2f %10.3f %10.2f %9.0f %9.2f %10.0f   read/bytes %.1f  "
+        std::printf("%-12s %-5s %8.2f %10.2f %9.1f %10.2f %10.3f %10.2f %9.0f %9.2f %10.0f   read/bytes %.1f  "
                     "write/bytes %.1f  peak %.2fx\n",
-                    qPrintable(s.producer), qPrintable(s.label), mb, rd * 1e3, rd > 0 ? mb / rd : 0, one * 1e3, wr * 1e3,
-                    wrOne * 1e3, by * 1e3, so,
+                    qPrintable(s.producer), qPrintable(s.label), mb, rd * 1e3, rd > 0 ? mb / rd : 0, wr * 1e3, by * 1e3, so,
                     rd > 0 && so > 0 ? so / rd : 0, ab, rd > 0 && ab > 0 ? ab / rd : 0, by > 0 ? rd / by : 0, by > 0 ? wr / by : 0,
                     s.peakExtraKb * 1024.0 / s.data.size());
     }
@@ -372,9 +351,7 @@ int main(int argc, char **argv)
     const bool haveAbiword = !QStandardPaths::findExecutable(QStringLiteral("abiword")).isEmpty();
     for (const Sample &s : std::as_const(g_samples)) {
         benchmark::RegisterBenchmark(nameOf("read", s).c_str(), BM_Read, &s, nameOf("read", s))->UseManualTime()->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(nameOf("read_in_order", s).c_str(), BM_ReadInOrder, &s, nameOf("read_in_order", s))->UseManualTime()->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(nameOf("write", s).c_str(), BM_Write, &s, nameOf("write", s), false)->UseManualTime()->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(nameOf("write_in_order", s).c_str(), BM_Write, &s, nameOf("write_in_order", s), true)->UseManualTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(nameOf("write", s).c_str(), BM_Write, &s, nameOf("write", s))->UseManualTime()->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(nameOf("bytes", s).c_str(), BM_ReadBytes, &s, nameOf("bytes", s))->UseManualTime()->Unit(benchmark::kMillisecond);
     }
     for (const Sample &s : std::as_const(g_samples)) {

@@ -1,8 +1,7 @@
 // libFuzzer entry: reading must never crash, hang or grow without bound, and
-// what the reader made must come back unchanged through the writer. Reading
-// in small pieces must give exactly what reading in one go gives.
-#include "rtf/RtfModel.h"
-#include "rtf/RtfPieces.h"
+// what the reader made must come back unchanged through the writer, and
+// reading the same bytes again gives exactly the same result.
+#include "rtf/Rtf.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,17 +39,11 @@ bool identical(const rtf::ReadResult &a, const rtf::ReadResult &b)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArrayView input(reinterpret_cast<const char *>(data), qsizetype(size));
-    const rtf::ReadResult first = rtf::readInOrder(input);
+    const rtf::ReadResult first = rtf::read(input);
     (void)first.document.plainText();
     (void)rtf::looksLikeRtf(input);
-
-    // Pieces of 1 to 64 bytes, so that a piece starts at nearly every '{',
-    // after a header of a few bytes, or of half the input, which has the
-    // tables read before the pieces start.
-    const qint64 pieceBytes = size > 0 ? 1 + data[size - 1] % 64 : 1;
-    const qint64 header = size > 0 && data[0] % 2 ? qint64(size) : 0;
-    if (!identical(rtf::readInPieces(input, pieceBytes, 4, nullptr, header), first)) {
-        std::fprintf(stderr, "reading in pieces of %lld bytes gave another result\n", static_cast<long long>(pieceBytes));
+    if (!identical(rtf::read(input), first)) {
+        std::fprintf(stderr, "a second reading gave another result\n");
         std::abort();
     }
 

@@ -2,7 +2,8 @@
 # whatever model the reader made. The codec's sources are compiled again here
 # so that they carry the fuzzer's coverage instrumentation.
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  file(GLOB fuzz_rtf_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/rtf/*.cpp)
+  file(GLOB fuzz_rtf_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/rtf/*.cpp
+    ${PROJECT_SOURCE_DIR}/src/model/*.cpp)
   add_executable(fuzz_rtf ${CMAKE_CURRENT_LIST_DIR}/fuzz_rtf.cpp ${fuzz_rtf_sources})
   set_target_properties(fuzz_rtf PROPERTIES AUTOMOC OFF)
   target_include_directories(fuzz_rtf PRIVATE ${PROJECT_SOURCE_DIR}/src)

@@ -3,7 +3,7 @@
 // (RTF through the codec, any other file as decoded text), a QTextDocument
 // written as RTF, and printed. Reading and writing need no GUI application;
 // printing, like any layout, needs a QGuiApplication.
-#include "rtf/RtfModel.h"
+#include "rtf/Rtf.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

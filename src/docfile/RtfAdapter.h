@@ -2,7 +2,7 @@
 // Between the RTF model and QTextDocument: a document range becomes a model
 // (for SelRTF and SaveFile), a model goes in at a cursor (for setSelRTF and
 // LoadFile). Formats that the model does not hold (images, tables) are left out.
-#include "rtf/RtfModel.h"
+#include "rtf/Rtf.h"
 
 #include <QFont>
 #include <optional>

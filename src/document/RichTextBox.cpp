@@ -3,7 +3,7 @@
 #include "docfile/DocumentFile.h"
 #include "docfile/DocumentText.h"
 #include "docfile/RtfAdapter.h"
-#include "rtf/RtfModel.h"
+#include "rtf/Rtf.h"
 #include "platform/Twips.h"
 
 #include <QAbstractTextDocumentLayout>

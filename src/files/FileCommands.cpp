@@ -7,7 +7,7 @@
 #include "document/RichTextBox.h"
 #include "document/frmDocument.h"
 
-#include "rtf/RtfModel.h"
+#include "rtf/Rtf.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,15 +1,12 @@
 // The writer: one font table and colour table built from the runs, then each
 // paragraph as \pard, its alignment, its runs in groups and \par.
 #include "rtf/RtfCodepage.h"
-#include "rtf/RtfModel.h"
-#include "rtf/RtfPieces.h"
+#include "rtf/Rtf.h"
 
 #include <QHash>
-#include <QScopeGuard>
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace rtf {
@@ -159,25 +156,9 @@ char *writeParagraphs(char *w, const Document &doc, qsizetype from, qsizetype to
     return w;
 }
 
-// Big documents are written in parts at once, one thread each: parts of
-// about this many bytes of room, no more than the machine's threads.
-constexpr qsizetype kPartRoom = 4 * 1024 * 1024;
-
-// Paragraphs [from, to) into a buffer of their own.
-QByteArray paragraphsPart(const Document &doc, qsizetype from, qsizetype to, qsizetype room,
-                          const QList<QByteArray> &opening)
-{
-    QByteArray part(room, Qt::Uninitialized);
-    part.resize(writeParagraphs(part.data(), doc, from, to, opening) - part.constData());
-    return part;
-}
-
 } // namespace
 
-namespace {
-
-// The document in up to maxParts parts of at least partRoom bytes of room.
-QByteArray writeDocument(const Document &doc, int maxParts, qsizetype partRoom)
+QByteArray write(const Document &doc)
 {
     // Fonts and colours numbered in the order the runs first use them.
     QList<qsizetype> order;
@@ -236,10 +217,9 @@ QByteArray writeDocument(const Document &doc, int maxParts, qsizetype partRoom)
     }
 
     // The body goes through a pointer into room for the most it can take.
-    std::vector<qsizetype> room(size_t(doc.paragraphs.size()));
     qsizetype bodyRoom = 32;
-    for (qsizetype i = 0; i < doc.paragraphs.size(); ++i)
-        bodyRoom += room[size_t(i)] = paragraphRoom(doc, doc.paragraphs.at(i), opening);
+    for (const Paragraph &p : doc.paragraphs)
+        bodyRoom += paragraphRoom(doc, p, opening);
     QByteArray out;
     out.reserve(256);
     out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl{\\f0\\fswiss\\fcharset0 ";
@@ -264,75 +244,12 @@ QByteArray writeDocument(const Document &doc, int maxParts, qsizetype partRoom)
     }
     out += "}\n";
 
-    const int parts = int(qMin<qsizetype>(maxParts, bodyRoom / qMax<qsizetype>(1, partRoom)));
-    if (parts < 2) {
-        const qsizetype headerSize = out.size();
-        out.resize(headerSize + bodyRoom);
-        char *w = writeParagraphs(out.data() + headerSize, doc, 0, doc.paragraphs.size(), opening);
-        std::memcpy(w, "}\n", 2);
-        out.resize(w + 2 - out.constData());
-        return out;
-    }
-
-    // Parts of about equal room, the first here, the others in threads.
-    struct Part {
-        qsizetype from = 0, to = 0, room = 0;
-        QByteArray bytes;
-        std::thread thread;
-    };
-    std::vector<Part> part(static_cast<size_t>(parts));
-    qsizetype next = 0;
-    qsizetype filled = 0;
-    for (size_t k = 0; k < part.size(); ++k) {
-        Part &pt = part[k];
-        pt.from = next;
-        const qsizetype target = k + 1 == part.size() ? bodyRoom : bodyRoom * qsizetype(k + 1) / parts;
-        while (next < doc.paragraphs.size() && filled < target) {
-            pt.room += room[size_t(next)];
-            filled += room[size_t(next)];
-            ++next;
-        }
-        pt.to = next;
-    }
-    const auto joinAll = qScopeGuard([&part] {
-        for (Part &pt : part)
-            if (pt.thread.joinable())
-                pt.thread.join();
-    });
-    for (size_t k = 1; k < part.size(); ++k) {
-        Part &pt = part[k];
-        try {
-            pt.thread = std::thread([&pt, &doc, &opening] { pt.bytes = paragraphsPart(doc, pt.from, pt.to, pt.room, opening); });
-        } catch (...) {
-            pt.bytes = paragraphsPart(doc, pt.from, pt.to, pt.room, opening); // no thread: here
-        }
-    }
-    part[0].bytes = paragraphsPart(doc, part[0].from, part[0].to, part[0].room, opening);
-    qsizetype size = out.size() + 2;
-    for (Part &pt : part) {
-        if (pt.thread.joinable())
-            pt.thread.join();
-        size += pt.bytes.size();
-    }
-    out.reserve(size);
-    for (Part &pt : part) {
-        out += pt.bytes;
-        pt.bytes = QByteArray();
-    }
-    out += "}\n";
+    const qsizetype headerSize = out.size();
+    out.resize(headerSize + bodyRoom);
+    char *w = writeParagraphs(out.data() + headerSize, doc, 0, doc.paragraphs.size(), opening);
+    std::memcpy(w, "}\n", 2);
+    out.resize(w + 2 - out.constData());
     return out;
-}
-
-} // namespace
-
-QByteArray write(const Document &doc)
-{
-    return writeDocument(doc, machineThreads(), kPartRoom);
-}
-
-QByteArray writeInParts(const Document &doc, int parts)
-{
-    return writeDocument(doc, qBound(1, parts, kMaxThreads), 1);
 }
 
 } // namespace rtf

@@ -2,7 +2,7 @@
 
 #include "document/RichTextBox.h"
 #include "docfile/RtfAdapter.h"
-#include "rtf/RtfModel.h"
+#include "rtf/Rtf.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,7 +2,7 @@
 // through the RTF writer and reader.
 #include "document/RichTextBox.h"
 #include "docfile/RtfAdapter.h"
-#include "rtf/RtfModel.h"
+#include "rtf/Rtf.h"
 
 #include <QTest>
 #include <QTextBlock>

@@ -5,7 +5,7 @@
 // destination, font names and field instructions too: there our text must be
 // one stretch of it. The table kDeviations lists the files where we differ on
 // purpose and why.
-#include "rtf/RtfModel.h"
+#include "rtf/Rtf.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>

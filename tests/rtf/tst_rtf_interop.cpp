@@ -1,7 +1,7 @@
 // Our RTF against real word processors: LibreOffice and AbiWord open what we
 // write with the same text, bold, italic, underline and alignment, and what
 // they write from it we read back to the same model.
-#include "rtf/RtfModel.h"
+#include "rtf/Rtf.h"
 #include "TestFiles.h"
 
 #include <QProcess>

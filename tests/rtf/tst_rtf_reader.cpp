@@ -1,6 +1,6 @@
 // The reader on small hand-written documents: text, formatting, code pages,
 // destinations and damaged input.
-#include "rtf/RtfModel.h"
+#include "rtf/Rtf.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // Every fixture in the data folder: read, keep the model's rules, survive
 // the writer and, where a .txt sits beside it, give exactly that text.
 // Inputs the fuzzer found live here too.
-#include "rtf/RtfModel.h"
+#include "rtf/Rtf.h"
 
 #include <QDir>
 #include <QtTest>

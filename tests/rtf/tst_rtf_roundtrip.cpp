@@ -2,7 +2,7 @@
 // symbols, emoji, braces, backslashes, tabs, line breaks), random attributes
 // and alignments. A model that keeps the model's rules comes back exactly;
 // any other comes back as normalized() says.
-#include "rtf/RtfModel.h"
+#include "rtf/Rtf.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -43,7 +43,7 @@ CharFormat randomFormat(QRandomGenerator &rnd)
     return f;
 }
 
-// A model as a reader would make it (the rules in RtfModel.h) or, with
+// A model as a reader would make it (the rules in Rtf.h) or, with
 // raw, anything: empty runs, unmerged runs, odd sizes, control characters,
 // text between runs that no run holds, a format table with repeats.
 Document randomDocument(QRandomGenerator &rnd, bool raw)

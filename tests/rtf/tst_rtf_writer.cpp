@@ -1,6 +1,6 @@
 // The writer: what it puts in the file, and that the reader gets the same
 // model back from it.
-#include "rtf/RtfModel.h"
+#include "rtf/Rtf.h"
 
 #include <QtTest>
 

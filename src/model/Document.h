@@ -1,11 +1,9 @@
 #pragma once
-// The small document model that the RTF reader builds and the writer writes:
-// paragraphs with an alignment, each a sequence of runs of uniformly
-// formatted text. The text of the whole document is one string; a run is a
+// The document model, owned by no file format: file readers build it, their
+// writers write it. Paragraphs with an alignment, each a sequence of runs of
+// uniformly formatted text. The text of the whole document is one string; a run is a
 // span of it with an index into a table of formats, so that a long document
 // costs a few large blocks of memory instead of a string per run.
-#include <QByteArray>
-#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -13,17 +11,15 @@
 #include <optional>
 #include <span>
 
-namespace rtf {
+namespace model {
 
 enum class Alignment { Left, Right, Center, Justify };
 
-// Defaults, the same for reader and writer so that a model round-trips:
-// - font is empty when the run uses the document's default font (\deff, or an
-//   \f number the font table lacks); any other font gives its family name,
-//   even one equal to the default font's name. The writer makes f0 "Arial".
-// - sizePt is 0 when no \fs is in effect (RTF then means 12 pt); otherwise
-//   \fs/2. Files carry half points, so the writer rounds to the nearest 0.5.
-// - color is empty for no \cf or one naming an automatic (empty) table entry.
+// Defaults, the same for every reader and writer so that a model round-trips:
+// - font is empty when the run uses the document's default font; any other
+//   font gives its family name, even one equal to the default font's name.
+// - sizePt is 0 for the document's default size; otherwise points.
+// - color is empty for the default (automatic) colour.
 struct CharFormat {
     bool bold = false;
     bool italic = false;
@@ -47,9 +43,7 @@ struct Run {
     qsizetype format = 0;
 };
 
-// A paragraph ends at \par (also \cell, and a backslash before a line end);
-// text after the last one makes a final paragraph only if it is non-empty.
-// Its runs are Document::runs from firstRun, runCount of them. Runs are
+// A paragraph's runs are Document::runs from firstRun, runCount of them. Runs are
 // never empty and adjacent runs never share a format.
 struct Paragraph {
     Alignment alignment = Alignment::Left;
@@ -57,12 +51,12 @@ struct Paragraph {
     qsizetype runCount = 0;
 };
 
-} // namespace rtf
+} // namespace model
 
-Q_DECLARE_TYPEINFO(rtf::Run, Q_PRIMITIVE_TYPE);
-Q_DECLARE_TYPEINFO(rtf::Paragraph, Q_PRIMITIVE_TYPE);
+Q_DECLARE_TYPEINFO(model::Run, Q_PRIMITIVE_TYPE);
+Q_DECLARE_TYPEINFO(model::Paragraph, Q_PRIMITIVE_TYPE);
 
-namespace rtf {
+namespace model {
 
 // A run's text and format, for building a document.
 struct Piece {
@@ -111,34 +105,4 @@ private:
     QHash<CharFormat, qsizetype> m_index;
 };
 
-struct Problem {
-    qint64 position; // byte offset in the input
-    QString message;
-};
-
-struct ReadResult {
-    Document document;
-    QList<Problem> problems;
-};
-
-// True when the data begins (after optional white space) with "{\rtf".
-bool looksLikeRtf(QByteArrayView data);
-
-// Reads RTF. Never throws, never crashes: what could be read comes back with
-// the problems met on the way.
-ReadResult read(QByteArrayView data);
-
-// The model brought to the rules above, as the reader would give it back:
-// control characters dropped, lone surrogates as U+FFFD, sizes on half
-// points, colours on 24 bits, font names trimmed and without control
-// characters, empty runs dropped, adjacent runs of one format merged, the
-// text laid out in run order and the formats table without duplicates or
-// unused entries. For every model d, read(write(d)).document == normalized(d).
-Document normalized(const Document &doc);
-
-// Writes a Windows-style RTF document (\rtf1\ansi\ansicpg1252\deff0), with
-// \par after every paragraph: read(write(d)) == d for every model that keeps
-// the rules above.
-QByteArray write(const Document &doc);
-
-} // namespace rtf
+} // namespace model

@@ -1,0 +1,58 @@
+#pragma once
+// The RTF codec: reads RTF bytes into the document model and writes the
+// model as RTF.
+//
+// How RTF maps onto the model:
+// - a run's font is empty when it uses the document's default font (\deff,
+//   or an \f number the font table lacks). The writer makes f0 "Arial".
+// - sizePt is 0 when no \fs is in effect (RTF then means 12 pt); otherwise
+//   \fs/2. Files carry half points, so the writer rounds to the nearest 0.5.
+// - color is empty for no \cf or one naming an automatic (empty) table entry.
+// - a paragraph ends at \par (also \cell, and a backslash before a line end);
+//   text after the last one makes a final paragraph only if it is non-empty.
+#include "model/Document.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace rtf {
+
+using model::Alignment;
+using model::CharFormat;
+using model::Document;
+using model::FormatTable;
+using model::Paragraph;
+using model::Piece;
+using model::Run;
+
+struct Problem {
+    qint64 position; // byte offset in the input
+    QString message;
+};
+
+struct ReadResult {
+    Document document;
+    QList<Problem> problems;
+};
+
+// True when the data begins (after optional white space) with "{\rtf".
+bool looksLikeRtf(QByteArrayView data);
+
+// Reads RTF. Never throws, never crashes: what could be read comes back with
+// the problems met on the way.
+ReadResult read(QByteArrayView data);
+
+// The model brought to the rules above, as the reader would give it back:
+// control characters dropped, lone surrogates as U+FFFD, sizes on half
+// points, colours on 24 bits, font names trimmed and without control
+// characters, empty runs dropped, adjacent runs of one format merged, the
+// text laid out in run order and the formats table without duplicates or
+// unused entries. For every model d, read(write(d)).document == normalized(d).
+Document normalized(const Document &doc);
+
+// Writes a Windows-style RTF document (\rtf1\ansi\ansicpg1252\deff0), with
+// \par after every paragraph: read(write(d)) == d for every model that keeps
+// the rules above.
+QByteArray write(const Document &doc);
+
+} // namespace rtf

@@ -1,0 +1,315 @@
+#include "rtf/RtfBuilder.h"
+
+namespace rtf {
+
+namespace {
+
+int cacheSlot(const CharState &c, int bits)
+{
+    const quint64 flags = quint64(c.bold) | quint64(c.italic) << 1 | quint64(c.underline) << 2 | quint64(c.hidden) << 3;
+    const quint64 k = (quint64(quint32(c.font)) << 32 | quint64(quint32(c.halfPoints)) << 4 | flags)
+        ^ quint64(quint32(c.color)) * 0x2545F4914F6CDD1Dull;
+    return int((k * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+}
+
+} // namespace
+
+Builder::Builder(qsizetype inputSize)
+{
+    m_stack.reserve(64);
+    m_stack.push_back(State());
+    m_top = &m_stack.back();
+    m_bytes.reserve(4096);
+    // Every character of text comes from at least one byte of RTF: room for
+    // the input's size is room for all of it (the buffer still grows if it
+    // must). Pages never written are never touched.
+    m_result.document.text = QString(inputSize + 32, Qt::Uninitialized);
+    m_text = reinterpret_cast<char16_t *>(m_result.document.text.data());
+    m_textCap = m_result.document.text.size();
+    m_bytesDecoder = &decoder(m_bytesCodepage, 0); // so that the first text takes the one pass too
+}
+
+ReadResult Builder::finish()
+{
+    QString &text = m_result.document.text;
+    text.resize(m_textLen);
+    text.squeeze();
+    // Not squeezed: QList::squeeze copies the whole list.
+    m_result.document.runs.resize(m_runCount);
+    return std::move(m_result);
+}
+
+void Builder::problem(qint64 pos, const QString &msg)
+{
+    if (m_result.problems.size() < kMaxProblems) {
+        m_result.problems.append({pos, msg});
+    } else if (!m_capped) {
+        m_capped = true;
+        m_result.problems.append({pos, QStringLiteral("further problems not listed")});
+    }
+}
+
+CodepageDecoder &Builder::decoder(int codepage, qint64 pos)
+{
+    auto it = m_decoders.find(codepage);
+    if (it == m_decoders.end()) {
+        auto dec = std::make_unique<CodepageDecoder>(codepage);
+        if (!dec->isValid()) {
+            if (!m_badCodepages.contains(codepage)) {
+                m_badCodepages.append(codepage);
+                problem(pos, QStringLiteral("unknown code page %1, read as 1252").arg(codepage));
+            }
+            dec = std::make_unique<CodepageDecoder>(1252);
+        }
+        it = m_decoders.emplace(codepage, std::move(dec)).first;
+    }
+    return *it->second;
+}
+
+void Builder::lookUpCodepage(int f)
+{
+    m_cpFont = f;
+    const auto it = m_fonts.constFind(f);
+    m_cpValue = it != m_fonts.constEnd() && it->codepage != 0 ? it->codepage : 0;
+}
+
+void Builder::setDefaultFont(int font)
+{
+    m_deff = font;
+    m_cpFont = INT_MIN;
+    clearFormatCache();
+}
+
+void Builder::addFont(int number, FontInfo info)
+{
+    if (!m_fonts.contains(number))
+        m_fonts.insert(number, std::move(info));
+    m_cpFont = INT_MIN;
+    clearFormatCache();
+}
+
+void Builder::startColorTable()
+{
+    m_colors.clear();
+    clearFormatCache();
+}
+
+void Builder::addColor(std::optional<quint32> color)
+{
+    m_colors.append(color);
+    clearFormatCache();
+}
+
+void Builder::groupOverflow(qint64 pos)
+{
+    if (m_overflow == 0)
+        problem(pos, QStringLiteral("groups nested too deeply"));
+    ++m_overflow;
+}
+
+bool Builder::groupCloseSlow(qint64 pos)
+{
+    if (m_overflow > 0) {
+        flush();
+        --m_overflow;
+        return false;
+    }
+    if (m_stack.size() <= 1) {
+        problem(pos, QStringLiteral("unmatched '}'"));
+        return false;
+    }
+    if (m_top->dest == Dest::Body) {
+        dropHigh();
+        flush();
+    }
+    if (m_stack.size() == 2) {
+        // The document's own group ends: the last paragraph takes its alignment.
+        endParagraphWithText();
+        m_stack.pop_back();
+        m_top = &m_stack.back();
+        return true;
+    }
+    m_stack.pop_back();
+    m_top = &m_stack.back();
+    return false;
+}
+
+void Builder::openSkippedGroup()
+{
+    m_stack.push_back(m_stack.back());
+    m_top = &m_stack.back();
+    m_top->dest = Dest::Skip;
+}
+
+CharFormat Builder::formatOf(const CharState &c) const
+{
+    CharFormat f;
+    f.bold = c.bold;
+    f.italic = c.italic;
+    f.underline = c.underline;
+    if (c.font >= 0 && c.font != m_deff) {
+        const auto it = m_fonts.constFind(c.font);
+        if (it != m_fonts.constEnd())
+            f.font = it->name;
+    }
+    if (c.halfPoints > 0)
+        f.sizePt = c.halfPoints / 2.0;
+    if (c.color >= 0 && c.color < m_colors.size())
+        f.color = m_colors.at(c.color);
+    return f;
+}
+
+qsizetype Builder::formatIndex(const CharState &c)
+{
+    CachedFormat &cached = m_formatCache[cacheSlot(c, kFormatCacheBits)];
+    if (cached.index >= 0 && cached.key == c)
+        return cached.index;
+    // Different states can make equal formats (two font numbers of one
+    // name): the formats are told apart by value.
+    const qsizetype index = m_formats.indexOf(formatOf(c));
+    cached = CachedFormat{c, index};
+    return index;
+}
+
+void Builder::clearFormatCache()
+{
+    m_formatCache.fill(CachedFormat());
+    for (State &s : m_stack)
+        s.format = -1;
+}
+
+void Builder::switchFormat()
+{
+    State &s = *m_top;
+    if (s.format < 0)
+        s.format = formatIndex(s.chr);
+    if (s.format != m_runFormat) {
+        commitRun();
+        m_runFormat = s.format;
+    }
+}
+
+void Builder::growRuns()
+{
+    QList<Run> &runs = m_result.document.runs;
+    runs.resize(runs.size() + qMax<qsizetype>(1024, runs.size() / 4));
+    m_runData = runs.data();
+}
+
+void Builder::growText(qsizetype n)
+{
+    QString &text = m_result.document.text;
+    text.resize(m_textLen);
+    text.resize(qMax(m_textCap * 2, m_textLen + n) + 16);
+    m_text = reinterpret_cast<char16_t *>(text.data());
+    m_textCap = text.size();
+}
+
+Q_ALWAYS_INLINE void Builder::commitRun()
+{
+    const qsizetype length = m_textLen - m_runStart;
+    if (length == 0)
+        return;
+    const qsizetype f = m_runFormat;
+    if (m_runCount > m_paraFirstRun && m_runData[m_runCount - 1].format == f) {
+        m_runData[m_runCount - 1].length += length;
+    } else {
+        if (m_runCount == m_result.document.runs.size())
+            growRuns();
+        m_runData[m_runCount++] = Run{m_runStart, length, f};
+    }
+    m_runStart = m_textLen;
+}
+
+// Decodes pending bytes into the run's text, without control characters.
+void Builder::flushBytes()
+{
+    QString decoded;
+    m_bytesDecoder->decode(m_bytes, decoded);
+    m_bytes.resize(0);
+    char16_t *d = room(decoded.size());
+    qsizetype out = 0;
+    for (QChar qc : std::as_const(decoded)) {
+        const char16_t c = qc.unicode();
+        if (c < 0x20 && c != u'\t')
+            continue;
+        d[out++] = c;
+    }
+    added(out);
+}
+
+void Builder::addBytes(const char *p, qsizetype n, const char *readEnd, qint64 pos)
+{
+    if (n <= 0)
+        return;
+    dropHigh();
+    const int cp = currentCodepage();
+    if (cp != m_bytesCodepage || !m_bytesDecoder) {
+        flush();
+        m_bytesCodepage = cp;
+        m_bytesDecoder = &decoder(cp, pos);
+    }
+    if (m_bytesDecoder->isDoubleByte()) {
+        // Kept until the next word: a character's two bytes may come apart.
+        m_bytes.append(p, n);
+        return;
+    }
+    added(m_bytesDecoder->decodeText(QByteArrayView(p, n), readEnd, room(n)));
+}
+
+void Builder::appendUnit(char16_t u, qint64 pos)
+{
+    flush();
+    if (m_high) {
+        if (QChar::isLowSurrogate(u)) {
+            useCurrentFormat();
+            runAppend(m_high);
+            runAppend(u);
+            m_high = 0;
+            return;
+        }
+        dropHigh();
+    }
+    if (QChar::isHighSurrogate(u)) {
+        m_high = u;
+        m_highPos = pos;
+        return;
+    }
+    if (QChar::isLowSurrogate(u)) {
+        problem(pos, QStringLiteral("unpaired surrogate in \\u"));
+        u = 0xFFFD;
+    }
+    if (u < 0x20 && u != u'\t')
+        return;
+    useCurrentFormat();
+    runAppend(u);
+}
+
+// A high surrogate from \u that no low half followed.
+void Builder::dropHigh()
+{
+    if (!m_high)
+        return;
+    problem(m_highPos, QStringLiteral("unpaired surrogate in \\u"));
+    m_high = 0;
+    flush();
+    useCurrentFormat();
+    runAppend(u'\uFFFD');
+}
+
+bool Builder::paragraphHasText()
+{
+    dropHigh();
+    flush();
+    commitRun();
+    return m_runCount > m_paraFirstRun;
+}
+
+void Builder::endParagraph()
+{
+    paragraphHasText();
+    m_result.document.paragraphs.append(Paragraph{m_top->para.align, m_paraFirstRun, m_runCount - m_paraFirstRun});
+    m_paraFirstRun = m_runCount;
+}
+
+} // namespace rtf

@@ -1,0 +1,236 @@
+#pragma once
+// The builder: owns the group states and the output. The reader tells it
+// what the tokens mean (a group opens, text in the current state, a
+// paragraph ends); it keeps the stack of group states, the font and colour
+// tables, and fills the document model: text through a pointer into room
+// made beforehand, runs and formats, paragraphs, problems.
+#include "rtf/Rtf.h"
+#include "rtf/RtfCodepage.h"
+
+#include <QHash>
+#include <array>
+#include <climits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace rtf {
+
+constexpr int kMaxDepth = 1000;      // deeper groups share the deepest state
+constexpr int kMaxProblems = 200;    // the list stays small on junk input
+constexpr int kMaxHalfPoints = 3276; // \fs beyond this is not a real size
+
+enum class Dest : quint8 { Body, FontTable, ColorTable, Skip };
+
+// What decides a run's format, as read: numbers into the tables, cheap to
+// copy and compare. Turned into a model format when text in it is first
+// read, so that later font or colour tables do not change text already read.
+struct CharState {
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool hidden = false;
+    int font = -1;      // -1: the document default font
+    int halfPoints = 0; // 0: the default size
+    int color = -1;     // -1: automatic
+    friend bool operator==(const CharState &, const CharState &) = default;
+};
+
+struct ParaState {
+    Alignment align = Alignment::Left;
+};
+
+struct State {
+    Dest dest = Dest::Body;
+    bool inUpr = false; // inside \upr: its \ud part is read
+    Dest uprDest = Dest::Body;
+    int uc = 1;
+    CharState chr;
+    ParaState para;
+    // The index in the document's formats of this state's run format; -1
+    // until text needs it, and again after a word that changes it.
+    qsizetype format = -1;
+};
+
+struct FontInfo {
+    QString name;
+    int codepage = 0; // 0: the document's code page
+};
+
+class Builder {
+public:
+    explicit Builder(qsizetype inputSize);
+    ReadResult finish();
+
+    void problem(qint64 pos, const QString &msg);
+
+    // Group states.
+    State &st() { return *m_top; }
+    size_t depth() const { return m_stack.size(); }
+    // The destination of the group around the current one.
+    Dest outerDest() const { return m_stack.size() > 1 ? m_stack[m_stack.size() - 2].dest : Dest::Body; }
+    bool overflowing() const { return m_overflow > 0; }
+    int overflowCount() const { return m_overflow; }
+    void groupOpen(qint64 pos)
+    {
+        flush();
+        if (m_overflow > 0 || int(m_stack.size()) > kMaxDepth) {
+            groupOverflow(pos);
+            return;
+        }
+        m_stack.push_back(*m_top);
+        m_top = &m_stack.back();
+    }
+    // True when the document's group closed.
+    bool groupClose(qint64 pos)
+    {
+        if (m_overflow == 0 && m_stack.size() > 2 && m_top->dest == Dest::Body && !m_high && m_bytes.isEmpty()) {
+            // The outer state keeps its format index: the run goes on
+            // unless the group changed the format.
+            m_stack.pop_back();
+            m_top = &m_stack.back();
+            return false;
+        }
+        return groupCloseSlow(pos);
+    }
+    // A group skipped whole that the input ends in: it stays open.
+    void openSkippedGroup();
+    // The state's character format changed.
+    void charChanged() { m_top->format = -1; }
+
+    // Tables and code pages.
+    int ansiCodepage() const { return m_ansiCodepage; }
+    void setAnsiCodepage(int codepage) { m_ansiCodepage = codepage; }
+    void setDefaultFont(int font);
+    void addFont(int number, FontInfo info);
+    void startColorTable();
+    void addColor(std::optional<quint32> color);
+    CodepageDecoder &decoder(int codepage, qint64 pos);
+    int currentCodepage()
+    {
+        const int f = m_top->chr.font < 0 ? m_deff : m_top->chr.font;
+        if (f != m_cpFont)
+            lookUpCodepage(f);
+        return m_cpValue ? m_cpValue : m_ansiCodepage;
+    }
+
+    // Body text.
+    // Bytes of text in the current code page; those up to readEnd may be read ahead.
+    void addBytes(const char *p, qsizetype n, const char *readEnd, qint64 pos);
+    // One UTF-16 unit (from \u, a symbol): pairs of surrogates are joined,
+    // lone ones replaced, control characters but tab dropped.
+    void appendUnit(char16_t u, qint64 pos);
+    void endParagraph();
+    // Ends the paragraph if it has text (\sect, \page, the end).
+    void endParagraphWithText()
+    {
+        if (paragraphHasText())
+            endParagraph();
+    }
+    void flush() // pending bytes into the run's text
+    {
+        if (!m_bytes.isEmpty())
+            flushBytes();
+    }
+
+    // The single-byte decoder that body text in the current state takes in
+    // one pass, straight into room(), or nullptr.
+    CodepageDecoder *onePassDecoder()
+    {
+        if (m_top->dest != Dest::Body || m_top->chr.hidden || !m_bytesDecoder || m_bytesDecoder->isDoubleByte()
+            || currentCodepage() != m_bytesCodepage)
+            return nullptr;
+        dropHigh();
+        return m_bytesDecoder;
+    }
+    // Room for n units of text and 16 more, which a decoder may write over.
+    char16_t *room(qsizetype n)
+    {
+        if (m_textLen + n + 16 > m_textCap)
+            growText(n + 16);
+        return m_text + m_textLen;
+    }
+    // Takes the n units written into room(), in the current format: a
+    // format is looked up (and so numbered) only once text has it.
+    void added(qsizetype n)
+    {
+        if (n > 0) {
+            useCurrentFormat();
+            m_textLen += n;
+        }
+    }
+
+private:
+    void groupOverflow(qint64 pos);
+    bool groupCloseSlow(qint64 pos);
+    bool paragraphHasText();
+    void flushBytes();
+    void dropHigh();
+    void growText(qsizetype n);
+    void growRuns();
+    void commitRun();
+    void useCurrentFormat()
+    {
+        if (m_top->format != m_runFormat)
+            switchFormat();
+    }
+    void switchFormat();
+    qsizetype formatIndex(const CharState &c);
+    CharFormat formatOf(const CharState &c) const;
+    void clearFormatCache();
+    void lookUpCodepage(int font);
+    void runAppend(char16_t c)
+    {
+        *room(1) = c;
+        ++m_textLen;
+    }
+
+    ReadResult m_result;
+    std::vector<State> m_stack;
+    State *m_top = nullptr;
+    int m_overflow = 0; // groups opened beyond kMaxDepth
+    bool m_capped = false;
+    char16_t m_high = 0; // high surrogate waiting for its low half
+    qint64 m_highPos = 0;
+
+    int m_ansiCodepage = 1252;
+    int m_deff = 0;
+    QHash<int, FontInfo> m_fonts;
+    int m_cpFont = INT_MIN; // cache of currentCodepage(): for this font...
+    int m_cpValue = 1252;   // ...this code page
+    std::map<int, std::unique_ptr<CodepageDecoder>> m_decoders;
+    QList<int> m_badCodepages;
+    QList<std::optional<quint32>> m_colors;
+
+    // Body text: bytes not yet decoded (double-byte code pages), then the
+    // document's text. The text from m_runStart on is the run being built,
+    // in the format m_runFormat.
+    QByteArray m_bytes;
+    int m_bytesCodepage = 1252;
+    CodepageDecoder *m_bytesDecoder = nullptr;
+    qsizetype m_runFormat = -2; // -2: no run yet; never -1, a state's "not known"
+    char16_t *m_text = nullptr;
+    qsizetype m_textLen = 0;
+    qsizetype m_textCap = 0;
+    qsizetype m_runStart = 0;
+    qsizetype m_paraFirstRun = 0;
+    // The document's runs, written through a pointer: the list is grown a
+    // quarter at a time and cut to m_runCount at the end. Appending to the
+    // list itself cost more than all the rest of a run.
+    Run *m_runData = nullptr;
+    qsizetype m_runCount = 0;
+
+    // Texts switch among a few formats (plain, bold, italic...): the states
+    // met are kept with their index in a small table, one place per state,
+    // so that a run looks nothing up. An index of -1 marks a free place.
+    static constexpr int kFormatCacheBits = 5;
+    struct CachedFormat {
+        CharState key;
+        qsizetype index = -1;
+    };
+    std::array<CachedFormat, 1 << kFormatCacheBits> m_formatCache{};
+    FormatTable m_formats{m_result.document.formats};
+};
+
+} // namespace rtf

@@ -1,0 +1,147 @@
+// The tables of control words, one a kind, and one hash of them all made at
+// compile time: control words are the most frequent token, so their look-up
+// must be cheap. A word is found by its packed first letters and its
+// length; only names longer than 8 letters compare the rest.
+#include "rtf/RtfControlWords.h"
+
+#include <array>
+#include <string_view>
+
+namespace rtf {
+
+namespace {
+
+template<typename E>
+struct Entry {
+    std::string_view name;
+    E id;
+    char16_t ch = 0;
+};
+
+constexpr Entry<Flag> kFlags[] = {
+    {"ansi", Flag::Ansi}, {"mac", Flag::Mac}, {"pard", Flag::Pard}, {"pc", Flag::Pc}, {"pca", Flag::Pca},
+    {"plain", Flag::Plain}, {"qc", Flag::Qc}, {"qd", Flag::Qj}, {"qj", Flag::Qj}, {"ql", Flag::Ql},
+    {"qr", Flag::Qr}, {"ulnone", Flag::UnderlineNone},
+};
+
+constexpr Entry<Toggle> kToggles[] = {
+    {"b", Toggle::Bold}, {"i", Toggle::Italic}, {"ul", Toggle::Underline}, {"uld", Toggle::Underline},
+    {"uldash", Toggle::Underline}, {"uldashd", Toggle::Underline}, {"uldashdd", Toggle::Underline},
+    {"uldb", Toggle::Underline}, {"ulhwave", Toggle::Underline}, {"ulldash", Toggle::Underline},
+    {"ulth", Toggle::Underline}, {"ulthd", Toggle::Underline}, {"ulthdash", Toggle::Underline},
+    {"ulthdashd", Toggle::Underline}, {"ulthdashdd", Toggle::Underline}, {"ulthldash", Toggle::Underline},
+    {"ululdbwave", Toggle::Underline}, {"ulw", Toggle::Underline}, {"ulwave", Toggle::Underline},
+    {"v", Toggle::Hidden},
+};
+
+constexpr Entry<Value> kValues[] = {
+    {"ansicpg", Value::Ansicpg}, {"bin", Value::Bin}, {"blue", Value::Blue}, {"cf", Value::Color},
+    {"cpg", Value::Cpg}, {"deff", Value::Deff}, {"f", Value::Font}, {"fcharset", Value::Charset},
+    {"fs", Value::FontSize}, {"green", Value::Green}, {"red", Value::Red}, {"u", Value::Unicode},
+    {"uc", Value::Uc},
+};
+
+constexpr Entry<Destination> kDestinations[] = {
+    {"aftncn", Destination::Skip}, {"aftnsep", Destination::Skip}, {"aftnsepc", Destination::Skip},
+    {"annotation", Destination::Skip}, {"atnauthor", Destination::Skip}, {"atnid", Destination::Skip},
+    {"author", Destination::Skip}, {"background", Destination::Skip}, {"bkmkend", Destination::Skip},
+    {"bkmkstart", Destination::Skip}, {"buptim", Destination::Skip}, {"colorschememapping", Destination::Skip},
+    {"colortbl", Destination::ColorTable}, {"comment", Destination::Skip}, {"company", Destination::Skip},
+    {"creatim", Destination::Skip}, {"datastore", Destination::Skip}, {"do", Destination::Skip},
+    {"doccomm", Destination::Skip}, {"docvar", Destination::Skip}, {"falt", Destination::Skip},
+    {"filetbl", Destination::Skip}, {"fldinst", Destination::Skip}, {"fldrslt", Destination::BodyText},
+    {"fonttbl", Destination::FontTable}, {"footer", Destination::Skip}, {"footerf", Destination::Skip},
+    {"footerl", Destination::Skip}, {"footerr", Destination::Skip}, {"footnote", Destination::Skip},
+    {"ftncn", Destination::Skip}, {"ftnsep", Destination::Skip}, {"ftnsepc", Destination::Skip},
+    {"generator", Destination::Skip}, {"header", Destination::Skip}, {"headerf", Destination::Skip},
+    {"headerl", Destination::Skip}, {"headerr", Destination::Skip}, {"hlinkbase", Destination::Skip},
+    {"info", Destination::Skip}, {"keywords", Destination::Skip}, {"latentstyles", Destination::Skip},
+    {"listoverridetable", Destination::Skip}, {"listpicture", Destination::Skip},
+    {"listtable", Destination::Skip}, {"listtext", Destination::BodyText}, {"manager", Destination::Skip},
+    {"mmathPr", Destination::Skip}, {"nesttableprops", Destination::Nested}, {"nonesttables", Destination::Skip},
+    {"nonshppict", Destination::Skip}, {"objdata", Destination::Skip}, {"object", Destination::Skip},
+    {"operator", Destination::Skip}, {"panose", Destination::Skip}, {"pgdsctbl", Destination::Skip},
+    {"pict", Destination::Skip}, {"pn", Destination::Skip}, {"pntext", Destination::BodyText},
+    {"pntxta", Destination::Skip}, {"pntxtb", Destination::Skip}, {"printim", Destination::Skip},
+    {"private", Destination::Skip}, {"revtbl", Destination::Skip}, {"revtim", Destination::Skip},
+    {"rsidtbl", Destination::Skip}, {"shp", Destination::Skip}, {"shpinst", Destination::Skip},
+    {"shprslt", Destination::Skip}, {"shptxt", Destination::Skip}, {"stylesheet", Destination::Skip},
+    {"subject", Destination::Skip}, {"tc", Destination::Skip}, {"template", Destination::Skip},
+    {"themedata", Destination::Skip}, {"title", Destination::Skip}, {"txe", Destination::Skip},
+    {"ud", Destination::Ud}, {"upr", Destination::Upr}, {"userprops", Destination::Skip},
+    {"wgrffmtfilter", Destination::Skip}, {"xe", Destination::Skip}, {"xmlnstbl", Destination::Skip},
+};
+
+constexpr Entry<Symbol> kSymbols[] = {
+    {"bullet", Symbol::Char, u'\u2022'}, {"cell", Symbol::Cell}, {"emdash", Symbol::Char, u'\u2014'},
+    {"emspace", Symbol::Char, u'\u2003'}, {"endash", Symbol::Char, u'\u2013'},
+    {"enspace", Symbol::Char, u'\u2002'}, {"ldblquote", Symbol::Char, u'\u201C'}, {"line", Symbol::Line},
+    {"lquote", Symbol::Char, u'\u2018'}, {"ltrmark", Symbol::Char, u'\u200E'}, {"nestcell", Symbol::Cell},
+    {"nestrow", Symbol::Row}, {"page", Symbol::Page}, {"par", Symbol::Par},
+    {"qmspace", Symbol::Char, u'\u2005'}, {"rdblquote", Symbol::Char, u'\u201D'}, {"row", Symbol::Row},
+    {"rquote", Symbol::Char, u'\u2019'}, {"rtlmark", Symbol::Char, u'\u200F'}, {"sect", Symbol::Sect},
+    {"tab", Symbol::Tab}, {"zwj", Symbol::Char, u'\u200D'}, {"zwnj", Symbol::Char, u'\u200C'},
+};
+
+constexpr int kHashBits = 10;
+
+constexpr quint32 keySlot(quint64 key, qsizetype length)
+{
+    return quint32(((key ^ quint64(length)) * 0x9E3779B97F4A7C15ull) >> (64 - kHashBits));
+}
+
+struct Cell {
+    quint64 key = 0;
+    const char *name = nullptr; // nullptr: empty
+    quint8 length = 0;
+    ControlWord word;
+};
+
+using Table = std::array<Cell, 1 << kHashBits>;
+
+template<typename E, size_t N>
+constexpr void add(Table &cells, const Entry<E> (&entries)[N], Kind kind)
+{
+    for (const Entry<E> &e : entries) {
+        const quint64 key = packedName(e.name.data(), qsizetype(e.name.size()));
+        quint32 h = keySlot(key, qsizetype(e.name.size()));
+        while (cells[h].name) {
+            if (cells[h].length == e.name.size() && std::string_view(cells[h].name, cells[h].length) == e.name)
+                throw "a control word is in two tables"; // stops the compilation
+            h = (h + 1) & ((1 << kHashBits) - 1);
+        }
+        cells[h] = Cell{key, e.name.data(), quint8(e.name.size()), ControlWord{kind, quint8(e.id), e.ch}};
+    }
+}
+
+constexpr Table makeTable()
+{
+    Table cells{};
+    add(cells, kFlags, Kind::Flag);
+    add(cells, kToggles, Kind::Toggle);
+    add(cells, kValues, Kind::Value);
+    add(cells, kDestinations, Kind::Destination);
+    add(cells, kSymbols, Kind::Symbol);
+    return cells;
+}
+
+constexpr Table kTable = makeTable();
+
+} // namespace
+
+const ControlWord *lookUp(const Token &t)
+{
+    const qsizetype length = t.name.size();
+    quint32 h = keySlot(t.key, length);
+    for (;;) {
+        const Cell &c = kTable[h];
+        if (!c.name)
+            return nullptr;
+        if (c.key == t.key && c.length == length
+            && (length <= 8 || std::memcmp(c.name + 8, t.name.data() + 8, size_t(length - 8)) == 0))
+            return &c.word;
+        h = (h + 1) & ((1 << kHashBits) - 1);
+    }
+}
+
+} // namespace rtf

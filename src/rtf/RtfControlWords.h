@@ -1,0 +1,55 @@
+#pragma once
+// The control words the reader knows, by kind, as the RTF specification
+// sorts them:
+// - flags take no parameter and set something (\pard, \qc);
+// - toggles switch a property on, or off with a parameter of 0 (\b, \b0);
+// - values carry a number (\f2, \fs24, \cf1);
+// - destinations make the group's text go somewhere else (\fonttbl, \info);
+// - symbols stand for a character or a break (\tab, \emdash, \par).
+// Each kind has its own table (RtfControlWords.cpp) and its handling its own
+// file (RtfFlags.cpp, RtfToggles.cpp, RtfValues.cpp, RtfDestinations.cpp,
+// RtfSymbols.cpp). Words in none of the tables are ignored.
+#include "rtf/RtfTokenizer.h"
+
+namespace rtf {
+
+enum class Kind : quint8 { Flag, Toggle, Value, Destination, Symbol };
+
+enum class Flag : quint8 {
+    Pard, Plain, Ql, Qr, Qc, Qj, UnderlineNone,
+    Ansi, Mac, Pc, Pca,
+};
+
+enum class Toggle : quint8 { Bold, Italic, Underline, Hidden };
+
+enum class Value : quint8 {
+    Font, FontSize, Color, Charset, Cpg, Red, Green, Blue,
+    Ansicpg, Deff, Uc, Unicode, Bin,
+};
+
+enum class Destination : quint8 {
+    Skip,       // kept out of the document
+    FontTable,
+    ColorTable,
+    Upr,        // \upr: its \ud part is read, the rest skipped
+    Ud,
+    BodyText,   // \fldrslt, \listtext, \pntext: read as body text
+    Nested,     // \*\nesttableprops: row properties; some writers put cell text there
+};
+
+enum class Symbol : quint8 {
+    Par, Sect, Page, Line, Tab, Cell, Row,
+    Char, // one character, ControlWord::ch
+};
+
+struct ControlWord {
+    Kind kind = Kind::Flag;
+    quint8 id = 0;     // a Flag, Toggle, Value, Destination or Symbol
+    char16_t ch = 0;   // Symbol::Char: the character
+    template<typename E> E as() const { return E(id); }
+};
+
+// The word of a Token::Word token, or nullptr when it is none we know.
+const ControlWord *lookUp(const Token &t);
+
+} // namespace rtf

@@ -1,0 +1,30 @@
+// Flags in body text: words without a parameter that set something.
+#include "rtf/RtfReader.h"
+
+namespace rtf {
+
+void Reader::flag(Flag f, const Token &)
+{
+    State &s = m_b.st();
+    switch (f) {
+    case Flag::Pard: s.para = ParaState(); break;
+    case Flag::Plain:
+        s.chr = CharState();
+        m_b.charChanged();
+        break;
+    case Flag::Ql: s.para.align = Alignment::Left; break;
+    case Flag::Qr: s.para.align = Alignment::Right; break;
+    case Flag::Qc: s.para.align = Alignment::Center; break;
+    case Flag::Qj: s.para.align = Alignment::Justify; break;
+    case Flag::UnderlineNone:
+        s.chr.underline = false;
+        m_b.charChanged();
+        break;
+    case Flag::Ansi: m_b.setAnsiCodepage(1252); break;
+    case Flag::Mac: m_b.setAnsiCodepage(10000); break;
+    case Flag::Pc: m_b.setAnsiCodepage(437); break;
+    case Flag::Pca: m_b.setAnsiCodepage(850); break;
+    }
+}
+
+} // namespace rtf

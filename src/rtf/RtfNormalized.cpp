@@ -1,0 +1,85 @@
+// The model brought to what the RTF reader would make of it.
+#include "rtf/Rtf.h"
+
+#include <cmath>
+
+namespace rtf {
+
+namespace {
+
+// Appends text without control characters (tab kept, unless in a font name),
+// lone surrogates as U+FFFD.
+void appendClean(QString &out, QStringView text, bool fontName)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() < 0x20 && (fontName || c != QLatin1Char('\t')))
+            continue;
+        if (fontName && c.unicode() == 0x2028)
+            continue;
+        if (c.isHighSurrogate() && !fontName && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+            continue;
+        }
+        out += c.isSurrogate() ? QChar(0xFFFD) : c;
+    }
+}
+
+CharFormat cleanFormat(CharFormat f)
+{
+    QString font;
+    appendClean(font, f.font, true);
+    f.font = font.trimmed();
+    f.sizePt = f.sizePt > 0 ? qBound(1.0, std::round(f.sizePt * 2), 3276.0) / 2 : 0;
+    if (f.color)
+        f.color = *f.color & 0xFFFFFF;
+    return f;
+}
+
+} // namespace
+
+Document normalized(const Document &doc)
+{
+    Document out;
+    out.text.reserve(doc.text.size());
+    out.runs.reserve(doc.runs.size());
+    out.paragraphs.reserve(doc.paragraphs.size());
+    // Each format cleaned once; equal ones share an index in the result.
+    QList<qsizetype> cleaned(doc.formats.size(), -1);
+    QList<CharFormat> formats;
+    FormatTable table(formats);
+    for (const Paragraph &p : doc.paragraphs) {
+        out.paragraphs.append(Paragraph{p.alignment, out.runs.size(), 0});
+        for (const Run &r : doc.runsOf(p)) {
+            const qsizetype start = out.text.size();
+            appendClean(out.text, doc.textOf(r), false);
+            const qsizetype length = out.text.size() - start;
+            if (length == 0)
+                continue;
+            qsizetype &f = cleaned[r.format];
+            if (f < 0)
+                f = table.indexOf(cleanFormat(doc.formats.at(r.format)));
+            Paragraph &np = out.paragraphs.last();
+            if (np.runCount > 0 && out.runs.last().format == f) {
+                out.runs.last().length += length;
+            } else {
+                out.runs.append(Run{start, length, f});
+                ++np.runCount;
+            }
+        }
+    }
+    // Only the formats that runs use, in the order of first use.
+    QList<qsizetype> renumber(formats.size(), -1);
+    for (Run &r : out.runs) {
+        qsizetype &n = renumber[r.format];
+        if (n < 0) {
+            n = out.formats.size();
+            out.formats.append(formats.at(r.format));
+        }
+        r.format = n;
+    }
+    return out;
+}
+
+} // namespace rtf

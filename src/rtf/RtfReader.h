@@ -1,0 +1,83 @@
+#pragma once
+// The reader: the tokenizer's tokens, control words dispatched by kind to
+// their handling (one file a kind), the builder filling the model. Unknown
+// control words are ignored, unknown \* destinations skipped whole, and
+// every oddity becomes a Problem with its byte position.
+#include "rtf/RtfBuilder.h"
+#include "rtf/RtfControlWords.h"
+#include "rtf/RtfTokenizer.h"
+
+namespace rtf {
+
+class Reader {
+public:
+    explicit Reader(QByteArrayView data) : m_data(data), m_tok(data), m_b(data.size()) {}
+    ReadResult run();
+
+private:
+    // The main loop: true when the input or the document ended.
+    bool loop();
+    bool documentClosed(); // the rest after the document's group checked
+
+    // Tokens.
+    void word(const Token &t);
+    void controlSymbol(const Token &t);
+    void text(const Token &t);
+    void hex(const Token &t);
+    void groupOpen(qint64 pos)
+    {
+        m_skip = 0;
+        m_star = false;
+        m_b.groupOpen(pos);
+    }
+    bool groupClose(qint64 pos);
+
+    // Each kind of control word (RtfFlags.cpp, RtfToggles.cpp, ...).
+    void flag(Flag f, const Token &t);
+    void toggle(Toggle g, bool on);
+    void value(Value v, const Token &t);
+    void destination(Destination d);
+    void symbol(const ControlWord &w, const Token &t);
+    // Words in the font and colour tables.
+    void fontTableValue(Value v, const Token &t);
+    void colorTableValue(Value v, int param);
+    void fontTableText(const char *p, qsizetype n);
+    void colorTableText(const char *p, qsizetype n);
+    void finishFontEntry();
+    void starredDestination(const ControlWord *w);
+
+    // Fast paths.
+    void skipRest(); // nothing in a skipped group matters but its end
+    void afterWord()
+    {
+        if (m_b.st().dest == Dest::Skip && !m_b.st().inUpr && !m_b.overflowing())
+            skipRest();
+    }
+    void skipFallback();
+    bool skipIgnorableGroup(qint64 pos)
+    {
+        const char *d = m_data.data();
+        return pos + 4 < m_data.size() && d[pos + 1] == '\\' && d[pos + 2] == '*' && skipStarGroup(pos);
+    }
+    bool skipStarGroup(qint64 pos);
+    void readBodyText(const char *p, CodepageDecoder &dec);
+    const char *plainEscape(const char *p, const char *end, char16_t *&dst, CodepageDecoder &dec);
+
+    QByteArrayView m_data;
+    Tokenizer m_tok;
+    Builder m_b;
+    bool m_star = false; // \* seen: the next word names an ignorable destination
+    int m_skip = 0;      // fallback characters still to skip after \u
+
+    // The font table entry being read.
+    int m_entryFont = -1;
+    int m_entryCodepage = 0;
+    QByteArray m_entryBytes;
+    QString m_entryName;
+
+    // The colour table entry being read.
+    int m_red = 0, m_green = 0, m_blue = 0;
+    bool m_colorSet = false;
+};
+
+} // namespace rtf

@@ -1,0 +1,35 @@
+// Symbols in body text: words that stand for a character or a break.
+#include "rtf/RtfReader.h"
+
+namespace rtf {
+
+void Reader::symbol(const ControlWord &w, const Token &t)
+{
+    const bool hidden = m_b.st().chr.hidden;
+    switch (w.as<Symbol>()) {
+    case Symbol::Par:
+    case Symbol::Cell:
+        m_b.endParagraph();
+        break;
+    case Symbol::Sect:
+    case Symbol::Page:
+        m_b.endParagraphWithText();
+        break;
+    case Symbol::Row:
+        break;
+    case Symbol::Line:
+        if (!hidden)
+            m_b.appendUnit(u'\u2028', t.position);
+        break;
+    case Symbol::Tab:
+        if (!hidden)
+            m_b.appendUnit(u'\t', t.position);
+        break;
+    case Symbol::Char:
+        if (!hidden)
+            m_b.appendUnit(w.ch, t.position);
+        break;
+    }
+}
+
+} // namespace rtf

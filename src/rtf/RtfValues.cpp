@@ -1,0 +1,86 @@
+// Values: words whose number sets something, each bounded before use.
+#include "rtf/RtfReader.h"
+
+namespace rtf {
+
+void Reader::value(Value v, const Token &t)
+{
+    State &s = m_b.st();
+    const int param = t.param;
+    switch (v) {
+    case Value::Bin: {
+        qint64 n = t.hasParam ? param : 0;
+        if (n < 0) {
+            m_b.problem(t.position, QStringLiteral("negative \\bin length"));
+            n = 0;
+        }
+        const qint64 left = m_data.size() - m_tok.position();
+        if (n > left) {
+            m_b.problem(t.position, QStringLiteral("\\bin longer than the input"));
+            n = left;
+        }
+        m_tok.setBinary(n);
+        if (m_skip > 0)
+            --m_skip;
+        return;
+    }
+    case Value::Uc:
+        if (t.hasParam && param >= 0 && param <= 255)
+            s.uc = param;
+        else
+            m_b.problem(t.position, QStringLiteral("bad \\uc value"));
+        return;
+    case Value::Font:
+        s.chr.font = t.hasParam ? qMax(param, 0) : 0;
+        m_b.charChanged();
+        return;
+    case Value::FontSize:
+        if (!t.hasParam || param == 0) {
+            s.chr.halfPoints = 0;
+        } else if (param > 0 && param <= kMaxHalfPoints) {
+            s.chr.halfPoints = param;
+        } else {
+            m_b.problem(t.position, QStringLiteral("font size out of range"));
+            return;
+        }
+        m_b.charChanged();
+        return;
+    case Value::Color:
+        s.chr.color = t.hasParam ? param : -1;
+        m_b.charChanged();
+        return;
+    case Value::Ansicpg:
+        if (t.hasParam && codepageName(param))
+            m_b.setAnsiCodepage(param);
+        else if (t.hasParam && param != 0)
+            m_b.problem(t.position, QStringLiteral("unknown code page %1").arg(param));
+        return;
+    case Value::Deff:
+        m_b.setDefaultFont(t.hasParam ? param : 0);
+        return;
+    case Value::Unicode: {
+        if (!s.chr.hidden) {
+            int u = param;
+            if (u < 0)
+                u += 65536;
+            if (!t.hasParam || u < 0 || u > 0xFFFF) {
+                m_b.problem(t.position, QStringLiteral("\\u value out of range"));
+                u = 0xFFFD;
+            }
+            m_b.appendUnit(char16_t(u), t.position);
+        }
+        m_skip = s.uc;
+        if (m_skip == 1)
+            skipFallback();
+        return;
+    }
+    case Value::Charset:
+    case Value::Cpg:
+    case Value::Red:
+    case Value::Green:
+    case Value::Blue:
+        return; // table entries only
+    }
+}
+
+} // namespace rtf
