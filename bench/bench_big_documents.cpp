@@ -72,6 +72,15 @@
 #include <unistd.h>
 #include <vector>
 
+using exercise::ActiveControl;
+using exercise::BuildGapFill;
+using exercise::EngineTables;
+using exercise::ExerciseControl;
+using exercise::RestoreText;
+using exercise::ShredSentences;
+using exercise::SplitMixRandom;
+using exercise::TakeSnapshot;
+
 #ifndef MIRVO_BIG_DOCUMENTS_CACHE
 #define MIRVO_BIG_DOCUMENTS_CACHE "big_documents"
 #endif

@@ -14,6 +14,12 @@
 #include <map>
 #include <memory>
 
+using exercise::ActiveControl;
+using exercise::BuildGapFill;
+using exercise::EngineTables;
+using exercise::ExerciseControl;
+using exercise::SplitMixRandom;
+
 namespace {
 
 // Italian-looking words, a paragraph break about every 600 characters.

@@ -9,6 +9,14 @@
 #include <QStringList>
 #include <random>
 
+using exercise::ActiveControl;
+using exercise::BuildGapFill;
+using exercise::EngineTables;
+using exercise::ExerciseControl;
+using exercise::ShredSentences;
+using exercise::SplitMixRandom;
+using exercise::TableSize;
+
 namespace {
 
 constexpr qsizetype TextLength = 1 << 20;

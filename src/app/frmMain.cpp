@@ -30,6 +30,16 @@
 #include <limits>
 #include <stdexcept>
 
+using exercise::ActiveControl;
+using exercise::BuildGapFill;
+using exercise::EngineTables;
+using exercise::ExerciseControl;
+using exercise::MarkGap;
+using exercise::MarkGapResult;
+using exercise::RandomSource;
+using exercise::RestoreText;
+using exercise::ShredSentences;
+
 namespace {
 const QString SettingsSection = QStringLiteral("Settings");
 const QString UntitledPrefix = QStringLiteral("Mirvo N\u00B0 ");

@@ -25,7 +25,8 @@ class frmDocument;
 class frmMain : public QMainWindow, public DocumentHost {
     Q_OBJECT
 public:
-    explicit frmMain(SettingsStore &settings, RandomSource &rnd = Rnd(), QWidget *parent = nullptr);
+    explicit frmMain(SettingsStore &settings, exercise::RandomSource &rnd = exercise::Rnd(),
+                     QWidget *parent = nullptr);
     ~frmMain() override;
 
     // The Load handler: restores the placement from the settings store and
@@ -43,8 +44,8 @@ public:
     // The document window that has the focus in the client area, or nullptr.
     frmDocument *ActiveDocument() const;
     QMdiArea *mdiArea() const;
-    EngineTables &Tables() { return m_tables; }
-    RandomSource &Random() const { return m_rnd; }
+    exercise::EngineTables &Tables() { return m_tables; }
+    exercise::RandomSource &Random() const { return m_rnd; }
 
     Toolbar *toolbar() const override { return tbToolBar; }
 
@@ -98,11 +99,11 @@ private:
     float readPlacement(const QString &key, float defaultValue) const;
     void writePlacement(const QString &key, float value);
     RichTextBox *activeEditor() const;
-    ActiveControl activeControl() const;
+    exercise::ActiveControl activeControl() const;
 
     SettingsStore &m_settings;
-    RandomSource &m_rnd;
-    EngineTables m_tables;
+    exercise::RandomSource &m_rnd;
+    exercise::EngineTables m_tables;
     // The outer size read at Load; applied once the window system's frame
     // is known (the frame is not known before the window is first shown).
     QSize m_pendingOuterSize;

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+using exercise::ControlError;
+
 namespace {
 
 RichTextBox &require(RichTextBox *active)

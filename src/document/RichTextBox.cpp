@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <vector>
 
+using exercise::ControlError;
+
 namespace {
 
 enum Attribute { Bold, Italic, Underline };

@@ -19,7 +19,7 @@ class QMenu;
 class QPrinter;
 class QTimer;
 
-class RichTextBox : public QTextEdit, public ExerciseControl {
+class RichTextBox : public QTextEdit, public exercise::ExerciseControl {
     Q_OBJECT
 public:
     explicit RichTextBox(QWidget *parent = nullptr);

@@ -1,7 +1,9 @@
 #include "exercise/Engine.h"
 #include "exercise/WordItems.h"
 
-namespace exercise_detail {
+namespace exercise {
+
+namespace detail {
 
 ExerciseControl &requireActive(const ActiveControl &active)
 {
@@ -11,7 +13,7 @@ ExerciseControl &requireActive(const ActiveControl &active)
     return *control;
 }
 
-} // namespace exercise_detail
+} // namespace detail
 
 QStringList SplitWordItems(const QString &text)
 {
@@ -20,3 +22,5 @@ QStringList SplitWordItems(const QString &text)
         return {};
     return text.split(u' ', Qt::KeepEmptyParts);
 }
+
+} // namespace exercise

@@ -6,6 +6,8 @@
 #include <functional>
 #include <stdexcept>
 
+namespace exercise {
+
 // Thrown by a control for a request it cannot carry out (and by the engine
 // when there is no active document). Callers that run under the
 // continue-on-failure policy swallow it.
@@ -31,3 +33,5 @@ public:
 // Yields the active document's control, or nullptr when no document is
 // active. The engine calls it afresh for every read and every assignment.
 using ActiveControl = std::function<ExerciseControl *()>;
+
+} // namespace exercise

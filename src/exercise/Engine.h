@@ -1,7 +1,8 @@
 #pragma once
-// The exercise engine: the shuffled draw, the gap marker, the gap-fill
-// generator, the sentence shredder and the text snapshot. It works on the
-// control interface and on tables that the main window owns.
+// The exercise engine, in namespace exercise: the shuffled draw, the gap
+// marker, the gap-fill generator, the sentence shredder and the text
+// snapshot. It works on the control interface and on tables that the main
+// window owns.
 #include "exercise/Control.h"
 #include "exercise/WordItems.h"
 
@@ -10,6 +11,8 @@
 #include <array>
 #include <optional>
 #include <stdexcept>
+
+namespace exercise {
 
 // Thrown when a run cannot go on: a 27th marked word, a sentence of more than
 // 26 word items (a draw over the table size).
@@ -86,5 +89,7 @@ void RestoreText(const ActiveControl &active, const EngineTables &tables);
 // The word items of a text as a list: split on the single space, empty
 // items kept, but an empty text gives an empty list.
 QStringList SplitWordItems(const QString &text);
+
+} // namespace exercise
 
 #include "exercise/ShuffledDraw.inl"

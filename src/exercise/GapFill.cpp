@@ -1,9 +1,11 @@
 #include "exercise/Engine.h"
 #include "exercise/WordItems.h"
 
-using exercise_detail::forEachWordItem;
-using exercise_detail::GapMarker;
-using exercise_detail::requireActive;
+namespace exercise {
+
+using detail::forEachWordItem;
+using detail::GapMarker;
+using detail::requireActive;
 
 namespace {
 
@@ -58,3 +60,5 @@ void BuildGapFill(const ActiveControl &active, EngineTables &tables, RandomSourc
         requireActive(active).setText(current);
     });
 }
+
+} // namespace exercise

@@ -1,8 +1,10 @@
 #include "exercise/Engine.h"
 #include "exercise/WordItems.h"
 
-using exercise_detail::GapMarker;
-using exercise_detail::requireActive;
+namespace exercise {
+
+using detail::GapMarker;
+using detail::requireActive;
 
 MarkGapResult MarkGap(const ActiveControl &active)
 {
@@ -25,3 +27,5 @@ MarkGapResult MarkGap(const ActiveControl &active)
     requireActive(active).setSelRTF(replacement);
     return MarkGapResult::Marked;
 }
+
+} // namespace exercise

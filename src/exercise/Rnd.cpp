@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+namespace exercise {
+
 quint64 SplitMixRandom::NextBits()
 {
     quint64 z = (m_state += 0x9E3779B97F4A7C15ULL);
@@ -31,3 +33,5 @@ RandomSource &Rnd()
     static SplitMixRandom generator;
     return generator;
 }
+
+} // namespace exercise

@@ -1,8 +1,10 @@
 #include "exercise/Engine.h"
 #include "exercise/WordItems.h"
 
-using exercise_detail::forEachWordItem;
-using exercise_detail::requireActive;
+namespace exercise {
+
+using detail::forEachWordItem;
+using detail::requireActive;
 
 namespace {
 
@@ -71,3 +73,5 @@ void ShredSentences(const ActiveControl &active, EngineTables &tables, RandomSou
     }
     requireActive(active).setText(result);
 }
+
+} // namespace exercise

@@ -3,6 +3,8 @@
 // that the callers' per-index work is inlined and the draw allocates nothing).
 #include <cmath>
 
+namespace exercise {
+
 template <class Use>
 void ShuffledDraw(EngineTables &tables, RandomSource &rnd, Use &&use)
 {
@@ -27,3 +29,5 @@ void ShuffledDraw(EngineTables &tables, RandomSource &rnd, Use &&use)
         use(index, draw);
     }
 }
+
+} // namespace exercise

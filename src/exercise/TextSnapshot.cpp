@@ -1,5 +1,7 @@
 #include "exercise/Engine.h"
 
+namespace exercise {
+
 void TakeSnapshot(ExerciseControl &document, EngineTables &tables)
 {
     tables.SnapshotWords = WordItems(document.Text());
@@ -14,3 +16,5 @@ void RestoreText(const ActiveControl &active, const EngineTables &tables)
         return;
     control->setText(tables.SnapshotWords->join());
 }
+
+} // namespace exercise

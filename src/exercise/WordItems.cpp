@@ -1,5 +1,7 @@
 #include "exercise/WordItems.h"
 
+namespace exercise {
+
 namespace {
 
 qsizetype countItems(const QString &text)
@@ -36,9 +38,11 @@ bool operator==(const WordItems &a, const QStringList &b)
         return false;
     qsizetype i = 0;
     bool same = true;
-    exercise_detail::forEachWordItem(QStringView(a.join()), [&](QStringView item) {
+    detail::forEachWordItem(QStringView(a.join()), [&](QStringView item) {
         same = same && item == b.at(i);
         ++i;
     });
     return same;
 }
+
+} // namespace exercise

@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <QStringView>
 
-namespace exercise_detail {
+namespace exercise {
+
+namespace detail {
 
 template <class F>
 void forEachWordItem(QStringView text, F &&f)
@@ -32,7 +34,7 @@ ExerciseControl &requireActive(const ActiveControl &active);
 
 inline constexpr char16_t GapMarker = u'\u00A7';
 
-} // namespace exercise_detail
+} // namespace detail
 
 // The word items of a text, kept as the text itself: one string instead of
 // one string per item. The items are the text split on the single space,
@@ -64,3 +66,5 @@ private:
     QString m_text;
     qsizetype m_size = 0;
 };
+
+} // namespace exercise

@@ -5,6 +5,8 @@
 #include "platform/Policy.h"
 #include "document/RichTextBox.h"
 
+using exercise::ControlError;
+
 RichTextBox *ClipboardCommands::editor() const
 {
     return m_activeEditor ? m_activeEditor() : nullptr;

@@ -14,6 +14,9 @@
 #include <QFileInfo>
 #include <QPointer>
 
+using exercise::ControlError;
+using exercise::TakeSnapshot;
+
 namespace {
 // 256: yield the chosen printer; 8: no page-range choice.
 constexpr qint32 PrintFlags = PrinterFlags::ReturnDC + PrinterFlags::NoPageNums;

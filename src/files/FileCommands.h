@@ -9,7 +9,9 @@
 class CommonDialog;
 class QWidget;
 class frmDocument;
+namespace exercise {
 struct EngineTables;
+}
 
 // What the file commands need of the main window.
 class FileHost {
@@ -22,7 +24,7 @@ public:
     // The one common dialog shared by the file and print dialogs.
     virtual CommonDialog &Dialog() const = 0;
     // The engine's tables, which hold the text snapshot.
-    virtual EngineTables &Tables() const = 0;
+    virtual exercise::EngineTables &Tables() const = 0;
     // Owner of the message boxes.
     virtual QWidget *MessageParent() const = 0;
 };

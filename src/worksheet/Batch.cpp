@@ -26,6 +26,11 @@
 #include <unistd.h>
 #endif
 
+using exercise::ControlError;
+using exercise::EngineTables;
+using exercise::RandomSource;
+using exercise::Rnd;
+
 namespace worksheet {
 
 namespace {

@@ -8,6 +8,15 @@
 #include <QSet>
 #include <algorithm>
 
+using exercise::BuildGapFill;
+using exercise::EngineTables;
+using exercise::ExerciseError;
+using exercise::MarkGap;
+using exercise::RandomSource;
+using exercise::ShredSentences;
+using exercise::SplitWordItems;
+using exercise::TableSize;
+
 namespace worksheet {
 
 namespace {

@@ -27,14 +27,14 @@ struct AnswerKey {
 };
 
 // The toolbar's gap-fill on the text. Throws Refusal for a 27th marked word.
-QString makeGapFill(const QString &text, EngineTables &tables, RandomSource &rnd);
+QString makeGapFill(const QString &text, exercise::EngineTables &tables, exercise::RandomSource &rnd);
 // The text with every gap word put back, in bold. tables: as a gap-fill run
 // on the same text left them.
-AnswerKey gapFillKey(const QString &text, const EngineTables &tables);
+AnswerKey gapFillKey(const QString &text, const exercise::EngineTables &tables);
 
 // The toolbar's sentence shredder on the text (it reseeds rnd first).
 // Throws Refusal for a sentence of more than 26 word items, naming it.
-QString makeShred(const QString &text, EngineTables &tables, RandomSource &rnd);
+QString makeShred(const QString &text, exercise::EngineTables &tables, exercise::RandomSource &rnd);
 // The sentences as the shredder cuts them, in their order, one a paragraph.
 // Throws Refusal like makeShred.
 AnswerKey shredKey(const QString &text);

@@ -1,5 +1,7 @@
 #include "worksheet/Random.h"
 
+using exercise::SplitMixRandom;
+
 namespace worksheet {
 
 quint64 SeededRandom::startState(quint64 seed, int version)

@@ -8,7 +8,7 @@
 
 namespace worksheet {
 
-class TextControl : public ExerciseControl {
+class TextControl : public exercise::ExerciseControl {
 public:
     explicit TextControl(QString text = {}) : m_text(std::move(text)) {}
 
@@ -23,7 +23,7 @@ public:
     const QString &content() const { return m_text; }
 
     // The lookup the engine calls for the active document: always this one.
-    ActiveControl active() { return [this]() -> ExerciseControl * { return this; }; }
+    exercise::ActiveControl active() { return [this]() -> exercise::ExerciseControl * { return this; }; }
 
 private:
     QString m_text;

@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <limits>
 
+using exercise::WordItems;
+
 namespace {
 
 const QString Untitled = QStringLiteral("Mirvo N\u00B0 ");

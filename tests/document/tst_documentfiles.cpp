@@ -19,6 +19,8 @@
 #include <unistd.h>
 #endif
 
+using exercise::ControlError;
+
 namespace {
 
 void writeFile(const QString &path, const QByteArray &data)

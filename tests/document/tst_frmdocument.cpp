@@ -14,6 +14,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+using exercise::ControlError;
+
 namespace {
 
 const QStringList kKeys = {"Bold", "Italic", "Underline", "Align Left", "Center", "Align Right"};

@@ -19,6 +19,8 @@
 #include <QTextDocumentFragment>
 #include <QTextLayout>
 
+using exercise::ControlError;
+
 namespace {
 
 void format(RichTextBox &box, int start, int end, bool bold, bool italic, bool underline)

@@ -8,7 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
-class MemoryControl : public ExerciseControl {
+class MemoryControl : public exercise::ExerciseControl {
 public:
     explicit MemoryControl(QString text = {}) : m_text(std::move(text)) {}
 
@@ -51,7 +51,7 @@ private:
 
 // Hands out the given values in order; fails the test run loudly when it
 // runs dry, so a draw that takes more values than expected shows.
-class ScriptedRandom : public RandomSource {
+class ScriptedRandom : public exercise::RandomSource {
 public:
     ScriptedRandom() = default;
     explicit ScriptedRandom(QList<double> values) : m_values(std::move(values)) {}
@@ -83,20 +83,20 @@ private:
     qsizetype m_next = 0;
 };
 
-inline ActiveControl activeOf(ExerciseControl *control)
+inline exercise::ActiveControl activeOf(exercise::ExerciseControl *control)
 {
     return [control] { return control; };
 }
 
-inline const ActiveControl noDocument = [] { return static_cast<ExerciseControl *>(nullptr); };
+inline const exercise::ActiveControl noDocument = [] { return static_cast<exercise::ExerciseControl *>(nullptr); };
 
 // An active-document lookup that yields the given controls one call after
 // the other and then keeps yielding the last one: a document that goes away,
 // or another one that becomes active, in the middle of a run.
-inline ActiveControl lookupSequence(QList<ExerciseControl *> controls)
+inline exercise::ActiveControl lookupSequence(QList<exercise::ExerciseControl *> controls)
 {
     auto next = std::make_shared<qsizetype>(0);
-    return [controls, next]() -> ExerciseControl * {
+    return [controls, next]() -> exercise::ExerciseControl * {
         if (controls.isEmpty())
             return nullptr;
         const qsizetype i = std::min(*next, controls.size() - 1);

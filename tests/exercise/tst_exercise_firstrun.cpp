@@ -3,6 +3,10 @@
 
 #include <QtTest>
 
+using exercise::EngineTables;
+using exercise::ShuffledDraw;
+using exercise::SplitMixRandom;
+
 class tst_exercise_firstrun : public QObject {
     Q_OBJECT
 

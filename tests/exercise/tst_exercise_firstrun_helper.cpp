@@ -6,6 +6,11 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+using exercise::BuildGapFill;
+using exercise::EngineTables;
+using exercise::Rnd;
+using exercise::ShredSentences;
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);

@@ -3,6 +3,12 @@
 
 #include <QtTest>
 
+using exercise::BuildGapFill;
+using exercise::ControlError;
+using exercise::EngineTables;
+using exercise::ExerciseError;
+using exercise::SplitMixRandom;
+
 using Draws = QList<int>;
 Q_DECLARE_METATYPE(Draws)
 

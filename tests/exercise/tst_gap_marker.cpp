@@ -3,6 +3,11 @@
 
 #include <QtTest>
 
+using exercise::ActiveControl;
+using exercise::ControlError;
+using exercise::MarkGap;
+using exercise::MarkGapResult;
+
 class tst_gap_marker : public QObject {
     Q_OBJECT
 

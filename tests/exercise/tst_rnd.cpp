@@ -2,6 +2,9 @@
 
 #include <QtTest>
 
+using exercise::Rnd;
+using exercise::SplitMixRandom;
+
 namespace {
 
 // Inverse of splitmix64's output mixing, to find the state that makes the

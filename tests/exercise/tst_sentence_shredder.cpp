@@ -3,6 +3,12 @@
 
 #include <QtTest>
 
+using exercise::ControlError;
+using exercise::EngineTables;
+using exercise::ExerciseError;
+using exercise::ShredSentences;
+using exercise::SplitMixRandom;
+
 using DrawList = QList<QList<int>>;
 Q_DECLARE_METATYPE(DrawList)
 

@@ -3,6 +3,12 @@
 
 #include <QtTest>
 
+using exercise::EngineTables;
+using exercise::ExerciseError;
+using exercise::ShuffledDraw;
+using exercise::SplitMixRandom;
+using exercise::TableSize;
+
 class tst_shuffled_draw : public QObject {
     Q_OBJECT
 

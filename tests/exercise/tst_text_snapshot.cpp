@@ -3,6 +3,16 @@
 
 #include <QtTest>
 
+using exercise::ActiveControl;
+using exercise::BuildGapFill;
+using exercise::EngineTables;
+using exercise::RestoreText;
+using exercise::ShredSentences;
+using exercise::SplitMixRandom;
+using exercise::SplitWordItems;
+using exercise::TakeSnapshot;
+using exercise::WordItems;
+
 class tst_text_snapshot : public QObject {
     Q_OBJECT
 

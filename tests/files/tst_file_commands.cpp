@@ -21,6 +21,8 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
+
+using exercise::SplitWordItems;
 #endif
 
 using namespace filestest;

@@ -14,6 +14,10 @@
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
+
+using exercise::BuildGapFill;
+using exercise::EngineTables;
+using exercise::SplitMixRandom;
 #endif
 
 namespace {
