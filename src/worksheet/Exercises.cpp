@@ -8,8 +8,10 @@
 #include <QSet>
 #include <algorithm>
 
+using exercise::ActiveControl;
 using exercise::BuildGapFill;
 using exercise::EngineTables;
+using exercise::ExerciseControl;
 using exercise::ExerciseError;
 using exercise::MarkGap;
 using exercise::RandomSource;

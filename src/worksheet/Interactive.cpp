@@ -9,6 +9,8 @@
 #include <QRandomGenerator>
 #include <algorithm>
 
+using exercise::SplitWordItems;
+
 namespace worksheet {
 
 namespace {

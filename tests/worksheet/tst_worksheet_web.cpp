@@ -17,6 +17,9 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+using exercise::EngineTables;
+using exercise::SplitWordItems;
+
 using namespace worksheet;
 
 namespace {
