@@ -181,6 +181,9 @@ BENCHMARK(markProgram)->Arg(1)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond)->
 BENCHMARK_CAPTURE(runBatch, gapfill_rtf, "gapfill", "rtf")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(runBatch, gapfill_txt, "gapfill", "txt")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(runBatch, shred_rtf, "shred", "rtf")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(runBatch, gapfill_html, "gapfill", "html")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(runBatch, shred_html, "shred", "html")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(runBatch, gapfill_moodle, "gapfill", "moodle")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(runBatch, gapfill_pdf, "gapfill", "pdf")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();
