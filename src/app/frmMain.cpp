@@ -18,11 +18,13 @@
 #include "platform/Twips.h"
 #include "document/frmDocument.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 #include <charconv>
@@ -77,6 +79,7 @@ frmMain::frmMain(SettingsStore &settings, RandomSource &rnd, QWidget *parent)
 
     createMenus();
     createToolBar();
+    createShortcuts();
 
     dlgCommonDialog = new CommonDialog(this);
     dlgCommonDialog->setObjectName(QStringLiteral("dlgCommonDialog"));
@@ -139,6 +142,7 @@ const QList<frmMain::Command> &frmMain::commands()
 {
     using C = Command;
     constexpr auto Plain = ToolbarButton::Style::Plain;
+    constexpr auto Toggle = ToolbarButton::Style::Toggle;
     constexpr auto Group = ToolbarButton::Style::Group;
     constexpr bool Apart = true; // a separator entry before the button
     constexpr QKeyCombination None;
@@ -189,18 +193,18 @@ const QList<frmMain::Command> &frmMain::commands()
         C::entry("mnuHelpAbout", QT_TR_NOOP("&Informazioni su "), &frmMain::mnuHelpAbout_Click),
 
         // The toolbar's own keys: the formatting and exercise commands.
-        C::keyOnly({"Bold", QT_TR_NOOP("Grassetto"), 8, Plain, Apart,
+        C::keyOnly({"Bold", QT_TR_NOOP("Grassetto"), 8, Toggle, Apart,
                     [](frmMain &w, ToolbarButton *b) { ToggleAttribute(w.activeEditor(), CharAttribute::Bold, b); }}),
-        C::keyOnly({"Italic", QT_TR_NOOP("Corsivo"), 9, Plain, false,
+        C::keyOnly({"Italic", QT_TR_NOOP("Corsivo"), 9, Toggle, false,
                     [](frmMain &w, ToolbarButton *b) { ToggleAttribute(w.activeEditor(), CharAttribute::Italic, b); }}),
-        C::keyOnly({"Underline", QT_TR_NOOP("Sottolineato"), 10, Plain, false, [](frmMain &w, ToolbarButton *b) {
+        C::keyOnly({"Underline", QT_TR_NOOP("Sottolineato"), 10, Toggle, false, [](frmMain &w, ToolbarButton *b) {
                         ToggleAttribute(w.activeEditor(), CharAttribute::Underline, b);
                     }}),
         C::keyOnly({"Align Left", QT_TR_NOOP("Allinea a sinistra"), 11, Group, Apart,
                     [](frmMain &w, ToolbarButton *) { SetAlignment(w.activeEditor(), 0); }}),
         C::keyOnly({"Center", QT_TR_NOOP("Allinea al centro"), 12, Group, false,
                     [](frmMain &w, ToolbarButton *) { SetAlignment(w.activeEditor(), 2); }}),
-        C::keyOnly({"Align Right", QT_TR_NOOP("Allinea  a destra"), 13, Plain, false,
+        C::keyOnly({"Align Right", QT_TR_NOOP("Allinea  a destra"), 13, Toggle, false,
                     [](frmMain &w, ToolbarButton *) { SetAlignment(w.activeEditor(), 1); }}),
         C::keyOnly({"split", QT_TR_NOOP("Segnaposto"), 14, Plain, Apart,
                     [](frmMain &w, ToolbarButton *) {
@@ -273,6 +277,55 @@ void frmMain::createToolBar()
     }
     addToolBar(Qt::TopToolBarArea, tbToolBar);
     connect(tbToolBar, &Toolbar::ButtonClick, this, &frmMain::tbToolBar_ButtonClick);
+}
+
+// In a document, the formatting keys click the toolbar's buttons, so that
+// the buttons follow as on a click, and Ctrl+S and Ctrl+P run the menu's
+// Save and Print, whose entries show no shortcut. F6 takes the keyboard to
+// the toolbar and back.
+void frmMain::createShortcuts()
+{
+    struct Key {
+        QKeyCombination keys;
+        const char *button;
+        const char *entry;
+    };
+    const Key keys[] = {
+        {Qt::CTRL | Qt::Key_B, "Bold", nullptr},         {Qt::CTRL | Qt::Key_I, "Italic", nullptr},
+        {Qt::CTRL | Qt::Key_U, "Underline", nullptr},    {Qt::CTRL | Qt::Key_L, "Align Left", nullptr},
+        {Qt::CTRL | Qt::Key_E, "Center", nullptr},       {Qt::CTRL | Qt::Key_R, "Align Right", nullptr},
+        {Qt::CTRL | Qt::Key_S, nullptr, "mnuFileSave"}, {Qt::CTRL | Qt::Key_P, nullptr, "mnuFilePrint"},
+    };
+    for (const Key &key : keys) {
+        auto *shortcut = new QShortcut(QKeySequence(key.keys), m_mdi);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        const QString button = QString::fromLatin1(key.button);
+        QAction *entry = key.entry ? menuEntry(key.entry) : nullptr;
+        connect(shortcut, &QShortcut::activated, this, [this, button, entry] {
+            if (entry)
+                entry->trigger();
+            else if (ToolbarButton *b = tbToolBar->Buttons(button))
+                b->click();
+        });
+    }
+
+    auto *toolbarKey = new QShortcut(QKeySequence(Qt::Key_F6), this);
+    connect(toolbarKey, &QShortcut::activated, this, [this] {
+        if (tbToolBar->isAncestorOf(QApplication::focusWidget()))
+            leaveToolbar();
+        else
+            tbToolBar->focusFirstButton();
+    });
+    connect(tbToolBar, &Toolbar::leaveRequested, this, &frmMain::leaveToolbar);
+}
+
+// Back to the active document, or wherever the window puts the focus.
+void frmMain::leaveToolbar()
+{
+    if (RichTextBox *editor = activeEditor())
+        editor->setFocus(Qt::OtherFocusReason);
+    else
+        tbToolBar->clearFocus();
 }
 
 // ---- placement ----------------------------------------------------------

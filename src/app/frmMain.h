@@ -92,6 +92,8 @@ private:
 
     void createMenus();
     void createToolBar();
+    void createShortcuts();
+    void leaveToolbar();
     // The menu entry, separator or menu (its menu action) of this object name.
     QAction *menuEntry(const char *name) const;
     void updateWindowList();

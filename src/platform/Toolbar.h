@@ -1,6 +1,8 @@
 #pragma once
 // The toolbar control: buttons with a command key, a pressed look (Value)
 // that only the program or a button group changes, and one ButtonClick signal.
+// From the keyboard: focusFirstButton(), then the arrow keys, Home and End
+// move between the buttons, Space clicks one, Escape asks to leave.
 #include <QIcon>
 #include <QString>
 #include <QToolBar>
@@ -11,11 +13,18 @@ class QButtonGroup;
 class ToolbarButton : public QToolButton {
     Q_OBJECT
 public:
-    enum class Style { Plain, Group };
+    // Plain: a push button. Toggle: a plain button whose pressed look the
+    // program sets to show a state. Group: a member of the button group,
+    // pressed by its own click. To assistive technology Toggle and Group
+    // buttons are toggle buttons reporting whether they are pressed, Plain
+    // ones push buttons; each is named by its tooltip.
+    enum class Style { Plain, Toggle, Group };
     ToolbarButton(const QString &key, Style style, QWidget *parent = nullptr);
 
     const QString &Key() const { return m_key; }
     Style style() const { return m_style; }
+    // Whether the pressed look shows a state (Toggle and Group).
+    bool showsState() const { return m_style != Style::Plain; }
     // 1 pressed, 0 released; the look changes at once.
     int Value() const;
     void setValue(int value);
@@ -45,8 +54,17 @@ public:
     // Entries in order; a separator is nullptr.
     const QList<ToolbarButton *> &entries() const { return m_entries; }
 
+    // Gives the keyboard focus to the first shown button; false when the
+    // toolbar or all its buttons are hidden.
+    bool focusFirstButton();
+
 signals:
     void ButtonClick(ToolbarButton *button);
+    // Escape on a focused button: the keyboard user is done with the toolbar.
+    void leaveRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QList<ToolbarButton *> m_entries;

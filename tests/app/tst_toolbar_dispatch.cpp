@@ -6,6 +6,7 @@
 #include "platform/ToolbarIcons.h"
 #include "document/frmDocument.h"
 
+#include <QAccessible>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -13,6 +14,8 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <optional>
+
+Q_DECLARE_METATYPE(ToolbarButton::Style)
 
 namespace {
 
@@ -105,6 +108,12 @@ private slots:
     void gapFill();
     void shredSentences();
     void failingActionEndsQuietly();
+    void keysInDocument_data();
+    void keysInDocument();
+    void toolbarFromKeyboard();
+    void accessibleButtons_data();
+    void accessibleButtons();
+    void accessibleActionClicks();
 
 private:
     State state() const;
@@ -177,15 +186,16 @@ void tst_toolbar_dispatch::toolbarEntries_data()
     QTest::addColumn<QString>("key"); // empty for a separator
     QTest::addColumn<QString>("toolTip");
     QTest::addColumn<int>("picture");
-    QTest::addColumn<bool>("grouped");
+    QTest::addColumn<ToolbarButton::Style>("style");
+    using enum ToolbarButton::Style;
     int entry = 0;
-    auto button = [&entry](const char *key, const char *tip, int picture, bool grouped = false) {
+    auto button = [&entry](const char *key, const char *tip, int picture, ToolbarButton::Style style = Plain) {
         QTest::addRow("%d %s", entry + 1, key) << entry << QString::fromLatin1(key) << QString::fromUtf8(tip)
-                                               << picture << grouped;
+                                               << picture << style;
         ++entry;
     };
     auto separator = [&entry] {
-        QTest::addRow("%d separator", entry + 1) << entry << QString() << QString() << 0 << false;
+        QTest::addRow("%d separator", entry + 1) << entry << QString() << QString() << 0 << Plain;
         ++entry;
     };
     button("New", "Nuovo", 1);
@@ -198,13 +208,13 @@ void tst_toolbar_dispatch::toolbarEntries_data()
     button("Copy", "Copia", 6);
     button("Paste", "Incolla", 7);
     separator();
-    button("Bold", "Grassetto", 8);
-    button("Italic", "Corsivo", 9);
-    button("Underline", "Sottolineato", 10);
+    button("Bold", "Grassetto", 8, Toggle);
+    button("Italic", "Corsivo", 9, Toggle);
+    button("Underline", "Sottolineato", 10, Toggle);
     separator();
-    button("Align Left", "Allinea a sinistra", 11, true);
-    button("Center", "Allinea al centro", 12, true);
-    button("Align Right", "Allinea  a destra", 13);
+    button("Align Left", "Allinea a sinistra", 11, Group);
+    button("Center", "Allinea al centro", 12, Group);
+    button("Align Right", "Allinea  a destra", 13, Toggle);
     separator();
     button("split", "Segnaposto", 14);
     separator();
@@ -219,7 +229,7 @@ void tst_toolbar_dispatch::toolbarEntries()
     QFETCH(QString, key);
     QFETCH(QString, toolTip);
     QFETCH(int, picture);
-    QFETCH(bool, grouped);
+    QFETCH(ToolbarButton::Style, style);
     Toolbar *toolbar = main->findChild<Toolbar *>(QStringLiteral("tbToolBar"));
     QVERIFY(toolbar);
     QCOMPARE(toolbar->entries().size(), 23);
@@ -231,7 +241,7 @@ void tst_toolbar_dispatch::toolbarEntries()
     QVERIFY(button);
     QCOMPARE(button->Key(), key);
     QCOMPARE(button->toolTip(), toolTip);
-    QCOMPARE(button->style(), grouped ? ToolbarButton::Style::Group : ToolbarButton::Style::Plain);
+    QCOMPARE(button->style(), style);
     QCOMPARE(button->Value(), 0);
     QVERIFY(button->isEnabled() && button->isVisible());
     QCOMPARE(button->icon().pixmap(16, 16).toImage(), ToolbarIcon(picture).pixmap(16, 16).toImage());
@@ -540,6 +550,165 @@ void tst_toolbar_dispatch::failingActionEndsQuietly()
     // The next click works as usual.
     main->toolbar()->Buttons(QStringLiteral("New"))->click();
     QCOMPARE(main->mdiArea()->subWindowList().size(), 2);
+}
+
+void tst_toolbar_dispatch::keysInDocument_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("startAlignment");
+    QTest::newRow("Ctrl+B as Grassetto") << int(Qt::Key_B) << "Bold" << 0;
+    QTest::newRow("Ctrl+I as Corsivo") << int(Qt::Key_I) << "Italic" << 0;
+    QTest::newRow("Ctrl+U as Sottolineato") << int(Qt::Key_U) << "Underline" << 0;
+    QTest::newRow("Ctrl+L as Allinea a sinistra") << int(Qt::Key_L) << "Align Left" << 2;
+    QTest::newRow("Ctrl+E as Allinea al centro") << int(Qt::Key_E) << "Center" << 0;
+    QTest::newRow("Ctrl+R as Allinea a destra") << int(Qt::Key_R) << "Align Right" << 0;
+    QTest::newRow("Ctrl+S as Salva (File > Salva)") << int(Qt::Key_S) << "Save" << 0;
+    QTest::newRow("Ctrl+P as Stampa (File > Stampa...)") << int(Qt::Key_P) << "Print" << 0;
+}
+
+// A key in the document does what its toolbar button does, the buttons'
+// looks included; the menu entries show no new shortcut.
+void tst_toolbar_dispatch::keysInDocument()
+{
+    QFETCH(int, key);
+    QFETCH(QString, button);
+    QFETCH(int, startAlignment);
+    spyOnMenuHandlers();
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+
+    auto setUp = [&] {
+        editor->setText(SampleText);
+        select(0, 0);
+        editor->setSelAlignment(startAlignment);
+        select(3, 8); // "gatto"
+        for (ToolbarButton *b : main->toolbar()->buttons())
+            b->setValue(0);
+        for (QSignalSpy *spy : spies)
+            spy->clear();
+    };
+    setUp();
+    const State before = state();
+    QTest::keyClick(editor, Qt::Key(key), Qt::ControlModifier);
+    const State byKey = state();
+    QVERIFY2(!(byKey == before), "the key did nothing");
+
+    setUp();
+    main->toolbar()->Buttons(button)->click();
+    QCOMPARE(byKey, state());
+    QVERIFY(editor->hasFocus());
+
+    for (const char *entry : {"mnuFileSave", "mnuFilePrint"})
+        QVERIFY(main->findChild<QAction *>(QLatin1String(entry))->shortcut().isEmpty());
+}
+
+void tst_toolbar_dispatch::toolbarFromKeyboard()
+{
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    editor->setText(SampleText);
+    select(3, 8); // "gatto"
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    Toolbar *toolbar = main->toolbar();
+    auto focused = [] { return qobject_cast<ToolbarButton *>(QApplication::focusWidget()); };
+
+    // A mouse click leaves the keyboard in the document.
+    QTest::mouseClick(toolbar->Buttons(QStringLiteral("Bold")), Qt::LeftButton);
+    QVERIFY(editor->hasFocus());
+    QCOMPARE(editor->SelBold(), std::optional<bool>(true));
+
+    QTest::keyClick(editor, Qt::Key_F6);
+    QVERIFY(focused());
+    QCOMPARE(focused()->Key(), QStringLiteral("New"));
+    QTest::keyClick(focused(), Qt::Key_Left);
+    QCOMPARE(focused()->Key(), QStringLiteral("trita"));
+    QTest::keyClick(focused(), Qt::Key_Right);
+    QCOMPARE(focused()->Key(), QStringLiteral("New"));
+    QTest::keyClick(focused(), Qt::Key_End);
+    QCOMPARE(focused()->Key(), QStringLiteral("trita"));
+    QTest::keyClick(focused(), Qt::Key_Home);
+    for (int i = 0; i < Keys.indexOf(QStringLiteral("split")); ++i)
+        QTest::keyClick(focused(), Qt::Key_Right);
+    QCOMPARE(focused()->Key(), QStringLiteral("split"));
+
+    // Space clicks the button: the exercise command runs on the document.
+    ModalWatcher watcher;
+    QTest::keyClick(focused(), Qt::Key_Space);
+    QCOMPARE(editor->Text(), QString::fromUtf8("Il  \u00A7gatto\u00A7  \u00A7dorme\u00A7 sul divano."));
+    QCOMPARE(watcher.seen.size(), 0);
+    QCOMPARE(focused()->Key(), QStringLiteral("split"));
+
+    QTest::keyClick(focused(), Qt::Key_Escape);
+    QVERIFY(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_F6);
+    QVERIFY(focused());
+    QTest::keyClick(focused(), Qt::Key_F6);
+    QVERIFY(editor->hasFocus());
+
+    // A hidden toolbar takes no focus.
+    main->findChild<QAction *>(QStringLiteral("mnuViewToolbar"))->trigger();
+    QTest::keyClick(editor, Qt::Key_F6);
+    QVERIFY(editor->hasFocus());
+}
+
+void tst_toolbar_dispatch::accessibleButtons_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("toggle");
+    const QStringList toggles{"Bold", "Italic", "Underline", "Align Left", "Center", "Align Right"};
+    for (const QString &key : Keys)
+        QTest::newRow(qPrintable(key)) << key << toggles.contains(key);
+}
+
+// To a screen reader: toggle buttons that report being pressed, or push
+// buttons; never a check box; named by the tooltip.
+void tst_toolbar_dispatch::accessibleButtons()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, toggle);
+    ToolbarButton *button = main->toolbar()->Buttons(key);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(button);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::Button);
+    QCOMPARE(iface->text(QAccessible::Name), button->toolTip());
+    QCOMPARE(bool(iface->state().checkable), toggle);
+    QVERIFY(!iface->state().checked && !iface->state().pressed);
+    QVERIFY(iface->actionInterface());
+    const QStringList actions = iface->actionInterface()->actionNames();
+    QCOMPARE(actions.first(), toggle ? QAccessibleActionInterface::toggleAction()
+                                     : QAccessibleActionInterface::pressAction());
+    QCOMPARE(actions.contains(QAccessibleActionInterface::toggleAction()), toggle);
+
+    // The program's pressed look is what the reader reports.
+    button->setValue(1);
+    QCOMPARE(bool(iface->state().checked), toggle);
+    QCOMPARE(bool(iface->state().pressed), toggle);
+    button->setValue(0);
+    QVERIFY(!iface->state().checked);
+}
+
+// The reader's action is a click: the command runs, and the buttons show
+// what the program says.
+void tst_toolbar_dispatch::accessibleActionClicks()
+{
+    editor->setText(SampleText);
+    select(3, 8);
+    ToolbarButton *italic = main->toolbar()->Buttons(QStringLiteral("Italic"));
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(italic);
+    iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QTRY_COMPARE(editor->SelItalic(), std::optional<bool>(true));
+    QCOMPARE(italic->Value(), 1);
+    QVERIFY(iface->state().checked);
+
+    ToolbarButton *split = main->toolbar()->Buttons(QStringLiteral("split"));
+    QAccessible::queryAccessibleInterface(split)->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(editor->Text(), QString::fromUtf8("Il  \u00A7gatto\u00A7  \u00A7dorme\u00A7 sul divano."));
+    QCOMPARE(split->Value(), 0);
 }
 
 MIRVO_APP_TEST_MAIN(tst_toolbar_dispatch)
