@@ -22,10 +22,17 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop as dt  # noqa: E402
 
 SKIP = 77
-SCENARIOS = ("gapfill", "clipboard", "files", "placement")
+SCENARIOS = ("gapfill", "toolbar", "clipboard", "files", "placement")
 # Where the test puts the main window, in pixels: room for the whole toolbar.
 MAIN_GEOMETRY = (30, 20, 1000, 720)
 WRITING_LINE = "_" * 68
+# The toolbar's buttons by tooltip, in order; the first six of TOGGLES show
+# a state and are toggle buttons to a screen reader.
+TOOLTIPS = ["Nuovo", "Apri", "Salva", "Stampa", "Taglia", "Copia", "Incolla", "Grassetto",
+            "Corsivo", "Sottolineato", "Allinea a sinistra", "Allinea al centro",
+            "Allinea  a destra", "Segnaposto", "Mirvo", "Tritafrase"]
+TOGGLES = {"Grassetto", "Corsivo", "Sottolineato", "Allinea a sinistra", "Allinea al centro",
+           "Allinea  a destra"}
 UNTITLED = "Mirvo N° "
 T0 = time.monotonic()
 
@@ -291,6 +298,69 @@ def scenario_gapfill(s):
         raise Failure(f"gap-fill text is {s.text(ed)!r}; expected {first!r}, a line "
                       f"break and one of {sorted(lists)}")
     s.screenshot("gapfill-exercise")
+
+
+def scenario_toolbar(s):
+    """The toolbar through the accessibility tree: six toggle buttons that
+    report whether they are pressed, ten push buttons, none a check box.
+    Then Ctrl+B in a document, followed by the Grassetto button, and the
+    toolbar worked from the keyboard alone: F6, arrows, Space, Escape."""
+    bar = s.ui.wait_one(s.main, "the toolbar", role_name="tool bar", showing=True)
+    buttons = s.ui.find_all(bar, showing=True, where=lambda o: "button" in s.ui.role(o)
+                            or s.ui.role(o) == "check box")
+    names = [s.ui.name(b) for b in buttons]
+    check(names == TOOLTIPS, f"toolbar buttons by name: {names}")
+    # Qt 6.4's bridge has neither a toggle-button role nor the "checkable"
+    # state: a toggle is a button that offers "Toggle" and reports "pressed"
+    # and "checked" while pressed; a push button offers "Press".
+    for b in buttons:
+        n, r, st = s.ui.name(b), s.ui.role(b), s.ui.states(b)
+        acts = s.ui.actions(b)
+        check(r in ("push button", "toggle button"), f"{n!r} is a {r}, not a button")
+        # The active document's text is left-aligned and plain.
+        pressed = n == "Allinea a sinistra"
+        check(({"checked", "pressed"} <= st) == pressed and ("checked" in st) == pressed,
+              f"{n!r} {'is not' if pressed else 'is'} reported pressed: {sorted(st)}")
+        if n in TOGGLES:
+            check(acts[:1] == ["Toggle"], f"toggle button {n!r} offers {acts}")
+        else:
+            check(acts[:1] == ["Press"] and "Toggle" not in acts, f"push button {n!r} offers {acts}")
+
+    doc = s.new_document()
+    ed = s.editor(doc)
+    s.focus_editor(ed)
+    s.input.type("Il gatto dorme")
+    s.wait_text(ed, "the typed text", lambda t: t == "Il gatto dorme")
+    s.input.key("shift+ctrl+Left")
+    s.wait_selection(ed, "dorme")
+    bold = s.button("Grassetto")
+    s.input.key("ctrl+b")
+    try:
+        dt.poll("Grassetto reported pressed after Ctrl+B",
+                lambda: {"checked", "pressed"} <= s.ui.states(bold), timeout=10)
+    except TimeoutError:
+        raise Failure(f"after Ctrl+B Grassetto has states {sorted(s.ui.states(bold))}")
+    s.screenshot("toolbar-ctrl-b")
+    s.input.key("ctrl+b")
+    dt.poll("Grassetto released after a second Ctrl+B",
+            lambda: "checked" not in s.ui.states(bold), timeout=10)
+
+    def focused():
+        return next((s.ui.name(b) for b in s.ui.find_all(bar, showing=True)
+                     if "focused" in s.ui.states(b)), None)
+    s.input.key("F6")
+    try:
+        dt.poll("the first button focused after F6", lambda: focused() == "Nuovo", timeout=10)
+    except TimeoutError:
+        raise Failure(f"after F6 the focus is on {focused()!r}")
+    s.input.key(*["Right"] * TOOLTIPS.index("Segnaposto"))
+    dt.poll("Segnaposto focused", lambda: focused() == "Segnaposto", timeout=10)
+    s.screenshot("toolbar-keyboard")
+    s.input.key("space")
+    s.wait_text(ed, "the word marked from the keyboard", lambda t: t == "Il gatto  §dorme§ ")
+    s.input.key("Escape")
+    dt.poll("the editor focused again after Escape",
+            lambda: "focused" in s.ui.states(ed), timeout=10)
 
 
 def scenario_clipboard(s):

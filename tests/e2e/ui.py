@@ -44,6 +44,11 @@ def states(obj):
             if s.contains(Atspi.StateType(v))}
 
 
+def actions(obj):
+    a = obj.get_action_iface()
+    return [a.get_action_name(i) for i in range(a.get_n_actions())] if a else []
+
+
 def is_showing(obj):
     s = obj.get_state_set()
     return s.contains(Atspi.StateType.SHOWING) and s.contains(Atspi.StateType.VISIBLE)
