@@ -7,6 +7,10 @@
 // mark on one big text (1 to 10 MB) with two words that occur often: the
 // marking alone (markWords in this process), and the whole program on the
 // file (reading, marking, writing the text).
+//
+// The "process" cases run one process per file, as a script calling the
+// program once for each file would, beside a process that only starts and
+// exits ("true"): "wall_ms_per_process" is the elapsed time of one.
 #include "BenchVocabulary.h"
 #include "worksheet/Exercises.h"
 
@@ -17,6 +21,7 @@
 #include <QFile>
 #include <QHash>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <random>
@@ -174,10 +179,48 @@ void markProgram(benchmark::State &state)
     }
 }
 
+constexpr int Processes = 50;
+
+// format: nullptr for the process that only starts and exits.
+void runPerProcess(benchmark::State &state, const char *format)
+{
+    const Batch &b = batch();
+    const QString program = format ? QStringLiteral(MIRVO_WORKSHEET_EXE) : QStandardPaths::findExecutable("true");
+    if (program.isEmpty()) {
+        state.SkipWithError("no program that only starts and exits");
+        return;
+    }
+    const QString out = b.out(QStringLiteral("process-%1").arg(QString::fromLatin1(format ? format : "none")));
+    double wall = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < Processes; ++i) {
+            QStringList args;
+            if (format)
+                args = QStringList{QStringLiteral("gapfill"), QStringLiteral("--seed"), QStringLiteral("1"),
+                                   QStringLiteral("--format"), QString::fromLatin1(format), QStringLiteral("--force"),
+                                   QStringLiteral("--output"), out, b.inputs().at(i)};
+            QElapsedTimer clock;
+            clock.start();
+            QProcess p;
+            p.start(program, args);
+            if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+                state.SkipWithError("the process failed");
+                return;
+            }
+            wall += clock.nsecsElapsed() / 1e9;
+        }
+    }
+    state.counters["wall_ms_per_process"] = wall / double(state.iterations()) / Processes * 1e3;
+}
+
 } // namespace
 
 BENCHMARK(markInProcess)->Arg(1)->Arg(2)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(markProgram)->Arg(1)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(runPerProcess, true, nullptr)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(runPerProcess, gapfill_txt, "txt")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(runPerProcess, gapfill_rtf, "rtf")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(runPerProcess, gapfill_pdf, "pdf")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(runBatch, gapfill_rtf, "gapfill", "rtf")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(runBatch, gapfill_txt, "gapfill", "txt")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(runBatch, shred_rtf, "shred", "rtf")->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -5,7 +5,8 @@
 #include "worksheet/Options.h"
 #include "worksheet/Random.h"
 #include "worksheet/Render.h"
-#include "document/RichTextBox.h"
+#include "docfile/DocumentFile.h"
+#include "docfile/DocumentText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <QTextDocument>
 #include <cstdio>
 #include <memory>
 
@@ -228,7 +230,7 @@ private:
         }
 
         QString why;
-        const std::optional<QString> text = readDocument(reader(), file, &why);
+        const std::optional<QString> text = readDocument(file, &why);
         if (!text) {
             refuse(file, why);
             return false;
@@ -332,26 +334,18 @@ private:
         return m_renderer->render(sheet, m_o.format, title);
     }
 
-    RichTextBox &reader()
-    {
-        if (!m_reader)
-            m_reader = std::make_unique<RichTextBox>();
-        return *m_reader;
-    }
-
     const Options &m_o;
     Reporter m_report;
     QSet<QString> m_inputs;
     QHash<QString, QString> m_written; // output path, the input it came from
     AnswerKey m_key;
     QStringList m_exercises; // the exercise of each version, without the key
-    std::unique_ptr<RichTextBox> m_reader;
     std::unique_ptr<Renderer> m_renderer;
 };
 
 } // namespace
 
-std::optional<QString> readDocument(RichTextBox &box, const QString &path, QString *why)
+std::optional<QString> readDocument(const QString &path, QString *why)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -370,12 +364,16 @@ std::optional<QString> readDocument(RichTextBox &box, const QString &path, QStri
         }
     }
     try {
-        box.LoadFile(path);
-    } catch (const ControlError &) {
+        const docfile::Content content = docfile::ReadFile(path);
+        if (const auto *text = std::get_if<QString>(&content))
+            return docfile::NormalizedText(*text);
+        QTextDocument doc;
+        docfile::SetContent(doc, content);
+        return docfile::DocumentText(doc);
+    } catch (const docfile::FileError &) {
         *why = tr("il file non contiene né RTF né testo (dati binari?)");
         return std::nullopt;
     }
-    return box.Text();
 }
 
 int run(const QStringList &args)

@@ -4,18 +4,17 @@
 #include <QStringList>
 #include <optional>
 
-class RichTextBox;
-
 namespace worksheet {
 
 enum ExitCode { AllDone = 0, SomeRefused = 1, UsageError = 2 };
 
 // Parses the arguments (without the program name), makes every worksheet,
-// reports on standard error and returns the exit code. Needs a QApplication.
+// reports on standard error and returns the exit code. Needs a
+// QCoreApplication, and a QGuiApplication for PDF output.
 int run(const QStringList &args);
 
 // Reads a file as the editor's Open does, into the text that the exercise
 // commands see. On failure returns nothing and sets why.
-std::optional<QString> readDocument(RichTextBox &box, const QString &path, QString *why);
+std::optional<QString> readDocument(const QString &path, QString *why);
 
 } // namespace worksheet

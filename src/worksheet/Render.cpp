@@ -1,14 +1,12 @@
 #include "worksheet/Render.h"
 
-#include "document/RichTextBox.h"
-#include "docfile/RtfAdapter.h"
-#include "rtf/Rtf.h"
+#include "docfile/DocumentFile.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
-#include <QFile>
-#include <QPrinter>
-#include <QTemporaryDir>
+#include <QPdfWriter>
 #include <QTextBlockFormat>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
@@ -82,32 +80,36 @@ QByteArray toPlainTextFile(const Sheet &sheet)
     return out.toUtf8();
 }
 
-Renderer::Renderer() : m_box(std::make_unique<RichTextBox>()) {}
+Renderer::Renderer() : m_doc(std::make_unique<QTextDocument>())
+{
+    m_doc->setDefaultFont(docfile::InitialFont());
+    // One document for the whole run, each sheet replacing the last.
+    m_doc->setUndoRedoEnabled(false);
+}
 
 Renderer::~Renderer() = default;
 
 void Renderer::load(const Sheet &sheet)
 {
-    m_box->setText(sheet.text);
-    if (!sheet.bold.isEmpty()) {
-        // As the user would: select each span and switch bold on.
-        const PositionMap position(sheet.text);
-        for (const Span &span : sheet.bold) {
-            QTextCursor c(m_box->document());
-            c.setPosition(position(span.start));
-            c.setPosition(position(span.start + span.length), QTextCursor::KeepAnchor);
-            m_box->setTextCursor(c);
-            m_box->setSelBold(true);
-        }
-        m_box->setTextCursor(QTextCursor(m_box->document()));
+    docfile::SetText(*m_doc, sheet.text);
+    if (sheet.bold.isEmpty())
+        return;
+    // As the user would: select each span and switch bold on.
+    const PositionMap position(sheet.text);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    for (const Span &span : sheet.bold) {
+        QTextCursor c(m_doc.get());
+        c.setPosition(position(span.start));
+        c.setPosition(position(span.start + span.length), QTextCursor::KeepAnchor);
+        c.mergeCharFormat(bold);
     }
 }
 
 QByteArray Renderer::toRtf(const Sheet &sheet)
 {
     load(sheet);
-    // What SaveFile writes for this content.
-    return rtf::write(ToModel(*m_box->document()));
+    return docfile::ToRtf(*m_doc);
 }
 
 QByteArray Renderer::toPdf(const Sheet &sheet, const QString &title)
@@ -116,32 +118,22 @@ QByteArray Renderer::toPdf(const Sheet &sheet, const QString &title)
     if (sheet.keyHeading >= 0) {
         // The key starts on a page of its own, so the sheets can be handed
         // out without it.
-        QTextCursor c(m_box->document());
+        QTextCursor c(m_doc.get());
         c.setPosition(PositionMap(sheet.text)(sheet.keyHeading));
         QTextBlockFormat f;
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         c.mergeBlockFormat(f);
     }
-    if (!m_printDir) {
-        m_printDir = std::make_unique<QTemporaryDir>();
-        // The printer that the editor's print dialog sets up, printing to a
-        // file; one for the whole run, each sheet a print job of its own.
-        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        m_printer->setOutputFormat(QPrinter::PdfFormat);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    {
+        // A4 at 1200 dots per inch, the page and resolution of the editor's
+        // printer when it prints to a PDF file.
+        QPdfWriter writer(&out);
+        writer.setTitle(title);
+        docfile::Print(*m_doc, &writer);
     }
-    if (!m_printDir->isValid())
-        return {};
-    const QString path = m_printDir->filePath(QStringLiteral("sheet.pdf"));
-    m_printer->setOutputFileName(path);
-    m_printer->setDocName(title);
-    m_box->SelPrint(m_printer.get());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray data = file.readAll();
-    file.close();
-    file.remove();
-    return data;
+    return out.data();
 }
 
 QByteArray Renderer::render(const Sheet &sheet, Format format, const QString &title)

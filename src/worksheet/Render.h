@@ -8,9 +8,7 @@
 #include <QString>
 #include <memory>
 
-class RichTextBox;
-class QPrinter;
-class QTemporaryDir;
+class QTextDocument;
 
 namespace worksheet {
 
@@ -30,8 +28,9 @@ Sheet withAnswerKey(const QString &exercise, const AnswerKey &key);
 // written between asterisks.
 QByteArray toPlainTextFile(const Sheet &sheet);
 
-// Renders through the editor's own rich-text control, so the RTF is what
-// its Save writes and the PDF what its Print makes. Needs a QApplication.
+// Renders through the editor's own document files, so the RTF is what its
+// Save writes and the PDF what its Print makes. RTF needs no GUI
+// application; PDF needs a QGuiApplication.
 class Renderer {
 public:
     Renderer();
@@ -47,9 +46,7 @@ public:
 private:
     void load(const Sheet &sheet);
 
-    std::unique_ptr<RichTextBox> m_box;
-    std::unique_ptr<QTemporaryDir> m_printDir;
-    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<QTextDocument> m_doc;
 };
 
 } // namespace worksheet

@@ -5,6 +5,7 @@
 #include "worksheet/TextControl.h"
 #include "WorksheetRun.h"
 
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextBlock>
@@ -94,6 +95,10 @@ private slots:
     void rtfIsWhatTheEditorSaves();
     void standardOutputHoldsTheFile();
     void pdfReadsBack();
+    void pdfIsWhatTheEditorPrints_data();
+    void pdfIsWhatTheEditorPrints();
+    void rtfAndTextStartNoPlatform();
+    void linksNoWidgetLibrary();
     void pdfAnswerKeyOnItsOwnPage();
 
     void refusals_data();
@@ -513,6 +518,86 @@ void tst_worksheet::pdfReadsBack()
     const WorksheetRun piped = runWorksheet({"gapfill", "--format", "pdf", "-o", "-", folder + "/gatto.txt"});
     QCOMPARE(piped.exitCode, 0);
     QVERIFY(piped.out.startsWith("%PDF-"));
+}
+
+void tst_worksheet::pdfIsWhatTheEditorPrints_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("gap-fill") << "gapfill";
+    QTest::newRow("shred") << "shred";
+}
+
+// Every word of the program's PDF stands where the editor's Print puts it
+// for the same text.
+void tst_worksheet::pdfIsWhatTheEditorPrints()
+{
+    QFETCH(QString, command);
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext is not installed");
+    const QString input = m_dir.filePath(QStringLiteral("printed-%1.txt").arg(++m_serial));
+    QVERIFY(writeBytes(input, readBytes(fixture("frasi.txt"))));
+    const WorksheetRun txt = runWorksheet({command, "--seed", "4", "--format", "txt", "-o", "-", input});
+    const WorksheetRun pdf = runWorksheet({command, "--seed", "4", "--format", "pdf", "-o", "-", input});
+    QCOMPARE(pdf.exitCode, 0);
+    const QString toolPdf = m_dir.filePath(QStringLiteral("printed-%1-tool.pdf").arg(m_serial));
+    QVERIFY(writeBytes(toolPdf, pdf.out));
+
+    RichTextBox editor;
+    editor.setText(utf8(txt.out));
+    const QString editorPdf = m_dir.filePath(QStringLiteral("printed-%1-editor.pdf").arg(m_serial));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(editorPdf);
+    editor.SelPrint(&printer);
+
+    // The words with their boxes, page by page; the head (title, dates) apart.
+    auto words = [&](const QString &file) {
+        QProcess p;
+        p.start(pdftotext, {"-bbox", file, "-"});
+        p.waitForFinished(30000);
+        const QString out = utf8(p.readAllStandardOutput());
+        return out.mid(out.indexOf(QStringLiteral("<doc>")));
+    };
+    const QString printed = words(editorPdf);
+    QVERIFY(printed.contains(QStringLiteral("<word")));
+    QCOMPARE(words(toolPdf), printed);
+}
+
+// RTF and text need no GUI platform: they are made even where none can
+// start (here a display platform without a display).
+void tst_worksheet::rtfAndTextStartNoPlatform()
+{
+    const QString input = m_dir.filePath("noplatform.txt");
+    QVERIFY(writeBytes(input, readBytes(fixture("gatto.txt"))));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    for (const char *format : {"rtf", "txt"}) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(MIRVO_WORKSHEET_EXE), {"gapfill", "--seed", "1", "--format", format, "-o", "-", input});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        const QByteArray out = p.readAllStandardOutput();
+        QVERIFY2(QByteArray(format) == "txt" ? out.contains("Il gatto") : out.startsWith("{\\rtf"), format);
+    }
+}
+
+void tst_worksheet::linksNoWidgetLibrary()
+{
+    const QString ldd = QStandardPaths::findExecutable("ldd");
+    if (ldd.isEmpty())
+        QSKIP("ldd is not installed");
+    QProcess p;
+    p.start(ldd, {QStringLiteral(MIRVO_WORKSHEET_EXE)});
+    QVERIFY(p.waitForFinished(30000));
+    const QByteArray libraries = p.readAllStandardOutput();
+    QVERIFY2(libraries.contains("libQt6Core"), libraries.constData());
+    QVERIFY2(!libraries.contains("libQt6Widgets"), libraries.constData());
+    QVERIFY2(!libraries.contains("libQt6PrintSupport"), libraries.constData());
 }
 
 void tst_worksheet::pdfAnswerKeyOnItsOwnPage()
