@@ -256,9 +256,15 @@ private:
         for (qsizetype v = 0; v < sheets.size(); ++v) {
             const QString title = m_o.toStdout ? QFileInfo(file).completeBaseName()
                                                : QFileInfo(outputs[v]).completeBaseName();
-            const QByteArray data = isInteractive(m_o.format)
-                ? interactiveOutput(m_o, *text, m_exercises.value(v), pageTitle(file, int(v)), int(v))
-                : render(sheets[v], title);
+            QByteArray data;
+            try {
+                data = isInteractive(m_o.format)
+                    ? interactiveOutput(m_o, *text, m_exercises.value(v), pageTitle(file, int(v)), int(v))
+                    : render(sheets[v], title);
+            } catch (const Refusal &r) {
+                refuse(file, r.message);
+                return false;
+            }
             if (data.isEmpty() && m_o.format == Format::Pdf) {
                 refuse(file, tr("la stampa in PDF non è riuscita"));
                 return false;

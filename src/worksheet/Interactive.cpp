@@ -2,9 +2,11 @@
 
 #include "worksheet/HtmlOutput.h"
 #include "worksheet/MoodleOutput.h"
+#include "worksheet/Exercises.h"
 #include "exercise/Engine.h"
 #include "exercise/WordItems.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <algorithm>
@@ -16,6 +18,11 @@ namespace worksheet {
 namespace {
 
 constexpr char16_t Marker = u'\u00A7';
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Worksheet", text);
+}
 
 bool isMarkedItem(QStringView item)
 {
@@ -224,9 +231,19 @@ QByteArray interactiveOutput(const Options &o, const QString &text, const QStrin
                              const QString &title, int version)
 {
     if (o.format == Format::Moodle) {
+        // Moodle refuses a Cloze question without gaps and a file without
+        // questions: say so here rather than at the import.
         const QuizSettings quiz{title, o.choices, o.answers};
-        return o.command == Command::GapFill ? gapFillQuiz(gapFillParts(text, exercise), quiz)
-                                             : shredQuiz(shredParts(text, exercise), quiz);
+        if (o.command == Command::GapFill) {
+            const GapFillParts parts = gapFillParts(text, exercise);
+            if (parts.gaps.isEmpty())
+                throw Refusal{tr("il testo non ha parole segnate: per Moodle serve almeno uno spazio da completare")};
+            return gapFillQuiz(parts, quiz);
+        }
+        const ShredParts parts = shredParts(text, exercise);
+        if (parts.sentences.isEmpty())
+            throw Refusal{tr("il testo non ha frasi chiuse da un punto: per Moodle serve almeno una frase")};
+        return shredQuiz(parts, quiz);
     }
     // With --seed the salt follows from the seed, the version and the text,
     // so a page is made again byte for byte; otherwise it is drawn afresh.

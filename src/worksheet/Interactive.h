@@ -61,7 +61,8 @@ inline bool isInteractive(Format format)
 
 // The html or moodle output of one worksheet. title: the page's title or
 // the question's name; version: 0 for A, which with --seed makes the page's
-// salt, so that the same command writes the same bytes.
+// salt, so that the same command writes the same bytes. Throws Refusal for
+// a quiz that Moodle would not import (no gap, no sentence).
 QByteArray interactiveOutput(const Options &o, const QString &text, const QString &exercise,
                              const QString &title, int version);
 

@@ -129,6 +129,12 @@ class Browser:
             self.call("Input.dispatchMouseEvent", type=kind, x=box[0], y=box[1], button="left",
                       clickCount=1)
 
+    def ax_node(self, selector):
+        """The element as the accessibility tree gives it to screen readers."""
+        root = self.call("DOM.getDocument")["root"]["nodeId"]
+        node = self.call("DOM.querySelector", nodeId=root, selector=selector)["nodeId"]
+        return self.call("Accessibility.getPartialAXTree", nodeId=node, fetchRelatives=False)["nodes"][0]
+
     def key(self, key, code=None, vk=None, text=None, modifiers=0):
         down = {"type": "keyDown" if text is None else "keyDown", "key": key, "code": code or key,
                 "windowsVirtualKeyCode": vk or 0, "modifiers": modifiers}
@@ -228,8 +234,11 @@ def test_gapfill(b, checks, page, shots):
     b.enter()
     checks.expect("gap-fill: Enter checks, each gap marked", gap_marks(b), ["giusto", "giusto", "giusto", "sbagliato"])
     checks.expect("gap-fill: the score", b.js("document.getElementById('punteggio').textContent"), "Punteggio: 3 su 4")
-    checks.expect("gap-fill: a wrong gap is invalid for assistive technology",
-                  b.js("document.getElementById('g3').getAttribute('aria-invalid')"), "true")
+    node = b.ax_node("#g3")
+    checks.expect("gap-fill: screen readers get the gap's label, role and mark",
+                  (node["role"]["value"], node["name"]["value"], node.get("description", {}).get("value"),
+                   any(p["name"] == "invalid" and p["value"]["value"] == "true" for p in node.get("properties", []))),
+                  ("textbox", "Spazio 4 di 4", "sbagliato", True))
 
     # Clicking a word of the list puts it into the gap last worked on.
     b.js("document.getElementById('g3').select()")
@@ -330,6 +339,9 @@ def test_shred(b, checks, page, shots):
                   b.js("Array.from(document.querySelectorAll('.frase'), f => f.className)"),
                   ["frase giusta", "frase giusta", "frase sbagliata"])
     checks.expect("shred: the score", b.js("document.getElementById('punteggio').textContent"), "Punteggio: 2 su 3")
+    node = b.ax_node(".frase:nth-child(3) .azioni button")
+    checks.expect("shred: each sentence's button has its own name for screen readers",
+                  (node["role"]["value"], node["name"]["value"]), ("button", "Controlla la frase 3"))
     if shots:
         shot(b, os.path.join(shots, "worksheet-shred.png"))
         b.call("Emulation.setDeviceMetricsOverride", width=390, height=844, deviceScaleFactor=2, mobile=True)

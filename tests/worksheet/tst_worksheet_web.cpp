@@ -201,6 +201,8 @@ private slots:
     void ddwtosPerSentence();
     void ddwtosKeepsHostileTextAsText();
 
+    void quizNeedsSomethingToAsk_data();
+    void quizNeedsSomethingToAsk();
     void outputsLikeTheOtherFormats_data();
     void outputsLikeTheOtherFormats();
     void usageErrors_data();
@@ -633,6 +635,34 @@ void tst_worksheet_web::ddwtosKeepsHostileTextAsText()
     QVERIFY(quiz[0].dragboxes.contains(QStringLiteral("&lt;/script&gt;&lt;script&gt;alert(1)&lt;/script&gt;")));
     QVERIFY(quiz[0].dragboxes.contains(QStringLiteral("]]&gt;")));
     QVERIFY(quiz[0].dragboxes.contains(QStringLiteral("{1:SHORTANSWER:=x}")));
+}
+
+void tst_worksheet_web::quizNeedsSomethingToAsk_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("gap-fill without a marked word")
+        << "gapfill" << "Nessuna parola segnata." << "il testo non ha parole segnate";
+    QTest::newRow("shredding without a full stop") << "shred" << "Nessun punto" << "il testo non ha frasi chiuse da un punto";
+}
+
+void tst_worksheet_web::quizNeedsSomethingToAsk()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    const QString input = write(QStringLiteral("vuoto-%1.txt").arg(command), text);
+    const QString other = write(QStringLiteral("pieno-%1.txt").arg(command), QStringLiteral("Il §gatto§ dorme."));
+    const WorksheetRun r = runWorksheet({command, QStringLiteral("--format"), QStringLiteral("moodle"), QStringLiteral("--force"),
+                                         input, other});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("vuoto-%1-%1.xml").arg(command))));
+    // The other file of the batch is made all the same.
+    QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("pieno-%1-%1.xml").arg(command))));
+    // A page with nothing to fill is still a page.
+    QCOMPARE(runWorksheet({command, QStringLiteral("--format"), QStringLiteral("html"), QStringLiteral("-o"), QStringLiteral("-"), input}).exitCode, 0);
 }
 
 void tst_worksheet_web::outputsLikeTheOtherFormats_data()

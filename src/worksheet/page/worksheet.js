@@ -128,9 +128,15 @@
         g.classList.toggle('giusto', ok);
         g.classList.toggle('sbagliato', !ok);
         g.setAttribute('aria-invalid', ok ? 'false' : 'true');
+        // A sign to see, a word for screen readers (the field's description).
+        var sign = document.createElement('span');
+        sign.setAttribute('aria-hidden', 'true');
+        sign.textContent = ok ? '\u2713' : '\u2717';
+        var word = document.createElement('span');
+        word.className = 'vh';
+        word.textContent = ok ? msg.right : (g.value ? msg.wrong : msg.empty);
         marks[i].className = 'esito ' + (ok ? 'giusto' : 'sbagliato');
-        marks[i].textContent = ok ? '\u2713' : '\u2717';
-        marks[i].setAttribute('aria-label', ok ? msg.right : (g.value ? msg.wrong : msg.empty));
+        marks[i].replaceChildren(sign, word);
       });
       score.textContent = fill(msg.score, [right, gaps.length]);
     }
