@@ -150,6 +150,7 @@ bool writeStandardOutput(const QByteArray &data)
 struct Made {
     QString exercise;
     AnswerKey key;
+    qint32 gaps = 0; // gap-fill: the marked words the engine cut out
 };
 
 Made makeWorksheet(const Options &o, const QString &text, RandomSource &rnd, bool withKey)
@@ -158,6 +159,7 @@ Made makeWorksheet(const Options &o, const QString &text, RandomSource &rnd, boo
     Made made;
     if (o.command == Command::GapFill) {
         made.exercise = makeGapFill(text, tables, rnd);
+        made.gaps = tables.GapCount;
         if (withKey)
             made.key = gapFillKey(text, tables);
     } else {
@@ -196,11 +198,39 @@ public:
         m_report.finish(m_o.files.size());
         if (refused > 0 && m_o.files.size() > 1)
             m_report.message(tr("%1 file su %2 rifiutati").arg(refused).arg(m_o.files.size()));
+        if (!m_o.toStdout)
+            printSummary();
         return refused > 0 ? SomeRefused : AllDone;
     }
 
 private:
     void refuse(const QString &file, const QString &why) { m_report.message(file + QStringLiteral(": ") + why); }
+
+    // One line on standard output: how many files were written, and where.
+    void printSummary() const
+    {
+        QStringList folders;
+        for (auto it = m_written.cbegin(); it != m_written.cend(); ++it) {
+            const QString folder = QDir::toNativeSeparators(QFileInfo(it.key()).absolutePath());
+            if (!folders.contains(folder))
+                folders.append(folder);
+        }
+        const qsizetype n = m_written.size();
+        const bool mark = m_o.command == Command::Mark;
+        QString line;
+        if (n == 0)
+            line = mark ? tr("nessun testo segnato scritto") : tr("nessuna scheda scritta");
+        else if (n == 1)
+            line = mark ? tr("1 testo segnato scritto in %1") : tr("1 scheda scritta in %1");
+        else
+            line = (mark ? tr("%1 testi segnati scritti in %2") : tr("%1 schede scritte in %2")).arg(n);
+        if (folders.size() == 1)
+            line = line.arg(folders.first());
+        else if (folders.size() > 1)
+            line = line.arg(tr("%1 cartelle, accanto ai file letti").arg(folders.size()));
+        std::fputs((line + u'\n').toLocal8Bit().constData(), stdout);
+        std::fflush(stdout);
+    }
 
     bool process(const QString &file)
     {
@@ -298,6 +328,14 @@ private:
             RandomSource &rnd = seeded ? static_cast<RandomSource &>(*seeded) : Rnd();
             // The key does not depend on the draw: make it with the first version.
             Made sheet = makeWorksheet(m_o, text, rnd, m_o.answers && v == 0);
+            if (v == 0 && m_o.command == Command::GapFill && sheet.gaps == 0) {
+                // The editor makes the sheet all the same: the text without
+                // a word list, which is seldom what was meant.
+                if (m_o.strict)
+                    throw Refusal{tr("il testo non ha parole segnate (§parola§): nessuna scheda scritta (--strict)")};
+                m_report.message(file + QStringLiteral(": ")
+                                 + tr("nota: il testo non ha parole segnate (§parola§): la scheda è il testo senza l'elenco delle parole"));
+            }
             for (int redraw = 0; redraw < RedrawLimit && made.contains(sheet.exercise); ++redraw)
                 sheet.exercise = makeWorksheet(m_o, text, rnd, false).exercise;
             if (made.contains(sheet.exercise))

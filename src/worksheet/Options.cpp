@@ -2,6 +2,10 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 namespace worksheet {
 
 namespace {
@@ -94,10 +98,16 @@ ParsedArguments parseArguments(const QStringList &args)
             parsed.help = true;
             return parsed;
         }
-        if (name == u"--answers" || name == u"--force" || name == u"--again" || name == u"--choices") {
+        // Flags: options without a value.
+        const std::pair<const char16_t *, bool Options::*> flags[] = {
+            {u"--answers", &Options::answers}, {u"--force", &Options::force}, {u"--again", &Options::again},
+            {u"--choices", &Options::choices}, {u"--strict", &Options::strict}};
+        const auto flag = std::find_if(std::begin(flags), std::end(flags),
+                                       [&](const auto &f) { return name == QStringView(f.first); });
+        if (flag != std::end(flags)) {
             if (!noValue())
                 return fail(tr("l'opzione %1 non vuole un valore").arg(name));
-            (name == u"--answers" ? o.answers : name == u"--force" ? o.force : name == u"--again" ? o.again : o.choices) = true;
+            o.*(flag->second) = true;
             continue;
         }
         if (name != u"--format" && name != u"--seed" && name != u"--versions" && name != u"--output"
@@ -182,6 +192,8 @@ ParsedArguments parseArguments(const QStringList &args)
         return fail(tr("i formati html e moodle valgono solo per gapfill e shred"));
     if (o.choices && (o.command != Command::GapFill || o.format != Format::Moodle))
         return fail(tr("--choices vale solo per gapfill con --format moodle"));
+    if (o.strict && o.command != Command::GapFill)
+        return fail(tr("--strict vale solo per gapfill"));
     if (o.toStdout && (o.files.size() > 1 || o.versions > 1))
         return fail(tr("con -o - si scrive un solo foglio: un file e una versione"));
 
@@ -256,6 +268,8 @@ QString helpText()
         "                        la sola parola. Le parole non devono contenere spazi né §\n"
         "  --again               (mark) segna anche le presenze dentro parole già segnate\n"
         "                        (§...§), che altrimenti restano come sono\n"
+        "  --strict              (gapfill) rifiuta un testo senza parole segnate, invece\n"
+        "                        di scriverne la scheda senza l'elenco delle parole\n"
         "  --force               sovrascrive le schede che esistono già (la scrittura è\n"
         "                        sempre atomica: il file vecchio resta finché il nuovo\n"
         "                        non è completo)\n"
@@ -264,8 +278,12 @@ QString helpText()
         "\n"
         "Un file è rifiutato, con il motivo, se non si legge, se ha più di 26 parole\n"
         "segnate (gapfill) o una frase di più di 26 parole (shred), o se la scheda\n"
-        "esiste già senza --force; gli altri file si fanno lo stesso.\n"
+        "esiste già senza --force; gli altri file si fanno lo stesso. Un testo senza\n"
+        "parole segnate dà con gapfill la scheda che farebbe Mirvo (il testo, senza\n"
+        "elenco) e una nota sullo standard error; con --strict è rifiutato.\n"
         "Se il lavoro dura più di un secondo, l'avanzamento compare sullo standard error.\n"
+        "Alla fine una riga sullo standard output dice quante schede sono state scritte\n"
+        "e dove.\n"
         "\n"
         "Codici di uscita: 0 tutto fatto, 1 qualche file rifiutato, 2 errore nella riga\n"
         "di comando.\n");

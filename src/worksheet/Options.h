@@ -20,6 +20,7 @@ struct Options {
     bool force = false;
     bool again = false;        // mark: also inside items already marked
     bool choices = false;      // gapfill --format moodle: each gap a drop-down of the word list
+    bool strict = false;       // gapfill: a text without marked words is refused
     QString outputDir;         // empty: beside each input
     bool toStdout = false;     // -o -
     QStringList words;         // mark

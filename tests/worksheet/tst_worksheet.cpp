@@ -19,6 +19,7 @@
 using exercise::BuildGapFill;
 using exercise::EngineTables;
 using exercise::SplitMixRandom;
+using exercise::Rnd;
 #endif
 
 namespace {
@@ -82,6 +83,11 @@ private slots:
     void edgeTexts_data();
     void edgeTexts();
 
+    void gapFillWithoutMarkedWords_data();
+    void gapFillWithoutMarkedWords();
+    void summaryLine_data();
+    void summaryLine();
+
     void gapFillAnswerKey();
     void shredAnswerKey();
 
@@ -114,6 +120,7 @@ private slots:
     void helpDocumentsEveryOption();
 
     void sampleTexts();
+    void readmeExample();
 
 private:
     // Runs on one text written into a fresh folder; returns the txt output.
@@ -322,6 +329,103 @@ void tst_worksheet::edgeTexts()
     const QString out = folder + "/t-" + command + ".txt";
     QVERIFY(QFile::exists(out));
     QCOMPARE(utf8(readBytes(out)), expected);
+}
+
+void tst_worksheet::gapFillWithoutMarkedWords_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("noted, written as the editor makes it") << QStringList{} << "txt" << true;
+    QTest::newRow("noted once for all versions") << QStringList{"--versions", "3", "--seed", "1"} << "txt" << true;
+    QTest::newRow("noted, with an answer key") << QStringList{"--answers"} << "rtf" << true;
+    QTest::newRow("--strict refuses it") << QStringList{"--strict"} << "txt" << false;
+    QTest::newRow("--strict refuses every version") << QStringList{"--strict", "--versions", "2"} << "rtf" << false;
+}
+
+void tst_worksheet::gapFillWithoutMarkedWords()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, format);
+    QFETCH(bool, written);
+    const QString folder = m_dir.filePath(QStringLiteral("nogaps-%1").arg(++m_serial));
+    QVERIFY(QDir().mkpath(folder));
+    const QString text = QStringLiteral("Il gatto dorme.\r\nNessuna parola segnata, nemmeno §questa.");
+    QVERIFY(writeBytes(folder + "/senza.txt", text.toUtf8()));
+    QVERIFY(QFile::copy(fixture("gatto.txt"), folder + "/gatto.txt"));
+    const WorksheetRun r = runWorksheet(QStringList{"gapfill", "--format", format} + args
+                                        + QStringList{folder + "/senza.txt", folder + "/gatto.txt"});
+    QCOMPARE(r.exitCode, written ? 0 : 1);
+    const QString message = written ? "senza.txt: nota: il testo non ha parole segnate (§parola§)"
+                                    : "senza.txt: il testo non ha parole segnate (§parola§)";
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QCOMPARE(r.err.count("parole segnate"), 1);
+    QVERIFY2(!r.err.contains("gatto.txt"), qPrintable(r.err));
+
+    // The other file of the batch is made either way.
+    const bool versions = args.contains("--versions");
+    const QString ext = format == "txt" ? ".txt" : ".mrv";
+    QVERIFY(QFile::exists(folder + "/gatto-gapfill" + (versions ? "-A" : "") + ext));
+    const QString sheet = folder + "/senza-gapfill" + (versions ? "-A" : "") + ext;
+    QCOMPARE(QFile::exists(sheet), written);
+    if (!written) {
+        QVERIFY(!QFile::exists(folder + "/senza-gapfill-B" + ext));
+        return;
+    }
+    // What the editor's gap-fill makes of the text: the text and a line break.
+    worksheet::TextControl control(text);
+    EngineTables tables;
+    BuildGapFill(control.active(), tables, Rnd());
+    QCOMPARE(control.content(), text + CrLf);
+    if (format == "txt") {
+        QCOMPARE(utf8(readBytes(sheet)), control.content());
+    } else {
+        RichTextBox box;
+        box.LoadFile(sheet);
+        QVERIFY(box.Text().startsWith(control.content()));
+    }
+}
+
+void tst_worksheet::summaryLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("inputs"); // under the test's folder
+    QTest::addColumn<QString>("expected");   // %1: the test's folder
+    QTest::newRow("one sheet beside its file") << QStringList{"gapfill"} << QStringList{"a/gatto.txt"}
+                                               << "1 scheda scritta in %1/a";
+    QTest::newRow("versions count one each") << QStringList{"shred", "--versions", "3"} << QStringList{"a/gatto.txt"}
+                                             << "3 schede scritte in %1/a";
+    QTest::newRow("into the output folder") << QStringList{"gapfill", "--output", "%1/schede"}
+                                            << QStringList{"a/gatto.txt", "b/frasi.txt"} << "2 schede scritte in %1/schede";
+    QTest::newRow("beside files in two folders") << QStringList{"shred", "--format", "txt"}
+                                                 << QStringList{"a/gatto.txt", "b/frasi.txt", "b/gatto.txt"}
+                                                 << "3 schede scritte in 2 cartelle, accanto ai file letti";
+    QTest::newRow("refused files are not counted") << QStringList{"gapfill"} << QStringList{"a/gatto.txt", "a/manca.txt"}
+                                                   << "1 scheda scritta in %1/a";
+    QTest::newRow("nothing written") << QStringList{"gapfill"} << QStringList{"a/manca.txt"} << "nessuna scheda scritta";
+    QTest::newRow("marked texts") << QStringList{"mark", "--words", "gatto"} << QStringList{"a/gatto.txt", "b/gatto.txt"}
+                                  << "2 testi segnati scritti in 2 cartelle, accanto ai file letti";
+}
+
+void tst_worksheet::summaryLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, inputs);
+    QFETCH(QString, expected);
+    const QString folder = m_dir.filePath(QStringLiteral("summary-%1").arg(++m_serial));
+    QStringList paths;
+    for (const QString &input : inputs) {
+        const QString path = folder + u'/' + input;
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        if (!input.endsWith("manca.txt"))
+            QVERIFY(QFile::copy(fixture(qPrintable(QFileInfo(input).fileName())), path));
+        paths << path;
+    }
+    for (QString &arg : args)
+        arg.replace("%1", folder);
+    const WorksheetRun r = runWorksheet(args + paths);
+    QVERIFY(r.finished);
+    QCOMPARE(QString::fromLocal8Bit(r.out), expected.replace("%1", QDir::toNativeSeparators(folder)) + u'\n');
 }
 
 void tst_worksheet::gapFillAnswerKey()
@@ -774,6 +878,7 @@ void tst_worksheet::usageErrors_data()
     QTest::newRow("mark with answers") << QStringList{"mark", "--words", "a", "--answers", f} << "--answers non vale per mark";
     QTest::newRow("words for a gap-fill") << QStringList{"gapfill", "--words", "a", f} << "--words vale solo per mark";
     QTest::newRow("a flag with a value") << QStringList{"gapfill", "--force=yes", f} << "non vuole un valore";
+    QTest::newRow("--strict for a shredding") << QStringList{"shred", "--strict", f} << "--strict vale solo per gapfill";
 }
 
 void tst_worksheet::usageErrors()
@@ -796,7 +901,7 @@ void tst_worksheet::helpDocumentsEveryOption()
         const QString help = utf8(r.out);
         QVERIFY(help.startsWith("Uso: mirvo-worksheet"));
         for (const char *name : {"gapfill", "shred", "mark", "--format", "--output", "-o -", "--seed", "--versions",
-                                 "--answers", "--words", "--again", "--force", "--help", "splitmix64", "*parola*",
+                                 "--answers", "--words", "--again", "--strict", "--force", "--help", "splitmix64", "*parola*",
                                  "-gapfill.mrv", "Codici di uscita"})
             QVERIFY2(help.contains(QString::fromUtf8(name)), name);
     }
@@ -817,6 +922,48 @@ void tst_worksheet::sampleTexts()
     QCOMPARE(r.exitCode, 0);
     const QString key = utf8(readBytes(folder + "/giornata-shred.txt")).section("\r\nSoluzioni\r\n", 1);
     QVERIFY2(key.contains("I bambini corrono verso l'acqua e ridono felici."), qPrintable(key));
+}
+
+void tst_worksheet::readmeExample()
+{
+    // The commands of the README's example, run in order in a folder with
+    // two texts, as a shell would (patterns expanded when the line runs).
+    const QString readme = utf8(readBytes(MIRVO_README));
+    const qsizetype section = readme.indexOf("## Many worksheets at once");
+    QVERIFY(section >= 0);
+    const qsizetype start = readme.indexOf("```sh\n", section) + 6;
+    const QString block = readme.mid(start, readme.indexOf("```", start) - start);
+    QStringList commands;
+    for (const QString &line : block.split(u'\n', Qt::SkipEmptyParts))
+        commands << line.section(QStringLiteral("  #"), 0, 0).trimmed();
+    QCOMPARE(commands.size(), 3);
+
+    const QString folder = m_dir.filePath("readme");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeBytes(folder + "/storia.txt", "Il gatto dorme sul divano. Il cane guarda il gatto e il divano."));
+    QVERIFY(QFile::copy(fixture("frasi.txt"), folder + "/frasi.txt"));
+    for (const QString &command : commands) {
+        QStringList args = command.split(u' ', Qt::SkipEmptyParts);
+        QCOMPARE(args.takeFirst(), QStringLiteral("mirvo-worksheet"));
+        QStringList expanded;
+        for (const QString &arg : args)
+            expanded += arg.contains(u'*') ? QDir(folder).entryList({arg}, QDir::Files, QDir::Name) : QStringList{arg};
+        const WorksheetRun r = runWorksheet(expanded, folder);
+        QVERIFY2(r.exitCode == 0, qPrintable(command + ": " + r.err));
+    }
+    RichTextBox marked;
+    marked.LoadFile(folder + "/storia-mark.mrv");
+    QVERIFY(marked.Text().contains(QStringLiteral("§gatto§")));
+    QVERIFY(readBytes(folder + "/storia-mark-gapfill.pdf").startsWith("%PDF-"));
+    const QStringList sheets = QDir(folder + "/schede").entryList(QDir::Files, QDir::Name);
+    QCOMPARE(sheets, QStringList({"frasi-shred-A.mrv", "frasi-shred-B.mrv", "frasi-shred-C.mrv", "storia-shred-A.mrv",
+                                  "storia-shred-B.mrv", "storia-shred-C.mrv"}));
+    // The sentence exercises hold the words, not the gap markers.
+    for (const QString &sheet : sheets) {
+        RichTextBox box;
+        box.LoadFile(folder + "/schede/" + sheet);
+        QVERIFY2(!box.Text().contains(QStringLiteral("§")), qPrintable(sheet));
+    }
 }
 
 QTEST_MAIN(tst_worksheet)

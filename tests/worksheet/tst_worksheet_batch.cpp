@@ -65,6 +65,7 @@ void tst_worksheet_batch::batch()
                                         {}, 300000);
     QVERIFY(r.finished);
     QCOMPARE(r.exitCode, 0);
+    QCOMPARE(QString::fromLocal8Bit(r.out), QStringLiteral("200 schede scritte in %1\n").arg(QDir::toNativeSeparators(out)));
     // Standard error holds at most progress lines.
     static const QRegularExpression progress(QStringLiteral("^mirvo-worksheet: \\d+ di 200 file \\(\\d+%\\)$"));
     for (const QString &line : r.err.split(QRegularExpression("[\r\n]"), Qt::SkipEmptyParts))
