@@ -387,6 +387,22 @@ private:
     std::unique_ptr<Renderer> m_renderer;
 };
 
+bool isHtmlFile(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    return suffix.compare(u"html", Qt::CaseInsensitive) == 0 || suffix.compare(u"htm", Qt::CaseInsensitive) == 0;
+}
+
+// The text of an HTML page: Qt's HTML reading into a document, then its
+// plain text (paragraphs and line breaks as CR LF, no-break spaces as
+// spaces); the tags, the title, styles and scripts are no part of it.
+QString htmlText(const QString &html)
+{
+    QTextDocument doc;
+    doc.setHtml(html);
+    return docfile::NormalizedText(doc.toPlainText());
+}
+
 } // namespace
 
 std::optional<QString> readDocument(const QString &path, QString *why)
@@ -409,8 +425,10 @@ std::optional<QString> readDocument(const QString &path, QString *why)
     }
     try {
         const docfile::Content content = docfile::ReadFile(path);
+        // An HTML page gives its text without the tags; a file that holds
+        // RTF reads as RTF whatever its name.
         if (const auto *text = std::get_if<QString>(&content))
-            return docfile::NormalizedText(*text);
+            return isHtmlFile(path) ? htmlText(*text) : docfile::NormalizedText(*text);
         QTextDocument doc;
         docfile::SetContent(doc, content);
         return docfile::DocumentText(doc);

@@ -94,6 +94,9 @@ private slots:
     void readsAsTheEditorOpens_data();
     void readsAsTheEditorOpens();
 
+    void htmlReadWithoutTags_data();
+    void htmlReadWithoutTags();
+
     void markWords_data();
     void markWords();
     void markedTextMakesAGapFill();
@@ -120,6 +123,7 @@ private slots:
     void helpDocumentsEveryOption();
 
     void sampleTexts();
+    void gapFillFromHtml();
     void readmeExample();
 
 private:
@@ -504,6 +508,48 @@ void tst_worksheet::readsAsTheEditorOpens()
         QCOMPARE(utf8(r.out), expected);
     else
         QVERIFY(utf8(r.out).startsWith(QStringLiteral("Il gatto §dorme§ sul divano.\r\nPerché §sogna§ ?")));
+}
+
+void tst_worksheet::htmlReadWithoutTags_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("expected");
+    const QByteArray page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Titolo</title>"
+                            "<style>p { color: red }</style><script>var s = '<p>no</p>';</script></head>\n"
+                            "<body><h1>Il  gatto</h1>\n<p>Il gatto &egrave; <b>§stanco§</b>,\n dorme&nbsp;sul divano.<br>"
+                            "Perch\xC3\xA9?</p><!-- nota --></body></html>\n";
+    // Qt keeps one space for the line feed after the last tag.
+    const QString text = "Il gatto\r\nIl gatto è §stanco§, dorme sul divano.\r\nPerché? ";
+    QTest::newRow(".html: paragraphs, line breaks, entities; no head, style, script or comment")
+        << "pagina.html" << page << text;
+    QTest::newRow(".htm") << "pagina.htm" << page << text;
+    QTest::newRow("the suffix in capitals") << "PAGINA.HTML" << page << text;
+    QTest::newRow("Windows-1252 bytes") << "vecchia.htm" << QByteArray("<p>Perch\xE9 cos\xEC?</p>")
+                                        << QStringLiteral("Perché così?");
+    QTest::newRow("a list and a table, one line each")
+        << "lista.html" << QByteArray("<ul><li>uno</li><li>due</li></ul><table><tr><td>a</td><td>b</td></tr></table>")
+        << "uno\r\ndue\r\na\r\nb\r\n";
+    QTest::newRow("a text file keeps its tags") << "pagina.txt" << QByteArray("<p>Il <b>gatto</b></p>")
+                                                << "<p>Il <b>gatto</b></p>";
+    QTest::newRow("RTF named .html reads as RTF") << "finta.html" << readBytes(fixture("gatto.rtf")) << QString();
+}
+
+void tst_worksheet::htmlReadWithoutTags()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, expected);
+    const QString folder = m_dir.filePath(QStringLiteral("html-%1").arg(++m_serial));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeBytes(folder + u'/' + name, data));
+    // mark with a word that is not there gives back the text as read.
+    const WorksheetRun r = runWorksheet({"mark", "--words", "zzz", "--format", "txt", "-o", "-", folder + u'/' + name});
+    QCOMPARE(r.exitCode, 0);
+    if (expected.isEmpty())
+        QVERIFY(utf8(r.out).startsWith(QStringLiteral("Il gatto §dorme§ sul divano.\r\nPerché §sogna§ ?")));
+    else
+        QCOMPARE(utf8(r.out), expected);
 }
 
 void tst_worksheet::markWords_data()
@@ -922,6 +968,21 @@ void tst_worksheet::sampleTexts()
     QCOMPARE(r.exitCode, 0);
     const QString key = utf8(readBytes(folder + "/giornata-shred.txt")).section("\r\nSoluzioni\r\n", 1);
     QVERIFY2(key.contains("I bambini corrono verso l'acqua e ridono felici."), qPrintable(key));
+}
+
+void tst_worksheet::gapFillFromHtml()
+{
+    // The marked word in bold is a gap like any other.
+    const QString folder = m_dir.filePath("html-gapfill");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeBytes(folder + "/pagina.html", "<p>Il gatto <b>§dorme§</b> sul <i>§divano§</i> .</p>"));
+    const WorksheetRun r = runWorksheet({"gapfill", "--answers", "--format", "txt", folder + "/pagina.html"});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    const QString sheet = utf8(readBytes(folder + "/pagina-gapfill.txt"));
+    QVERIFY2(sheet.startsWith(QStringLiteral("Il gatto %1 sul %2 .").arg(QString(15, u'.'), QString(18, u'.'))),
+             qPrintable(sheet));
+    QVERIFY(sheet.endsWith("Soluzioni" + CrLf + "Il gatto *dorme* sul *divano* ."));
 }
 
 void tst_worksheet::readmeExample()
