@@ -44,17 +44,17 @@ bool isScriptSpace(char32_t c)
 
 // Whether a word at position pos of the text opens a sentence: nothing but
 // space, opening punctuation and gap markers between it and the start of the
-// text or the end of the previous sentence.
+// text, of its paragraph, or the end of the previous sentence.
 bool opensSentence(QStringView text, qsizetype pos)
 {
-    static const QString skipped = QStringLiteral(" \t\r\n\u00A7\"'\u00AB\u201C\u2018([");
+    static const QString skipped = QStringLiteral(" \t\u00A7\"'\u00AB\u201C\u2018([");
     while (pos > 0) {
         const QChar c = text[pos - 1];
         if (skipped.contains(c)) {
             --pos;
             continue;
         }
-        return c == u'.' || c == u'!' || c == u'?' || c == u'\u2026';
+        return c == u'\n' || c == u'\r' || c == u'.' || c == u'!' || c == u'?' || c == u'\u2026';
     }
     return true;
 }

@@ -234,6 +234,8 @@ def test_gapfill(b, checks, page, shots):
     b.enter()
     checks.expect("gap-fill: Enter checks, each gap marked", gap_marks(b), ["giusto", "giusto", "giusto", "sbagliato"])
     checks.expect("gap-fill: the score", b.js("document.getElementById('punteggio').textContent"), "Punteggio: 3 su 4")
+    if shots:
+        shot(b, os.path.join(shots, "worksheet-gapfill.png"))
     node = b.ax_node("#g3")
     checks.expect("gap-fill: screen readers get the gap's label, role and mark",
                   (node["role"]["value"], node["name"]["value"], node.get("description", {}).get("value"),
@@ -252,8 +254,6 @@ def test_gapfill(b, checks, page, shots):
     checks.expect("gap-fill: full score", b.js("document.getElementById('punteggio').textContent"), "Punteggio: 4 su 4")
     checks.expect("gap-fill: the used words are shown as used",
                   b.js("document.querySelectorAll('.banca .parola.usata').length"), 4)
-    if shots:
-        shot(b, os.path.join(shots, "worksheet-gapfill.png"))
 
     # A word dragged from the list onto a gap.
     b.click("#riprova")
@@ -273,6 +273,8 @@ def test_gapfill(b, checks, page, shots):
     b.click("#soluzioni")
     checks.expect("gap-fill: Mostra le soluzioni fills every gap", gap_marks(b), ["giusto"] * 4)
     checks.expect("gap-fill: no network request, no error", b.problems(), [])
+    print("NOTE: crypto.subtle on a file:// page: %s (the page does not use it)"
+          % b.js("window.isSecureContext && !!(window.crypto && crypto.subtle)"))
 
 
 def tile_texts(b, sentence, part):

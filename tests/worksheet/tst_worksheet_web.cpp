@@ -248,6 +248,9 @@ void tst_worksheet_web::gapFillParts_data()
     QTest::newRow("a sentence's first word, after quotes and a paragraph")
         << "§Il§ gatto. « §Poi§ dorme!\r\n §E§ ora: §basta§ »" << QStringList{"", " gatto. « ", " dorme!\r\n ", " ora: ", " »"}
         << QStringList{"Il", "Poi", "E", "basta"} << QList<int>{6, 9, 3, 15} << QList<bool>{true, true, true, false};
+    QTest::newRow("a paragraph's first word, after a title")
+        << "Titolo\r\n §Il§ gatto: §Poi§" << QStringList{"Titolo\r\n ", " gatto: ", ""} << QStringList{"Il", "Poi"}
+        << QList<int>{6, 9} << QList<bool>{true, false};
     QTest::newRow("an empty marked item has no gap, doubled spaces stay")
         << "a  §§ b §x§" << QStringList{"a   b ", ""} << QStringList{"x"} << QList<int>{3} << QList<bool>{false};
     QTest::newRow("a marked word with a full stop attached stays in the text")
