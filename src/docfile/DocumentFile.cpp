@@ -1,6 +1,7 @@
 #include "docfile/DocumentFile.h"
 
 #include "docfile/DocumentText.h"
+#include "docfile/HiddenText.h"
 #include "docfile/RtfAdapter.h"
 #include "docfile/TextFile.h"
 
@@ -113,10 +114,12 @@ void Print(const QTextDocument &doc, QPagedPaintDevice *device, const QTextCurso
     if (selection.hasSelection()) {
         QTextDocument part;
         part.setDefaultFont(doc.defaultFont());
+        RegisterHiddenText(part);
         QTextCursor(&part).insertFragment(selection.selection());
         part.print(device);
     } else {
         std::unique_ptr<QTextDocument> copy(doc.clone());
+        RegisterHiddenText(*copy);
         copy->print(device);
     }
 }

@@ -81,9 +81,16 @@ QString NormalizedText(const QString &in)
     return out;
 }
 
+QString WithoutObjects(QString text)
+{
+    if (text.contains(QChar::ObjectReplacementCharacter))
+        text.remove(QChar::ObjectReplacementCharacter);
+    return text;
+}
+
 QString DocumentText(const QTextDocument &doc)
 {
-    return NormalizedText(doc.toRawText());
+    return NormalizedText(WithoutObjects(doc.toRawText()));
 }
 
 bool HasRightToLeft(QStringView s)

@@ -11,7 +11,11 @@ namespace docfile {
 // The text with every paragraph or line break (CR LF, lone CR, lone LF, the
 // document's own separators) as CR LF.
 QString NormalizedText(const QString &text);
-// The whole document as plain text, paragraphs (and line breaks) as CR LF.
+// The text without object characters (pictures, hidden text): they are no
+// text of their own.
+QString WithoutObjects(QString text);
+// The whole document as plain text, paragraphs (and line breaks) as CR LF,
+// without objects.
 QString DocumentText(const QTextDocument &doc);
 
 // True when the text holds a right-to-left letter, the only thing that makes

@@ -262,7 +262,7 @@ void RichTextBox::layOutInSteps()
 QString RichTextBox::SelText() const
 {
     ensureDocument();
-    return docfile::NormalizedText(textCursor().selectedText());
+    return docfile::NormalizedText(docfile::WithoutObjects(textCursor().selectedText()));
 }
 
 void RichTextBox::setSelText(const QString &text)

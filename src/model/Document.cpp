@@ -7,8 +7,10 @@ namespace model {
 
 size_t qHash(const CharFormat &f, size_t seed) noexcept
 {
-    const uint flags = uint(f.bold) | uint(f.italic) << 1 | uint(f.underline) << 2 | uint(bool(f.color)) << 3;
-    return qHashMulti(seed, flags, f.font, f.sizePt, f.color.value_or(0));
+    const uint flags = uint(f.bold) | uint(f.italic) << 1 | uint(f.underline) << 2 | uint(bool(f.color)) << 6
+        | uint(bool(f.background)) << 7 | uint(f.strike) << 8 | uint(f.vertical) << 9 | uint(f.caps) << 11
+        | uint(f.hidden) << 13;
+    return qHashMulti(seed, flags, f.font, f.sizePt, f.color.value_or(0), f.background.value_or(0));
 }
 
 void Document::addParagraph(Alignment alignment)
@@ -70,7 +72,8 @@ QString Document::plainText() const
     qsizetype total = paragraphs.isEmpty() ? 0 : 2 * (paragraphs.size() - 1);
     for (const Paragraph &p : paragraphs)
         for (const Run &r : runsOf(p))
-            total += r.length + textOf(r).count(QChar(0x2028));
+            if (!formatOf(r).hidden)
+                total += r.length + textOf(r).count(QChar(0x2028));
     QString out(total, Qt::Uninitialized);
     char16_t *w = reinterpret_cast<char16_t *>(out.data());
     for (qsizetype i = 0; i < paragraphs.size(); ++i) {
@@ -79,6 +82,8 @@ QString Document::plainText() const
             *w++ = u'\n';
         }
         for (const Run &r : runsOf(paragraphs.at(i))) {
+            if (formatOf(r).hidden)
+                continue;
             for (QChar c : textOf(r)) {
                 if (c.unicode() == 0x2028) {
                     *w++ = u'\r';

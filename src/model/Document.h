@@ -20,13 +20,24 @@ enum class Alignment { Left, Right, Center, Justify };
 //   font gives its family name, even one equal to the default font's name.
 // - sizePt is 0 for the document's default size; otherwise points.
 // - color is empty for the default (automatic) colour.
+enum class Underline : quint8 { None, Single, Double, Thick, Dotted, Dash, DashDot, DashDotDot, Wave, Words };
+enum class VerticalAlign : quint8 { Normal, Super, Sub };
+enum class Caps : quint8 { None, Small, All };
+
+// - background is the highlight or shading behind the text; none: none.
+// - hidden text is kept but not shown, and is no part of plainText().
 struct CharFormat {
     bool bold = false;
     bool italic = false;
-    bool underline = false;
-    QString font;                 // family name; empty: the document default
-    double sizePt = 0;            // points; 0: the document default
-    std::optional<quint32> color; // 0xRRGGBB; none: the default (automatic) colour
+    Underline underline = Underline::None;
+    bool strike = false;
+    VerticalAlign vertical = VerticalAlign::Normal;
+    Caps caps = Caps::None;
+    bool hidden = false;
+    QString font;                      // family name; empty: the document default
+    double sizePt = 0;                 // points; 0: the document default
+    std::optional<quint32> color;      // 0xRRGGBB; none: the default (automatic) colour
+    std::optional<quint32> background; // 0xRRGGBB; none: no highlight
     friend bool operator==(const CharFormat &, const CharFormat &) = default;
 };
 
@@ -86,7 +97,7 @@ struct Document {
     qsizetype formatIndex(const CharFormat &format);
 
     // The text the exercise commands see: paragraphs joined by CR LF, each
-    // U+2028 line break also as CR LF.
+    // U+2028 line break also as CR LF, hidden text left out.
     QString plainText() const;
     // Equal when the paragraphs have the same alignments and the same runs
     // (texts and formats), however the storage is laid out.

@@ -3,10 +3,15 @@
 // model as RTF.
 //
 // How RTF maps onto the model:
-// - a run's font is empty when it uses the document's default font (\deff,
-//   or an \f number the font table lacks). The writer makes f0 "Arial".
-// - sizePt is 0 when no \fs is in effect (RTF then means 12 pt); otherwise
-//   \fs/2. Files carry half points, so the writer rounds to the nearest 0.5.
+// - every run names its font: the \f font's name, or the \deff font's for
+//   text without \f or with an \f the font table lacks, or kDefaultFont
+//   when the table lacks that one too. The writer writes a run without a
+//   font in kDefaultFont, its f0.
+// - sizePt is \fs/2, and 12 (RTF's default) without \fs. Files carry half
+//   points, so the writer rounds to the nearest 0.5; it writes a size of 0
+//   as no \fs.
+// - hidden text (\v) is kept as hidden runs; background is \highlight, or
+//   else \chcbpat or \cb, and is written as \highlight.
 // - color is empty for no \cf or one naming an automatic (empty) table entry.
 // - a paragraph ends at \par (also \cell, and a backslash before a line end);
 //   text after the last one makes a final paragraph only if it is non-empty.
@@ -24,6 +29,8 @@ using model::FormatTable;
 using model::Paragraph;
 using model::Piece;
 using model::Run;
+
+inline constexpr char kDefaultFont[] = "Arial";
 
 struct Problem {
     qint64 position; // byte offset in the input

@@ -6,9 +6,11 @@ namespace {
 
 int cacheSlot(const CharState &c, int bits)
 {
-    const quint64 flags = quint64(c.bold) | quint64(c.italic) << 1 | quint64(c.underline) << 2 | quint64(c.hidden) << 3;
-    const quint64 k = (quint64(quint32(c.font)) << 32 | quint64(quint32(c.halfPoints)) << 4 | flags)
-        ^ quint64(quint32(c.color)) * 0x2545F4914F6CDD1Dull;
+    const quint64 flags = quint64(c.bold) | quint64(c.italic) << 1 | quint64(c.strike) << 2 | quint64(c.smallCaps) << 3
+        | quint64(c.allCaps) << 4 | quint64(c.hidden) << 5 | quint64(c.underline) << 6 | quint64(c.vertical) << 10;
+    const quint64 k = (quint64(quint32(c.font)) << 32 | quint64(quint32(c.halfPoints)) << 12 | flags)
+        ^ (quint64(quint32(c.color)) | quint64(quint32(c.highlight)) << 20 | quint64(quint32(c.shading)) << 40)
+            * 0x2545F4914F6CDD1Dull;
     return int((k * 0x9E3779B97F4A7C15ull) >> (64 - bits));
 }
 
@@ -147,15 +149,26 @@ CharFormat Builder::formatOf(const CharState &c) const
     f.bold = c.bold;
     f.italic = c.italic;
     f.underline = c.underline;
-    if (c.font >= 0 && c.font != m_deff) {
-        const auto it = m_fonts.constFind(c.font);
-        if (it != m_fonts.constEnd())
-            f.font = it->name;
-    }
-    if (c.halfPoints > 0)
-        f.sizePt = c.halfPoints / 2.0;
-    if (c.color >= 0 && c.color < m_colors.size())
-        f.color = m_colors.at(c.color);
+    f.strike = c.strike;
+    f.vertical = c.vertical;
+    f.caps = c.allCaps ? model::Caps::All : c.smallCaps ? model::Caps::Small : model::Caps::None;
+    f.hidden = c.hidden;
+    // Every run names its font: an \f the table lacks is the default font,
+    // and a default font the table lacks, or one without a name, the
+    // writer's default.
+    auto it = m_fonts.constFind(c.font >= 0 ? c.font : m_deff);
+    if (it == m_fonts.constEnd())
+        it = m_fonts.constFind(m_deff);
+    if (it != m_fonts.constEnd())
+        f.font = it->name;
+    if (f.font.isEmpty())
+        f.font = QLatin1String(kDefaultFont);
+    f.sizePt = (c.halfPoints > 0 ? c.halfPoints : kDefaultHalfPoints) / 2.0;
+    f.color = colorAt(c.color);
+    // A highlight hides the shading under it.
+    f.background = c.highlight > 0 ? colorAt(c.highlight) : std::nullopt;
+    if (!f.background && c.shading > 0)
+        f.background = colorAt(c.shading);
     return f;
 }
 

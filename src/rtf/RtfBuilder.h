@@ -20,6 +20,7 @@ namespace rtf {
 constexpr int kMaxDepth = 1000;      // deeper groups share the deepest state
 constexpr int kMaxProblems = 200;    // the list stays small on junk input
 constexpr int kMaxHalfPoints = 3276; // \fs beyond this is not a real size
+constexpr int kDefaultHalfPoints = 24; // text without \fs is 12 pt
 
 enum class Dest : quint8 { Body, FontTable, ColorTable, Skip };
 
@@ -29,11 +30,17 @@ enum class Dest : quint8 { Body, FontTable, ColorTable, Skip };
 struct CharState {
     bool bold = false;
     bool italic = false;
-    bool underline = false;
+    bool strike = false;
+    bool smallCaps = false;
+    bool allCaps = false;
     bool hidden = false;
+    model::Underline underline = model::Underline::None;
+    model::VerticalAlign vertical = model::VerticalAlign::Normal;
     int font = -1;      // -1: the document default font
-    int halfPoints = 0; // 0: the default size
-    int color = -1;     // -1: automatic
+    int halfPoints = 0; // 0: the default size, 12 pt
+    int color = -1;     // colour table entries; -1: none
+    int highlight = -1;
+    int shading = -1;
     friend bool operator==(const CharState &, const CharState &) = default;
 };
 
@@ -138,7 +145,7 @@ public:
     // one pass, straight into room(), or nullptr.
     CodepageDecoder *onePassDecoder()
     {
-        if (m_top->dest != Dest::Body || m_top->chr.hidden || !m_bytesDecoder || m_bytesDecoder->isDoubleByte()
+        if (m_top->dest != Dest::Body || !m_bytesDecoder || m_bytesDecoder->isDoubleByte()
             || currentCodepage() != m_bytesCodepage)
             return nullptr;
         dropHigh();
@@ -178,6 +185,10 @@ private:
     void switchFormat();
     qsizetype formatIndex(const CharState &c);
     CharFormat formatOf(const CharState &c) const;
+    std::optional<quint32> colorAt(int index) const
+    {
+        return index >= 0 && index < m_colors.size() ? m_colors.at(index) : std::nullopt;
+    }
     void clearFormatCache();
     void lookUpCodepage(int font);
     void runAppend(char16_t c)

@@ -4,6 +4,8 @@
 // length; only names longer than 8 letters compare the rest.
 #include "rtf/RtfControlWords.h"
 
+#include "model/Document.h"
+
 #include <array>
 #include <string_view>
 
@@ -15,30 +17,49 @@ template<typename E>
 struct Entry {
     std::string_view name;
     E id;
-    char16_t ch = 0;
+    char16_t arg = 0;
 };
 
 constexpr Entry<Flag> kFlags[] = {
     {"ansi", Flag::Ansi}, {"mac", Flag::Mac}, {"pard", Flag::Pard}, {"pc", Flag::Pc}, {"pca", Flag::Pca},
     {"plain", Flag::Plain}, {"qc", Flag::Qc}, {"qd", Flag::Qj}, {"qj", Flag::Qj}, {"ql", Flag::Ql},
-    {"qr", Flag::Qr}, {"ulnone", Flag::UnderlineNone},
+    {"nosupersub", Flag::NoSuperSub}, {"qr", Flag::Qr}, {"ulnone", Flag::UnderlineNone},
 };
 
+constexpr char16_t ul(model::Underline u)
+{
+    return char16_t(u);
+}
+
 constexpr Entry<Toggle> kToggles[] = {
-    {"b", Toggle::Bold}, {"i", Toggle::Italic}, {"ul", Toggle::Underline}, {"uld", Toggle::Underline},
-    {"uldash", Toggle::Underline}, {"uldashd", Toggle::Underline}, {"uldashdd", Toggle::Underline},
-    {"uldb", Toggle::Underline}, {"ulhwave", Toggle::Underline}, {"ulldash", Toggle::Underline},
-    {"ulth", Toggle::Underline}, {"ulthd", Toggle::Underline}, {"ulthdash", Toggle::Underline},
-    {"ulthdashd", Toggle::Underline}, {"ulthdashdd", Toggle::Underline}, {"ulthldash", Toggle::Underline},
-    {"ululdbwave", Toggle::Underline}, {"ulw", Toggle::Underline}, {"ulwave", Toggle::Underline},
+    {"b", Toggle::Bold}, {"caps", Toggle::AllCaps}, {"i", Toggle::Italic}, {"scaps", Toggle::SmallCaps},
+    {"strike", Toggle::Strike}, {"striked", Toggle::Strike}, {"sub", Toggle::Sub}, {"super", Toggle::Super},
+    {"ul", Toggle::Underline, ul(model::Underline::Single)},
+    {"uld", Toggle::Underline, ul(model::Underline::Dotted)},
+    {"uldash", Toggle::Underline, ul(model::Underline::Dash)},
+    {"uldashd", Toggle::Underline, ul(model::Underline::DashDot)},
+    {"uldashdd", Toggle::Underline, ul(model::Underline::DashDotDot)},
+    {"uldb", Toggle::Underline, ul(model::Underline::Double)},
+    {"ulhwave", Toggle::Underline, ul(model::Underline::Wave)},
+    {"ulldash", Toggle::Underline, ul(model::Underline::Dash)},
+    {"ulth", Toggle::Underline, ul(model::Underline::Thick)},
+    {"ulthd", Toggle::Underline, ul(model::Underline::Dotted)},
+    {"ulthdash", Toggle::Underline, ul(model::Underline::Dash)},
+    {"ulthdashd", Toggle::Underline, ul(model::Underline::DashDot)},
+    {"ulthdashdd", Toggle::Underline, ul(model::Underline::DashDotDot)},
+    {"ulthldash", Toggle::Underline, ul(model::Underline::Dash)},
+    {"ululdbwave", Toggle::Underline, ul(model::Underline::Wave)},
+    {"ulw", Toggle::Underline, ul(model::Underline::Words)},
+    {"ulwave", Toggle::Underline, ul(model::Underline::Wave)},
     {"v", Toggle::Hidden},
 };
 
 constexpr Entry<Value> kValues[] = {
-    {"ansicpg", Value::Ansicpg}, {"bin", Value::Bin}, {"blue", Value::Blue}, {"cf", Value::Color},
-    {"cpg", Value::Cpg}, {"deff", Value::Deff}, {"f", Value::Font}, {"fcharset", Value::Charset},
-    {"fs", Value::FontSize}, {"green", Value::Green}, {"red", Value::Red}, {"u", Value::Unicode},
-    {"uc", Value::Uc},
+    {"ansicpg", Value::Ansicpg}, {"bin", Value::Bin}, {"blue", Value::Blue}, {"cb", Value::Shading},
+    {"cf", Value::Color}, {"chcbpat", Value::Shading}, {"cpg", Value::Cpg}, {"deff", Value::Deff},
+    {"dn", Value::Down}, {"f", Value::Font}, {"fcharset", Value::Charset}, {"fs", Value::FontSize},
+    {"green", Value::Green}, {"highlight", Value::Highlight}, {"red", Value::Red}, {"u", Value::Unicode},
+    {"uc", Value::Uc}, {"up", Value::Up},
 };
 
 constexpr Entry<Destination> kDestinations[] = {
@@ -110,7 +131,7 @@ constexpr void add(Table &cells, const Entry<E> (&entries)[N], Kind kind)
                 throw "a control word is in two tables"; // stops the compilation
             h = (h + 1) & ((1 << kHashBits) - 1);
         }
-        cells[h] = Cell{key, e.name.data(), quint8(e.name.size()), ControlWord{kind, quint8(e.id), e.ch}};
+        cells[h] = Cell{key, e.name.data(), quint8(e.name.size()), ControlWord{kind, quint8(e.id), e.arg}};
     }
 }
 

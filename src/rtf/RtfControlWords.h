@@ -16,14 +16,19 @@ namespace rtf {
 enum class Kind : quint8 { Flag, Toggle, Value, Destination, Symbol };
 
 enum class Flag : quint8 {
-    Pard, Plain, Ql, Qr, Qc, Qj, UnderlineNone,
+    Pard, Plain, Ql, Qr, Qc, Qj, UnderlineNone, NoSuperSub,
     Ansi, Mac, Pc, Pca,
 };
 
-enum class Toggle : quint8 { Bold, Italic, Underline, Hidden };
+enum class Toggle : quint8 {
+    Bold, Italic,
+    Underline, // ControlWord::arg: the model::Underline style
+    Strike, Super, Sub, SmallCaps, AllCaps, Hidden,
+};
 
 enum class Value : quint8 {
-    Font, FontSize, Color, Charset, Cpg, Red, Green, Blue,
+    Font, FontSize, Color, Highlight, Shading, Up, Down,
+    Charset, Cpg, Red, Green, Blue,
     Ansicpg, Deff, Uc, Unicode, Bin,
 };
 
@@ -45,7 +50,7 @@ enum class Symbol : quint8 {
 struct ControlWord {
     Kind kind = Kind::Flag;
     quint8 id = 0;     // a Flag, Toggle, Value, Destination or Symbol
-    char16_t ch = 0;   // Symbol::Char: the character
+    char16_t arg = 0;  // Symbol::Char: the character; Toggle::Underline: the style
     template<typename E> E as() const { return E(id); }
 };
 

@@ -17,7 +17,11 @@ void Reader::flag(Flag f, const Token &)
     case Flag::Qc: s.para.align = Alignment::Center; break;
     case Flag::Qj: s.para.align = Alignment::Justify; break;
     case Flag::UnderlineNone:
-        s.chr.underline = false;
+        s.chr.underline = model::Underline::None;
+        m_b.charChanged();
+        break;
+    case Flag::NoSuperSub:
+        s.chr.vertical = model::VerticalAlign::Normal;
         m_b.charChanged();
         break;
     case Flag::Ansi: m_b.setAnsiCodepage(1252); break;

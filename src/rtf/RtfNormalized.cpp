@@ -31,9 +31,14 @@ CharFormat cleanFormat(CharFormat f)
     QString font;
     appendClean(font, f.font, true);
     f.font = font.trimmed();
-    f.sizePt = f.sizePt > 0 ? qBound(1.0, std::round(f.sizePt * 2), 3276.0) / 2 : 0;
+    // The writer's default font and RTF's default size, as the reader names them.
+    if (f.font.isEmpty())
+        f.font = QLatin1String(kDefaultFont);
+    f.sizePt = f.sizePt > 0 ? qBound(1.0, std::round(f.sizePt * 2), 3276.0) / 2 : 12;
     if (f.color)
         f.color = *f.color & 0xFFFFFF;
+    if (f.background)
+        f.background = *f.background & 0xFFFFFF;
     return f;
 }
 

@@ -68,7 +68,7 @@ void Reader::word(const Token &t)
     m_b.flush();
     switch (w->kind) {
     case Kind::Flag: flag(w->as<Flag>(), t); break;
-    case Kind::Toggle: toggle(w->as<Toggle>(), !t.hasParam || t.param != 0); break;
+    case Kind::Toggle: toggle(*w, !t.hasParam || t.param != 0); break;
     case Kind::Value: value(w->as<Value>(), t); break;
     case Kind::Symbol: symbol(*w, t); break;
     case Kind::Destination: break;
@@ -87,7 +87,7 @@ void Reader::controlSymbol(const Token &t)
         return;
     }
     const Dest dest = m_b.st().dest;
-    const bool shown = dest == Dest::Body && !m_b.st().chr.hidden;
+    const bool shown = dest == Dest::Body;
     switch (t.symbol) {
     case '\\':
     case '{':
@@ -144,7 +144,7 @@ void Reader::text(const Token &t)
             --m_skip;
         ++i;
     }
-    if (m_b.st().chr.hidden || i >= n)
+    if (i >= n)
         return;
     if (CodepageDecoder *dec = m_b.onePassDecoder()) {
         // The common case in one pass: line ends go with the control characters.
@@ -172,7 +172,7 @@ void Reader::hex(const Token &t)
             m_entryBytes += char(t.hex);
         return;
     }
-    if (dest != Dest::Body || m_b.st().chr.hidden)
+    if (dest != Dest::Body)
         return;
     const char b = char(t.hex);
     m_b.addBytes(&b, 1, &b + 1, t.position);

@@ -34,7 +34,7 @@ private:
 
     // Each kind of control word (RtfFlags.cpp, RtfToggles.cpp, ...).
     void flag(Flag f, const Token &t);
-    void toggle(Toggle g, bool on);
+    void toggle(const ControlWord &w, bool on);
     void value(Value v, const Token &t);
     void destination(Destination d);
     void symbol(const ControlWord &w, const Token &t);

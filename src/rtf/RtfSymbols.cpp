@@ -5,7 +5,6 @@ namespace rtf {
 
 void Reader::symbol(const ControlWord &w, const Token &t)
 {
-    const bool hidden = m_b.st().chr.hidden;
     switch (w.as<Symbol>()) {
     case Symbol::Par:
     case Symbol::Cell:
@@ -18,16 +17,13 @@ void Reader::symbol(const ControlWord &w, const Token &t)
     case Symbol::Row:
         break;
     case Symbol::Line:
-        if (!hidden)
-            m_b.appendUnit(u'\u2028', t.position);
+        m_b.appendUnit(u'\u2028', t.position);
         break;
     case Symbol::Tab:
-        if (!hidden)
-            m_b.appendUnit(u'\t', t.position);
+        m_b.appendUnit(u'\t', t.position);
         break;
     case Symbol::Char:
-        if (!hidden)
-            m_b.appendUnit(w.ch, t.position);
+        m_b.appendUnit(w.arg, t.position);
         break;
     }
 }

@@ -49,6 +49,22 @@ void Reader::value(Value v, const Token &t)
         s.chr.color = t.hasParam ? param : -1;
         m_b.charChanged();
         return;
+    case Value::Highlight:
+        s.chr.highlight = t.hasParam ? param : -1;
+        m_b.charChanged();
+        return;
+    case Value::Shading:
+        s.chr.shading = t.hasParam ? param : -1;
+        m_b.charChanged();
+        return;
+    case Value::Up:
+    case Value::Down:
+        // Raised or lowered by the parameter's half points (6 without one); 0 is the baseline.
+        s.chr.vertical = t.hasParam && param == 0 ? model::VerticalAlign::Normal
+            : v == Value::Up                      ? model::VerticalAlign::Super
+                                                  : model::VerticalAlign::Sub;
+        m_b.charChanged();
+        return;
     case Value::Ansicpg:
         if (t.hasParam && codepageName(param))
             m_b.setAnsiCodepage(param);
@@ -59,16 +75,14 @@ void Reader::value(Value v, const Token &t)
         m_b.setDefaultFont(t.hasParam ? param : 0);
         return;
     case Value::Unicode: {
-        if (!s.chr.hidden) {
-            int u = param;
-            if (u < 0)
-                u += 65536;
-            if (!t.hasParam || u < 0 || u > 0xFFFF) {
-                m_b.problem(t.position, QStringLiteral("\\u value out of range"));
-                u = 0xFFFD;
-            }
-            m_b.appendUnit(char16_t(u), t.position);
+        int u = param;
+        if (u < 0)
+            u += 65536;
+        if (!t.hasParam || u < 0 || u > 0xFFFF) {
+            m_b.problem(t.position, QStringLiteral("\\u value out of range"));
+            u = 0xFFFD;
         }
+        m_b.appendUnit(char16_t(u), t.position);
         m_skip = s.uc;
         if (m_skip == 1)
             skipFallback();

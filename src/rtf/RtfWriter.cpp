@@ -13,8 +13,24 @@ namespace rtf {
 
 namespace {
 
-// The document default font: runs with an empty family use it.
-constexpr char kDefaultFont[] = "Arial";
+
+const char *underlineWord(model::Underline u)
+{
+    using model::Underline;
+    switch (u) {
+    case Underline::None: break;
+    case Underline::Single: return "\\ul";
+    case Underline::Double: return "\\uldb";
+    case Underline::Thick: return "\\ulth";
+    case Underline::Dotted: return "\\uld";
+    case Underline::Dash: return "\\uldash";
+    case Underline::DashDot: return "\\uldashd";
+    case Underline::DashDotDot: return "\\uldashdd";
+    case Underline::Wave: return "\\ulwave";
+    case Underline::Words: return "\\ulw";
+    }
+    return "";
+}
 
 void appendNumber(QByteArray &out, qint64 n)
 {
@@ -181,9 +197,11 @@ QByteArray write(const Document &doc)
             fontIndex.insert(f.font, int(fonts.size()) + 1);
             fonts.append(f.font);
         }
-        if (f.color && !colorIndex.contains(*f.color)) {
-            colorIndex.insert(*f.color, int(colors.size()) + 1);
-            colors.append(*f.color);
+        for (const std::optional<quint32> &c : {f.color, f.background}) {
+            if (c && !colorIndex.contains(*c)) {
+                colorIndex.insert(*c, int(colors.size()) + 1);
+                colors.append(*c);
+            }
         }
     }
     // What opens a run of each format: its group and control words.
@@ -196,8 +214,19 @@ QByteArray write(const Document &doc)
             o += "\\b";
         if (f.italic)
             o += "\\i";
-        if (f.underline)
-            o += "\\ul";
+        o += underlineWord(f.underline);
+        if (f.strike)
+            o += "\\strike";
+        if (f.vertical == model::VerticalAlign::Super)
+            o += "\\super";
+        else if (f.vertical == model::VerticalAlign::Sub)
+            o += "\\sub";
+        if (f.caps == model::Caps::Small)
+            o += "\\scaps";
+        else if (f.caps == model::Caps::All)
+            o += "\\caps";
+        if (f.hidden)
+            o += "\\v";
         if (!f.font.isEmpty()) {
             o += "\\f";
             appendNumber(o, fontIndex.value(f.font));
@@ -211,6 +240,10 @@ QByteArray write(const Document &doc)
         if (f.color) {
             o += "\\cf";
             appendNumber(o, colorIndex.value(*f.color));
+        }
+        if (f.background) {
+            o += "\\highlight";
+            appendNumber(o, colorIndex.value(*f.background));
         }
         if (o.size() > 1)
             o += ' ';

@@ -1,14 +1,22 @@
 // The adapter between QTextDocument and the RTF model, both ways, alone and
 // through the RTF writer and reader.
 #include "document/RichTextBox.h"
+#include "docfile/DocumentFile.h"
+#include "docfile/DocumentText.h"
 #include "docfile/RtfAdapter.h"
 #include "rtf/Rtf.h"
+
+#include <QTemporaryDir>
+#include <QTextLayout>
+#include "TestFiles.h"
 
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+
+Q_DECLARE_METATYPE(rtf::CharFormat)
 
 namespace {
 
@@ -18,7 +26,7 @@ rtf::CharFormat fmt(bool b, bool i, bool u, QString font = "Arial", double size 
     rtf::CharFormat f;
     f.bold = b;
     f.italic = i;
-    f.underline = u;
+    f.underline = u ? model::Underline::Single : model::Underline::None;
     f.font = std::move(font);
     f.sizePt = size;
     f.color = color;
@@ -71,6 +79,10 @@ private slots:
     void selectionEndingAtParagraphStart();
     void insertMidParagraphKeepsTail();
     void fragmentWithoutDefaultFont();
+    void characterFormats_data();
+    void characterFormats();
+    void hiddenText();
+    void openedFileKeepsItsFonts();
 };
 
 void tst_RtfAdapter::modelThroughDocument()
@@ -200,6 +212,128 @@ void tst_RtfAdapter::fragmentWithoutDefaultFont()
     QVERIFY(runAt(m, 0, 0).format.bold);
     const rtf::Document withFont = ToModel(c.selection(), RichTextBox::initialFont());
     QCOMPARE(runAt(withFont, 0, 0).format.font, QString("Arial"));
+}
+
+void tst_RtfAdapter::characterFormats_data()
+{
+    QTest::addColumn<rtf::CharFormat>("format");
+    QTest::addColumn<int>("property"); // a QTextFormat property the editor shows it with
+    QTest::addColumn<QVariant>("value");
+    const auto row = [](const char *name, auto change, int property, QVariant value) {
+        rtf::CharFormat f = fmt(false, false, false, "Times New Roman", 12);
+        change(f);
+        QTest::newRow(name) << f << property << value;
+    };
+    using model::Underline;
+    row("strikethrough", [](rtf::CharFormat &f) { f.strike = true; }, QTextFormat::FontStrikeOut, true);
+    row("superscript", [](rtf::CharFormat &f) { f.vertical = model::VerticalAlign::Super; },
+        QTextFormat::TextVerticalAlignment, int(QTextCharFormat::AlignSuperScript));
+    row("subscript", [](rtf::CharFormat &f) { f.vertical = model::VerticalAlign::Sub; },
+        QTextFormat::TextVerticalAlignment, int(QTextCharFormat::AlignSubScript));
+    row("small caps", [](rtf::CharFormat &f) { f.caps = model::Caps::Small; }, QTextFormat::FontCapitalization,
+        int(QFont::SmallCaps));
+    row("all caps", [](rtf::CharFormat &f) { f.caps = model::Caps::All; }, QTextFormat::FontCapitalization,
+        int(QFont::AllUppercase));
+    row("highlight", [](rtf::CharFormat &f) { f.background = 0xFFFF00; }, QTextFormat::BackgroundBrush,
+        QVariant::fromValue(QBrush(QColor(0xFF, 0xFF, 0))));
+    row("white on a highlight", [](rtf::CharFormat &f) { f.color = 0xFFFFFF; f.background = 0x000080; },
+        QTextFormat::BackgroundBrush, QVariant::fromValue(QBrush(QColor(0, 0, 0x80))));
+    row("dotted underline", [](rtf::CharFormat &f) { f.underline = Underline::Dotted; },
+        QTextFormat::TextUnderlineStyle, int(QTextCharFormat::DotLine));
+    row("dashed underline", [](rtf::CharFormat &f) { f.underline = Underline::Dash; },
+        QTextFormat::TextUnderlineStyle, int(QTextCharFormat::DashUnderline));
+    row("dash-dot underline", [](rtf::CharFormat &f) { f.underline = Underline::DashDot; },
+        QTextFormat::TextUnderlineStyle, int(QTextCharFormat::DashDotLine));
+    row("dash-dot-dot underline", [](rtf::CharFormat &f) { f.underline = Underline::DashDotDot; },
+        QTextFormat::TextUnderlineStyle, int(QTextCharFormat::DashDotDotLine));
+    row("wavy underline", [](rtf::CharFormat &f) { f.underline = Underline::Wave; },
+        QTextFormat::TextUnderlineStyle, int(QTextCharFormat::WaveUnderline));
+    // Shown as a single line, kept as what it is.
+    row("double underline", [](rtf::CharFormat &f) { f.underline = Underline::Double; },
+        QTextFormat::TextUnderlineStyle, int(QTextCharFormat::SingleUnderline));
+    row("thick underline", [](rtf::CharFormat &f) { f.underline = Underline::Thick; },
+        QTextFormat::TextUnderlineStyle, int(QTextCharFormat::SingleUnderline));
+    row("words underlined", [](rtf::CharFormat &f) { f.underline = Underline::Words; },
+        QTextFormat::TextUnderlineStyle, int(QTextCharFormat::SingleUnderline));
+}
+
+// Each character format is shown in the editor and comes back from it, and
+// through the RTF writer and reader, unchanged.
+void tst_RtfAdapter::characterFormats()
+{
+    QFETCH(rtf::CharFormat, format);
+    QFETCH(int, property);
+    QFETCH(QVariant, value);
+    rtf::Document m;
+    m.addParagraph(rtf::Alignment::Left, {{u"prima ", fmt(false, false, false, "Times New Roman", 12)},
+                                          {u"H2O 1st", format}});
+    auto doc = newDocument();
+    QTextCursor c(doc.get());
+    InsertModel(c, m);
+    QTextCursor at(doc.get());
+    at.setPosition(8);
+    QCOMPARE(at.charFormat().property(property), value);
+    QCOMPARE(ToModel(*doc), m);
+    QCOMPARE(rtf::read(rtf::write(ToModel(*doc))).document, m);
+}
+
+// Hidden text is kept through the editor and a save, takes no room on the
+// line, and is no part of the text the exercises see.
+void tst_RtfAdapter::hiddenText()
+{
+    const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs24 visibile{\\v  nascosto} sempre\\par}";
+    QTemporaryDir dir;
+    const QString in = dir.filePath("in.rtf"), out = dir.filePath("out.rtf");
+    QVERIFY(testfiles::writeBytes(in, rtf));
+    auto doc = newDocument();
+    docfile::LoadFile(*doc, in);
+    QCOMPARE(docfile::DocumentText(*doc), QStringLiteral("visibile sempre"));
+    QVERIFY(doc->toRawText().contains(QChar::ObjectReplacementCharacter));
+
+    // No room on the line: the text after it starts where the text before ends.
+    doc->setTextWidth(1000);
+    const QTextBlock block = doc->firstBlock();
+    const QTextLine line = block.layout()->lineAt(0);
+    const int object = int(doc->toRawText().indexOf(QChar::ObjectReplacementCharacter));
+    QCOMPARE(line.cursorToX(object + 1), line.cursorToX(object));
+
+    docfile::SaveFile(*doc, out);
+    const rtf::Document saved = rtf::read(testfiles::readBytes(out)).document;
+    QCOMPARE(saved.plainText(), QStringLiteral("visibile sempre"));
+    QStringList hidden;
+    for (const rtf::Run &r : saved.runs)
+        if (saved.formatOf(r).hidden)
+            hidden << saved.textOf(r).toString();
+    QCOMPARE(hidden, QStringList{QStringLiteral(" nascosto")});
+
+    // Copied with the text around it, as the clipboard does.
+    QTextCursor c(doc.get());
+    c.setPosition(3);
+    c.setPosition(object + 3, QTextCursor::KeepAnchor);
+    const rtf::Document copied = ToModel(*doc, c.selectionStart(), c.selectionEnd());
+    QCOMPARE(copied.plainText(), QStringLiteral("ibile s"));
+    QCOMPARE(copied.runs.size(), 3);
+}
+
+// An opened file's text keeps its own fonts, its default font by name, and
+// RTF's 12 pt where it gives no size; a new document starts in Arial 14.25.
+void tst_RtfAdapter::openedFileKeepsItsFonts()
+{
+    const QByteArray rtf = "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}}"
+                           "predefinito {\\f0\\fs30 arial}\\par}";
+    QTemporaryDir dir;
+    QVERIFY(testfiles::writeBytes(dir.filePath("a.rtf"), rtf));
+    auto doc = newDocument();
+    docfile::LoadFile(*doc, dir.filePath("a.rtf"));
+    QTextCursor c(doc.get());
+    c.setPosition(2);
+    QCOMPARE(c.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("Times New Roman"));
+    QCOMPARE(c.charFormat().fontPointSize(), 12.0);
+    c.setPosition(15);
+    QCOMPARE(c.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("Arial"));
+    QCOMPARE(c.charFormat().fontPointSize(), 15.0);
+    QCOMPARE(doc->defaultFont().family(), QStringLiteral("Arial"));
+    QCOMPARE(doc->defaultFont().pointSizeF(), 14.25);
 }
 
 QTEST_MAIN(tst_RtfAdapter)

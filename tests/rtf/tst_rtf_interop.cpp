@@ -23,9 +23,10 @@ Document sampleDocument()
     CharFormat b, i, u, bi, biu, sized;
     b.bold = true;
     i.italic = true;
-    u.underline = true;
+    u.underline = model::Underline::Single;
     bi.bold = bi.italic = true;
-    biu.bold = biu.italic = biu.underline = true;
+    biu.bold = biu.italic = true;
+    biu.underline = model::Underline::Single;
     sized.sizePt = 18;
     sized.color = 0xC00000;
     sized.font = QStringLiteral("Courier New");
@@ -70,7 +71,7 @@ QList<Para> flatten(const Document &d)
             para.text += text;
             for (QChar c : text)
                 if (!c.isSpace())
-                    para.chars.append({c, f.bold, f.italic, f.underline});
+                    para.chars.append({c, f.bold, f.italic, f.underline != model::Underline::None});
         }
         para.text = para.text.simplified();
         out.append(para);

@@ -137,7 +137,9 @@ void tst_rtf_reader::plainTextWithBytesToSpare()
 void tst_rtf_reader::formatting_data()
 {
     QTest::addColumn<QByteArray>("rtf");
-    QTest::addColumn<QString>("pattern"); // per character of the text: b, i, u or combinations, '-' for none
+    // Per run: b bold, i italic, u underline, s strike, ^ superscript, _
+    // subscript, c small caps, C all caps, h hidden, k highlight; '-' for none.
+    QTest::addColumn<QString>("pattern");
     QTest::newRow("bold on and off") << QByteArray("{\\rtf1 a\\b b\\b0 c}") << "-|b|-";
     QTest::newRow("italic and underline") << QByteArray("{\\rtf1\\i a\\ul b\\ulnone c\\i0 d}") << "i|iu|i|-";
     QTest::newRow("ul0 switches off") << QByteArray("{\\rtf1\\ul a\\ul0 b}") << "u|-";
@@ -145,6 +147,19 @@ void tst_rtf_reader::formatting_data()
     QTest::newRow("group scoping") << QByteArray("{\\rtf1 a{\\b b{\\i c}d}e}") << "-|b|bi|b|-";
     QTest::newRow("plain resets") << QByteArray("{\\rtf1\\b\\i\\ul a\\plain b}") << "biu|-";
     QTest::newRow("underline colour is not underline") << QByteArray("{\\rtf1\\ulc2 a}") << "-";
+    QTest::newRow("strike, and double strike") << QByteArray("{\\rtf1\\strike a\\strike0 b\\striked1 c\\striked0 d}") << "s|-|s|-";
+    QTest::newRow("H2O and 1st") << QByteArray("{\\rtf1 H{\\sub 2}O 1{\\super st}}") << "-|_|-|^";
+    QTest::newRow("nosupersub and super0") << QByteArray("{\\rtf1\\super a\\nosupersub b\\sub c\\super0 d\\sub0 e}") << "^|-|_|-";
+    QTest::newRow("up and dn") << QByteArray("{\\rtf1\\up6 a\\up0 b\\dn4 c\\dn0 d\\up e}") << "^|-|_|-|^";
+    QTest::newRow("small caps and caps") << QByteArray("{\\rtf1\\scaps a\\scaps0\\caps b\\caps0 c}") << "c|C|-";
+    QTest::newRow("hidden text kept") << QByteArray("{\\rtf1 a{\\v b}\\v c\\v0 d}") << "-|h|-";
+    QTest::newRow("highlight, shading, cb")
+        << QByteArray("{\\rtf1{\\colortbl;\\red255\\green255\\blue0;}a\\highlight1 b\\highlight0 c\\chcbpat1 d\\chcbpat0\\cb1 e}")
+        << "-|k|-|k";
+    QTest::newRow("highlight of an automatic entry is none")
+        << QByteArray("{\\rtf1{\\colortbl;\\red255\\green255\\blue0;}\\highlight0 a\\highlight7 b}") << "-";
+    QTest::newRow("plain resets all")
+        << QByteArray("{\\rtf1{\\colortbl;\\red1\\green2\\blue3;}\\strike\\super\\scaps\\v\\highlight1 a\\plain b}") << "s^chk|-";
 }
 
 void tst_rtf_reader::formatting()
@@ -161,8 +176,22 @@ void tst_rtf_reader::formatting()
             p += 'b';
         if (f.italic)
             p += 'i';
-        if (f.underline)
+        if (f.underline != model::Underline::None)
             p += 'u';
+        if (f.strike)
+            p += 's';
+        if (f.vertical == model::VerticalAlign::Super)
+            p += '^';
+        if (f.vertical == model::VerticalAlign::Sub)
+            p += '_';
+        if (f.caps == model::Caps::Small)
+            p += 'c';
+        if (f.caps == model::Caps::All)
+            p += 'C';
+        if (f.hidden)
+            p += 'h';
+        if (f.background)
+            p += 'k';
         got << (p.isEmpty() ? QStringLiteral("-") : p);
     }
     QCOMPARE(got.join('|'), pattern);
@@ -204,7 +233,8 @@ void tst_rtf_reader::fontsSizesColours()
     const auto runs = r.document.runsOf(r.document.paragraphs.first());
     const auto format = [&](int k) { return r.document.formatOf(runs[k]); };
     QCOMPARE(runs.size(), 7u);
-    QCOMPARE(format(0).font, QString()); // the \deff font reads as the default
+    QCOMPARE(format(0).font, QStringLiteral("Arial")); // the \deff font, by name
+    QCOMPARE(format(0).sizePt, 12.0); // RTF's default size
     QCOMPARE(format(1).font, QStringLiteral("Times New Roman"));
     QCOMPARE(format(2).font, QStringLiteral("Courier New"));
     QCOMPARE(format(2).sizePt, 14.0);
@@ -212,7 +242,10 @@ void tst_rtf_reader::fontsSizesColours()
     QCOMPARE(format(3).color, std::optional<quint32>(0xFF0000));
     QCOMPARE(format(4).color, std::optional<quint32>(0x0080FF));
     QCOMPARE(format(5).color, std::nullopt); // entry 0 is automatic
-    QCOMPARE(format(6), CharFormat());
+    CharFormat plain;
+    plain.font = QStringLiteral("Arial");
+    plain.sizePt = 12;
+    QCOMPARE(format(6), plain);
 }
 
 void tst_rtf_reader::mergesAdjacentRuns()
@@ -252,9 +285,9 @@ void tst_rtf_reader::fontDefinedAfterText_data()
 {
     QTest::addColumn<QByteArray>("rtf");
     QTest::addColumn<QString>("after"); // the font of "def"
-    QTest::newRow("font table after text") << QByteArray("{\\rtf1\\f1 abc{\\fonttbl{\\f1 Arial;}}def}") << QStringLiteral("Arial");
+    QTest::newRow("font table after text") << QByteArray("{\\rtf1\\f1 abc{\\fonttbl{\\f1 Times;}}def}") << QStringLiteral("Times");
     QTest::newRow("default font after text")
-        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Times;}}\\f1 abc\\deff1 def}") << QString();
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Times;}}abc\\deff1 def}") << QStringLiteral("Times");
 }
 
 // Text read before a font is defined (or made the default) keeps the font

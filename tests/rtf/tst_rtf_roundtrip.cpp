@@ -34,7 +34,13 @@ CharFormat randomFormat(QRandomGenerator &rnd)
     CharFormat f;
     f.bold = rnd.bounded(2);
     f.italic = rnd.bounded(2);
-    f.underline = rnd.bounded(2);
+    f.underline = model::Underline(rnd.bounded(int(model::Underline::Words) + 1));
+    f.strike = rnd.bounded(4) == 0;
+    f.vertical = model::VerticalAlign(rnd.bounded(3));
+    f.caps = model::Caps(rnd.bounded(3));
+    f.hidden = rnd.bounded(6) == 0;
+    if (rnd.bounded(4) == 0)
+        f.background = quint32(rnd.bounded(0x1000000));
     f.font = QString::fromUtf8(kFonts[rnd.bounded(int(std::size(kFonts)))]);
     if (rnd.bounded(2))
         f.sizePt = rnd.bounded(2, 145) / 2.0;

@@ -16,6 +16,7 @@ private slots:
     void textEncoding();
     void roundTrip_data();
     void roundTrip();
+    void defaults();
 };
 
 static Document oneRun(const QString &text, CharFormat f = {}, Alignment a = Alignment::Left)
@@ -62,12 +63,18 @@ void tst_rtf_writer::roundTrip_data()
 {
     QTest::addColumn<Document>("doc");
     CharFormat all;
-    all.bold = all.italic = all.underline = true;
+    all.bold = all.italic = true;
+    all.underline = model::Underline::Double;
+    all.strike = true;
+    all.vertical = model::VerticalAlign::Super;
+    all.caps = model::Caps::Small;
+    all.background = 0xFFFF00;
     all.font = QStringLiteral("Times New Roman");
     all.sizePt = 10.5;
     all.color = 0x123456;
     CharFormat arial;
-    arial.font = QStringLiteral("Arial"); // the same name as the default font, but set
+    arial.font = QStringLiteral("Arial");
+    arial.sizePt = 12;
     QTest::newRow("empty document") << Document();
     Document oneEmpty;
     oneEmpty.addParagraph();
@@ -77,7 +84,23 @@ void tst_rtf_writer::roundTrip_data()
     emptyLast.addParagraph();
     QTest::newRow("empty last paragraph") << emptyLast;
     QTest::newRow("every attribute") << oneRun(QStringLiteral("x"), all, Alignment::Justify);
-    QTest::newRow("explicit Arial stays explicit") << oneRun(QStringLiteral("x"), arial);
+    QTest::newRow("Arial 12") << oneRun(QStringLiteral("x"), arial);
+    for (const auto u : {model::Underline::Single, model::Underline::Thick, model::Underline::Dotted,
+                         model::Underline::Dash, model::Underline::DashDot, model::Underline::DashDotDot,
+                         model::Underline::Wave, model::Underline::Words}) {
+        CharFormat f = arial;
+        f.underline = u;
+        QTest::addRow("underline %d", int(u)) << oneRun(QStringLiteral("x"), f);
+    }
+    CharFormat sub = arial;
+    sub.vertical = model::VerticalAlign::Sub;
+    sub.caps = model::Caps::All;
+    QTest::newRow("subscript all caps") << oneRun(QStringLiteral("x"), sub);
+    CharFormat hidden = arial;
+    hidden.hidden = true;
+    Document withHidden;
+    withHidden.addParagraph(Alignment::Left, {{u"shown ", arial}, {u"hidden", hidden}, {u" shown", arial}});
+    QTest::newRow("hidden text") << withHidden;
     QTest::newRow("emoji and symbols") << oneRun(QString::fromUtf8("a😀 ≤ ½ € ß ж 中"));
     Document mixed;
     mixed.addParagraph(Alignment::Center, {{u"plain ", {}}, {u"all", all}, {u" arial", arial}});
@@ -90,7 +113,17 @@ void tst_rtf_writer::roundTrip()
     QFETCH(Document, doc);
     const ReadResult r = read(write(doc));
     QVERIFY2(r.problems.isEmpty(), qPrintable(r.problems.value(0).message));
-    QCOMPARE(r.document, doc);
+    QCOMPARE(r.document, normalized(doc));
+}
+
+// A run without a font or size is written in the writer's default font and
+// without \fs, so that it reads back as Arial 12.
+void tst_rtf_writer::defaults()
+{
+    const ReadResult r = read(write(oneRun(QStringLiteral("x"))));
+    const CharFormat &f = r.document.formats.value(0);
+    QCOMPARE(f.font, QStringLiteral("Arial"));
+    QCOMPARE(f.sizePt, 12.0);
 }
 
 QTEST_GUILESS_MAIN(tst_rtf_writer)
