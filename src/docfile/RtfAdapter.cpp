@@ -10,9 +10,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-rtf::Alignment toModelAlignment(Qt::Alignment a)
+rtf::Alignment ModelAlignment(Qt::Alignment a)
 {
     const Qt::Alignment h = a & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute;
     if (h & Qt::AlignJustify)
@@ -24,7 +22,7 @@ rtf::Alignment toModelAlignment(Qt::Alignment a)
     return rtf::Alignment::Left;
 }
 
-Qt::Alignment toQtAlignment(rtf::Alignment a)
+Qt::Alignment QtAlignment(rtf::Alignment a)
 {
     switch (a) {
     case rtf::Alignment::Right: return Qt::AlignRight;
@@ -34,6 +32,13 @@ Qt::Alignment toQtAlignment(rtf::Alignment a)
     }
     return Qt::AlignLeft;
 }
+
+bool IsBold(const QTextCharFormat &f)
+{
+    return f.fontWeight() > QFont::Medium;
+}
+
+namespace {
 
 QString familyOf(const QTextCharFormat &f)
 {
@@ -88,7 +93,7 @@ void setQtUnderline(QTextCharFormat &f, model::Underline u)
 rtf::CharFormat toModelFormat(const QTextCharFormat &f, const QFont *def)
 {
     rtf::CharFormat m;
-    m.bold = f.fontWeight() > QFont::Medium;
+    m.bold = IsBold(f);
     m.italic = f.fontItalic();
     m.underline = toModelUnderline(f);
     m.strike = f.fontStrikeOut();
@@ -162,7 +167,7 @@ rtf::Document toModel(const QTextDocument &doc, int start, int end, const QFont 
     end = std::clamp(end, start, last);
     const QTextBlock endBlock = doc.findBlock(end);
     for (QTextBlock b = doc.findBlock(start); b.isValid(); b = b.next()) {
-        model.addParagraph(toModelAlignment(b.blockFormat().alignment()));
+        model.addParagraph(ModelAlignment(b.blockFormat().alignment()));
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
             const int fs = frag.position();
@@ -253,7 +258,7 @@ void InsertModel(QTextCursor &cursor, const rtf::Document &model)
         }
         if (!isLast || emptyTarget) {
             QTextBlockFormat bf;
-            bf.setAlignment(toQtAlignment(p.alignment));
+            bf.setAlignment(QtAlignment(p.alignment));
             cursor.mergeBlockFormat(bf);
         }
         if (!isLast)

@@ -7,9 +7,17 @@
 #include <QFont>
 #include <optional>
 
+class QTextCharFormat;
 class QTextCursor;
 class QTextDocument;
 class QTextDocumentFragment;
+
+// A paragraph's alignment in the model's terms; only the horizontal part
+// of a Qt alignment counts. And back.
+rtf::Alignment ModelAlignment(Qt::Alignment alignment);
+Qt::Alignment QtAlignment(rtf::Alignment alignment);
+// Bold as the model and the control count it: any weight above medium.
+bool IsBold(const QTextCharFormat &format);
 
 // The characters from start to end (document positions) with their
 // formatting. Every run carries its font and size, resolved against the

@@ -28,7 +28,7 @@ enum Attribute { Bold, Italic, Underline };
 bool hasAttribute(const QTextCharFormat &f, int which)
 {
     switch (which) {
-    case Bold: return f.fontWeight() > QFont::Medium;
+    case Bold: return IsBold(f);
     case Italic: return f.fontItalic();
     default: return f.fontUnderline();
     }
@@ -37,13 +37,12 @@ bool hasAttribute(const QTextCharFormat &f, int which)
 // 0 left, 1 right, 2 centre; justified is none of them.
 std::optional<int> alignmentCode(Qt::Alignment a)
 {
-    const Qt::Alignment h = a & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute;
-    if (h & Qt::AlignJustify)
-        return std::nullopt;
-    if (h & Qt::AlignHCenter)
-        return 2;
-    if (h & Qt::AlignRight)
-        return 1;
+    switch (ModelAlignment(a)) {
+    case rtf::Alignment::Right: return 1;
+    case rtf::Alignment::Center: return 2;
+    case rtf::Alignment::Justify: return std::nullopt;
+    case rtf::Alignment::Left: break;
+    }
     return 0;
 }
 
@@ -449,11 +448,11 @@ void RichTextBox::setSelAlignment(std::optional<int> alignment)
 {
     if (!alignment)
         return;
-    Qt::Alignment a;
+    rtf::Alignment a;
     switch (*alignment) {
-    case 0: a = Qt::AlignLeft; break;
-    case 1: a = Qt::AlignRight; break;
-    case 2: a = Qt::AlignHCenter; break;
+    case 0: a = rtf::Alignment::Left; break;
+    case 1: a = rtf::Alignment::Right; break;
+    case 2: a = rtf::Alignment::Center; break;
     default: throw ControlError("alignment out of range");
     }
     ensureDocument();
@@ -462,7 +461,7 @@ void RichTextBox::setSelAlignment(std::optional<int> alignment)
     QTextCursor edit(document());
     edit.beginEditBlock();
     QTextBlockFormat bf;
-    bf.setAlignment(a);
+    bf.setAlignment(QtAlignment(a));
     for (QTextBlock b = first; b.isValid(); b = b.next()) {
         edit.setPosition(b.position());
         edit.mergeBlockFormat(bf);
