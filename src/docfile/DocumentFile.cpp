@@ -30,10 +30,7 @@ QFont InitialFont()
 
 rtf::ReadResult ReadRtf(QByteArrayView data)
 {
-    qsizetype i = 0;
-    while (i < data.size() && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n'))
-        ++i;
-    return rtf::read(data.sliced(i));
+    return rtf::read(rtf::withoutLeadingWhiteSpace(data));
 }
 
 Content ReadFile(const QString &path)

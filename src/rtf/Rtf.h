@@ -42,6 +42,9 @@ struct ReadResult {
     QList<Problem> problems;
 };
 
+// The data without the white space (spaces, tabs, line ends) before its
+// first other byte: white space before "{\rtf" is no text of the document.
+QByteArrayView withoutLeadingWhiteSpace(QByteArrayView data);
 // True when the data begins (after optional white space) with "{\rtf".
 bool looksLikeRtf(QByteArrayView data);
 

@@ -442,12 +442,17 @@ bool Reader::loop()
     }
 }
 
-bool looksLikeRtf(QByteArrayView data)
+QByteArrayView withoutLeadingWhiteSpace(QByteArrayView data)
 {
     qsizetype i = 0;
     while (i < data.size() && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n'))
         ++i;
-    return data.sliced(i).startsWith("{\\rtf");
+    return data.sliced(i);
+}
+
+bool looksLikeRtf(QByteArrayView data)
+{
+    return withoutLeadingWhiteSpace(data).startsWith("{\\rtf");
 }
 
 ReadResult read(QByteArrayView data)
