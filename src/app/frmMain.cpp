@@ -44,7 +44,6 @@ using exercise::ShredSentences;
 
 namespace {
 const QString SettingsSection = QStringLiteral("Settings");
-const QString UntitledPrefix = QStringLiteral("Mirvo N\u00B0 ");
 
 // Placement values beyond this many twips are out of any screen's reach;
 // clamping keeps the conversion to pixels defined.
@@ -407,7 +406,7 @@ void frmMain::CreateDocument()
         throw std::overflow_error("DocumentCounter overflow");
     ++DocumentCounter;
     auto *document = new frmDocument;
-    document->setCaption(UntitledPrefix + QString::number(DocumentCounter));
+    document->setCaption(FileCommands::UntitledPrefix() + QString::number(DocumentCounter));
     document->rtfText->setContextActions({menuEntry("mnuEditCut"), menuEntry("mnuEditCopy"), menuEntry("mnuEditPaste")});
     QMdiSubWindow *window = m_mdi->addDocumentWindow(document);
     window->show();

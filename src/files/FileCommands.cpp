@@ -70,9 +70,14 @@ QString FileCommands::FileFilter()
         + QStringLiteral("|*.*");
 }
 
+QString FileCommands::UntitledPrefix()
+{
+    return QStringLiteral("Mirvo N\u00B0 ");
+}
+
 QString FileCommands::UntitledMark()
 {
-    return QStringLiteral("Mirvo N\u00B0");
+    return UntitledPrefix().left(8);
 }
 
 void FileCommands::prepareFileDialog(const QString &title)

@@ -36,6 +36,8 @@ public:
 
     // The filter of the open and save dialogs, as CommonDialog reads it.
     static QString FileFilter();
+    // An untitled document's caption is this prefix and its number.
+    static QString UntitledPrefix();
     // The first eight characters of an untitled document's caption.
     static QString UntitledMark();
 
