@@ -32,21 +32,33 @@ QMdiSubWindow *MdiClient::addDocumentWindow(QWidget *widget)
 // its corner, pulled back inside the area.
 QRect MdiClient::placement(int step, const QMdiSubWindow *window) const
 {
-    const QSize area = viewport()->size();
+    return placement(step, window, viewport()->size());
+}
+
+QRect MdiClient::placement(int step, const QMdiSubWindow *window, const QSize &area) const
+{
     const QSize size = QSize(area.width() * 3 / 4, area.height() * 3 / 4).expandedTo(window->minimumSizeHint());
-    const int offset = step * style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    const int offset = step * titleBarHeight(window);
     const int x = std::max(0, std::min(offset, area.width() - size.width()));
     const int y = std::max(0, std::min(offset, area.height() - size.height()));
     return {QPoint(x, y), size};
 }
 
+int MdiClient::titleBarHeight(const QMdiSubWindow *window) const
+{
+    return std::max(1, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
+}
+
+// How many steps fit before a window three quarters of the area would
+// leave it; the next step starts again at the corner.
+int MdiClient::stepsIn(const QSize &area, const QMdiSubWindow *window) const
+{
+    return std::max(0, std::min(area.width() / 4, area.height() / 4) / titleBarHeight(window)) + 1;
+}
+
 void MdiClient::placeNew(QMdiSubWindow *window)
 {
-    const QSize area = viewport()->size();
-    const int stepSize = std::max(1, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
-    // Start again at the corner when the next step would leave the area.
-    const int steps = std::max(0, std::min(area.width() / 4, area.height() / 4) / stepSize) + 1;
-    const int step = m_placed % steps;
+    const int step = m_placed % stepsIn(viewport()->size(), window);
     ++m_placed;
     const QRect rect = placement(step, window);
     window->setGeometry(rect);
@@ -94,7 +106,7 @@ void MdiClient::arrange(int arrangement)
         return;
     switch (arrangement) {
     case 0:
-        cascadeSubWindows();
+        cascade();
         break;
     case 1:
         tile(Qt::Vertical);
@@ -145,6 +157,30 @@ int MdiClient::arrangeIcons()
         top = std::min(top, bottom - size.height());
     }
     return top;
+}
+
+// As the platform's own MDI does: each window three quarters of the area
+// (above the row of minimised windows), one title bar's height below and to
+// the right of the one behind it, back at the corner when the next would
+// leave the area. The windows keep their stacking order; the active one
+// stays in front.
+void MdiClient::cascade()
+{
+    QList<QMdiSubWindow *> windows;
+    for (QMdiSubWindow *window : subWindowList(QMdiArea::StackingOrder))
+        if (window->isVisible() && !window->isMinimized())
+            windows.append(window);
+    const int iconsTop = arrangeIcons();
+    if (windows.isEmpty())
+        return;
+    const QSize area(viewport()->width(), iconsTop);
+    for (int i = 0; i < windows.size(); ++i) {
+        QMdiSubWindow *window = windows[i];
+        if (window->isMaximized())
+            window->showNormal();
+        window->setGeometry(placement(i % stepsIn(area, window), window, area));
+        window->raise();
+    }
 }
 
 // Vertical: the windows one above another, each as wide as the area.

@@ -34,11 +34,15 @@ private:
         QRect given;
     };
     QRect placement(int step, const QMdiSubWindow *window) const;
+    QRect placement(int step, const QMdiSubWindow *window, const QSize &area) const;
+    int titleBarHeight(const QMdiSubWindow *window) const;
+    int stepsIn(const QSize &area, const QMdiSubWindow *window) const;
     void placeNew(QMdiSubWindow *window);
 
     QList<QMdiSubWindow *> normalWindows() const;
     int arrangeIcons();
     void tile(Qt::Orientation orientation);
+    void cascade();
 
     QPixmap m_picture;
     int m_placed = 0;

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTimer>
 #include <limits>
 
@@ -72,7 +73,9 @@ private slots:
     void tileVertically();
     void tileRestoresMaximisedWindow();
     void tileLeavesRoomForMinimised();
+    void cascade_data();
     void cascade();
+    void cascadeStartsAgainAtTheCorner();
     void arrangeIcons();
     void arrangeWithoutWindows_data();
     void arrangeWithoutWindows();
@@ -400,24 +403,73 @@ void tst_main_window::tileLeavesRoomForMinimised()
     QCOMPARE(windows.at(0)->geometry().bottom() + 1, windows.at(1)->geometry().top());
 }
 
+void tst_main_window::cascade_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("maximiseOne");
+    QTest::newRow("one window") << 1 << false;
+    QTest::newRow("two windows") << 2 << false;
+    QTest::newRow("five windows") << 5 << false;
+    QTest::newRow("five windows, one maximised") << 5 << true;
+}
+
+// Each window three quarters of the area, one title bar's height further
+// down and to the right than the one behind it; the active one in front.
 void tst_main_window::cascade()
 {
-    main->CreateDocument();
-    const auto windows = main->mdiArea()->subWindowList(QMdiArea::CreationOrder);
-    windows.at(0)->setGeometry(200, 150, 300, 200);
-    windows.at(1)->setGeometry(200, 150, 300, 200);
+    QFETCH(int, count);
+    QFETCH(bool, maximiseOne);
+    QTRY_VERIFY(main->isMaximized());
+    for (int i = 1; i < count; ++i)
+        main->CreateDocument();
+    QMdiArea *area = main->mdiArea();
+    const auto windows = area->subWindowList(QMdiArea::CreationOrder);
+    QCOMPARE(windows.size(), count);
+    // Scattered and shrunk to a bare title bar, as a user may leave them.
+    for (int i = 0; i < count; ++i)
+        windows[i]->setGeometry(40 * i + 13, 25 * i + 7, 120, 28);
+    if (maximiseOne)
+        windows[1]->showMaximized();
+    QMdiSubWindow *active = area->activeSubWindow();
+    QVERIFY(active);
+
     main->findChild<QAction *>(QStringLiteral("mnuWindowCascade"))->trigger();
-    const QPoint a = windows.at(0)->pos();
-    const QPoint b = windows.at(1)->pos();
-    const QPoint step = b - a;
-    // One below and to the right of the other, from the area's corner.
-    QVERIFY(step.x() != 0 && step.y() != 0);
-    QVERIFY((step.x() > 0) == (step.y() > 0));
-    QCOMPARE(qMin(a.x(), b.x()), 0);
-    QCOMPARE(qMin(a.y(), b.y()), 0);
-    const QRect area = main->mdiArea()->viewport()->rect();
-    QVERIFY(area.contains(windows.at(0)->geometry()));
-    QVERIFY(area.contains(windows.at(1)->geometry()));
+
+    const QSize viewport = area->viewport()->size();
+    const QSize size(viewport.width() * 3 / 4, viewport.height() * 3 / 4);
+    const QList<QMdiSubWindow *> stacked = area->subWindowList(QMdiArea::StackingOrder);
+    QCOMPARE(stacked.size(), count);
+    for (int i = 0; i < count; ++i) {
+        QMdiSubWindow *window = stacked[i];
+        const int step = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+        QVERIFY(step > 0);
+        QVERIFY(!window->isMaximized());
+        QCOMPARE(window->geometry(), QRect(QPoint(i * step, i * step), size));
+        QVERIFY(area->viewport()->rect().contains(window->geometry()));
+    }
+    QCOMPARE(stacked.last(), active);
+    QCOMPARE(area->activeSubWindow(), active);
+    // Typing goes into a document that can be seen.
+    QVERIFY(qobject_cast<frmDocument *>(active->widget())->rtfText->height() > size.height() / 2);
+}
+
+void tst_main_window::cascadeStartsAgainAtTheCorner()
+{
+    QTRY_VERIFY(main->isMaximized());
+    QMdiArea *area = main->mdiArea();
+    QMdiSubWindow *first = area->subWindowList().first();
+    const int step = first->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, first);
+    const QSize viewport = area->viewport()->size();
+    // The steps that fit in the quarter left beside a window of three quarters.
+    const int fit = std::min(viewport.width() / 4, viewport.height() / 4) / step + 1;
+    for (int i = 1; i < fit + 2; ++i)
+        main->CreateDocument();
+    main->findChild<QAction *>(QStringLiteral("mnuWindowCascade"))->trigger();
+    const QList<QMdiSubWindow *> stacked = area->subWindowList(QMdiArea::StackingOrder);
+    for (int i = 0; i < stacked.size(); ++i) {
+        QCOMPARE(stacked[i]->pos(), QPoint((i % fit) * step, (i % fit) * step));
+        QVERIFY(area->viewport()->rect().contains(stacked[i]->geometry()));
+    }
 }
 
 void tst_main_window::arrangeIcons()
