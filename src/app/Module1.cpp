@@ -7,6 +7,9 @@
 #include "app/frmSplash.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 QString VersionText()
 {
@@ -15,8 +18,23 @@ QString VersionText()
         + QString::number(MIRVO_VERSION_PATCH);
 }
 
+void InstallQtTranslations()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QLocale::system(), QStringLiteral("qt"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
 void Main()
 {
+    InstallQtTranslations();
     UseDeferredIconStyle();
     // Every window of the program, the document windows among them, shows
     // the program's own icon.
