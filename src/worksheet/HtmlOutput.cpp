@@ -91,7 +91,7 @@ QString pageStart(const PageSettings &settings, const QString &kind, const QStri
                            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n");
     // Nothing is loaded from anywhere; only the page's own script runs.
     page += QStringLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-                           "style-src 'unsafe-inline'; script-src 'sha256-%1'; form-action 'none'\">\n")
+                           "style-src 'unsafe-inline'; script-src 'sha256-%1'; base-uri 'none'; form-action 'none'\">\n")
                 .arg(assets().scriptHash);
     page += QStringLiteral("<meta name=\"generator\" content=\"mirvo-worksheet\">\n");
     page += QStringLiteral("<title>") + title + QStringLiteral("</title>\n<style>\n") + assets().css

@@ -191,8 +191,10 @@ class Checks:
 
 
 def make(program, out_dir, command, text_file, *extra):
-    subprocess.run([program, command, "--format", "html", "--seed", "11", "--force", "-o", out_dir,
-                    text_file] + list(extra), check=True)
+    r = subprocess.run([program, command, "--format", "html", "--seed", "11", "--force", "-o", out_dir,
+                        text_file] + list(extra), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if r.returncode != 0:
+        raise RuntimeError("mirvo-worksheet failed: " + r.stderr.decode(errors="replace"))
     base = os.path.splitext(os.path.basename(text_file))[0]
     return os.path.join(out_dir, "%s-%s.html" % (base, command))
 
@@ -249,6 +251,13 @@ def test_gapfill(b, checks, page, shots):
     b.js("document.getElementById('g3').focus()")
     b.click(".banca li:nth-child(%d) .parola" % (index + 1))
     checks.expect("gap-fill: a click on the list fills the gap", b.js("document.getElementById('g3').value"), "pappa")
+    # A filled gap chosen again takes the word clicked next in place of its own.
+    b.js("document.getElementById('g0').focus()")
+    b.click(".banca li:nth-child(%d) .parola" % (bank.index("perché") + 1))
+    checks.expect("gap-fill: a click replaces the word of the gap chosen",
+                  b.js("document.getElementById('g0').value"), "perché")
+    b.js("document.getElementById('g0').focus()")
+    b.click(".banca li:nth-child(%d) .parola" % (bank.index("dorme") + 1))
     b.click("#controlla")
     checks.expect("gap-fill: all right after the click", gap_marks(b), ["giusto"] * 4)
     checks.expect("gap-fill: full score", b.js("document.getElementById('punteggio').textContent"), "Punteggio: 4 su 4")

@@ -156,7 +156,9 @@
     });
     each(bank, function (b) {
       b.addEventListener('click', function () {
-        var gap = target && !target.value ? target : (nextEmpty(-1) || target);
+        // Into the highlighted gap: the one the pupil last went to, or the
+        // next empty one after the last word put in.
+        var gap = target || nextEmpty(-1);
         if (gap) put(gap, b.textContent);
       });
       b.addEventListener('dragstart', function (e) {
