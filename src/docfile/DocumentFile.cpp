@@ -89,21 +89,26 @@ QByteArray ToRtf(const QTextDocument &doc)
     return rtf::write(ToModel(doc));
 }
 
-void SaveFile(const QTextDocument &doc, const QString &path)
+void WriteFileAtomically(const QString &path, QByteArrayView data)
 {
-    const QByteArray data = ToRtf(doc);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw FileError("cannot open file for writing");
+        throw FileError("cannot open file for writing", file.errorString());
     // A write that Qt only buffered fails at the flush, and QSaveFile::commit
     // does not see that failure: flush here so that a short file never
     // replaces the old one.
-    if (file.write(data) != data.size() || !file.flush()) {
+    if (file.write(data.data(), data.size()) != data.size() || !file.flush()) {
+        const QString reason = file.errorString();
         file.cancelWriting();
-        throw FileError("cannot write file");
+        throw FileError("cannot write file", reason);
     }
     if (!file.commit())
-        throw FileError("cannot complete file");
+        throw FileError("cannot complete file", file.errorString());
+}
+
+void SaveFile(const QTextDocument &doc, const QString &path)
+{
+    WriteFileAtomically(path, ToRtf(doc));
 }
 
 void Print(const QTextDocument &doc, QPagedPaintDevice *device, const QTextCursor &selection)

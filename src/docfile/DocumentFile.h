@@ -19,10 +19,16 @@ class QTextDocument;
 namespace docfile {
 
 // A file that cannot be opened, read, written or completed, or that holds
-// neither RTF nor text; what() names the step that failed.
+// neither RTF nor text; what() names the step that failed, reason() gives
+// the system's own words when there are any ("No space left on device").
 class FileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    FileError(const char *step, QString reason) : std::runtime_error(step), m_reason(std::move(reason)) {}
+    const QString &reason() const { return m_reason; }
+
+private:
+    QString m_reason;
 };
 
 // The font of a new document and of plain text put into one.
@@ -50,8 +56,11 @@ void LoadFile(QTextDocument &doc, const QString &path);
 
 // The whole document as the RTF that SaveFile writes.
 QByteArray ToRtf(const QTextDocument &doc);
-// Writes the whole document as RTF; an existing file is replaced only once
-// the new one is complete. Throws FileError.
+// Writes the bytes as the file's whole content; an existing file is
+// replaced only once the new one is complete, and stays as it was on any
+// failure (a full disk included). Throws FileError.
+void WriteFileAtomically(const QString &path, QByteArrayView data);
+// Writes the whole document as RTF, through WriteFileAtomically.
 void SaveFile(const QTextDocument &doc, const QString &path);
 
 // Prints the selection of the cursor, or the whole document when it has

@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QTextDocument>
 #include <cstdio>
@@ -113,25 +112,6 @@ QString outputPath(const Options &o, const QString &input, int version)
     name += formatExtension(o.format);
     const QDir dir(o.outputDir.isEmpty() ? info.absolutePath() : o.outputDir);
     return QDir::cleanPath(dir.absoluteFilePath(name));
-}
-
-bool writeAtomically(const QString &path, const QByteArray &data, QString *why)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *why = file.errorString();
-        return false;
-    }
-    if (file.write(data) != data.size()) {
-        *why = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        *why = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 bool writeStandardOutput(const QByteArray &data)
@@ -306,8 +286,10 @@ private:
                 }
                 continue;
             }
-            if (!writeAtomically(outputs[v], data, &why)) {
-                refuse(file, tr("impossibile scrivere %1: %2").arg(QDir::toNativeSeparators(outputs[v]), why));
+            try {
+                docfile::WriteFileAtomically(outputs[v], data);
+            } catch (const docfile::FileError &e) {
+                refuse(file, tr("impossibile scrivere %1: %2").arg(QDir::toNativeSeparators(outputs[v]), e.reason()));
                 return false;
             }
             m_written.insert(outputs[v], file);

@@ -116,6 +116,8 @@ private slots:
     void existingOutputKeptWithoutForce();
     void forceReplacesAtomically();
     void failedWriteKeepsTheOldFile();
+    void fullDiskKeepsTheOldFile_data();
+    void fullDiskKeepsTheOldFile();
     void outputDirectory();
 
     void usageErrors_data();
@@ -885,6 +887,91 @@ void tst_worksheet::failedWriteKeepsTheOldFile()
     QVERIFY2(r.err.contains(folder + "/gatto.txt: impossibile scrivere " + QDir::toNativeSeparators(folder + "/gatto-gapfill.mrv")), qPrintable(r.err));
     QCOMPARE(readBytes(folder + "/gatto-gapfill.mrv/dentro"), QByteArray("resta"));
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"gatto.txt"});
+}
+
+namespace {
+
+// A small tmpfs mounted on a folder for the life of the object.
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString &folder) : m_folder(folder)
+    {
+        QDir().mkpath(folder);
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64k", "tmpfs", folder});
+        m_mounted = mount.waitForFinished(10000) && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
+        if (!m_mounted)
+            m_why = QString::fromLocal8Bit(mount.readAllStandardError()).trimmed();
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {m_folder});
+    }
+    bool mounted() const { return m_mounted; }
+    QString why() const { return m_why; }
+
+    // Writes a file that takes every byte left.
+    bool fill() const
+    {
+        QFile filler(m_folder + "/riempitivo");
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        const QByteArray block(512, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        // A last few bytes, in case a block no longer fitted.
+        while (filler.write("x", 1) == 1) {
+        }
+        return true;
+    }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+    QString m_why;
+};
+
+} // namespace
+
+void tst_worksheet::fullDiskKeepsTheOldFile_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("repeat"); // copies of the text in the input
+    // A small sheet stays in the write buffer until the file is closed.
+    QTest::newRow("a small text sheet") << "gapfill" << "txt" << 1;
+    QTest::newRow("a small RTF sheet") << "gapfill" << "rtf" << 1;
+    QTest::newRow("a sheet larger than the disk") << "shred" << "txt" << 1000;
+}
+
+void tst_worksheet::fullDiskKeepsTheOldFile()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("mounts a tmpfs");
+#else
+    QFETCH(QString, command);
+    QFETCH(QString, format);
+    QFETCH(int, repeat);
+    const QString input = m_dir.filePath(QStringLiteral("pieno-%1.txt").arg(++m_serial));
+    QVERIFY(writeBytes(input, readBytes(fixture(command == "gapfill" ? "gatto.txt" : "frasi.txt")).repeated(repeat)));
+    const SmallDisk disk(m_dir.filePath(QStringLiteral("disco-%1").arg(m_serial)));
+    if (!disk.mounted())
+        QSKIP(qPrintable("cannot mount a small tmpfs to fill up: " + disk.why()));
+    const QString out = m_dir.filePath(QStringLiteral("disco-%1").arg(m_serial));
+    const QString sheet = QFileInfo(input).completeBaseName() + u'-' + command + (format == "txt" ? ".txt" : ".mrv");
+    const QByteArray earlier = "la scheda di prima\r\n";
+    QVERIFY(writeBytes(out + u'/' + sheet, earlier));
+    QVERIFY(disk.fill());
+
+    const WorksheetRun r = runWorksheet({command, "--force", "--format", format, "--output", out, input});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(input + ": impossibile scrivere " + QDir::toNativeSeparators(out + u'/' + sheet) + ": "),
+             qPrintable(r.err));
+    QCOMPARE(readBytes(out + u'/' + sheet), earlier);
+    QCOMPARE(sorted(QDir(out).entryList(QDir::Files | QDir::Hidden)), sorted({sheet, "riempitivo"}));
+    QCOMPARE(utf8(r.out), "nessuna scheda scritta\n");
+#endif
 }
 
 void tst_worksheet::outputDirectory()
