@@ -6,11 +6,19 @@
 #include "docfile/TextFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPagedPaintDevice>
 #include <QSaveFile>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <algorithm>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace docfile {
 
@@ -33,21 +41,86 @@ rtf::ReadResult ReadRtf(QByteArrayView data)
     return rtf::read(rtf::withoutLeadingWhiteSpace(data));
 }
 
-Content ReadFile(const QString &path)
+namespace {
+
+#ifdef Q_OS_UNIX
+// Opens only a regular file. The open itself does not wait (O_NONBLOCK): a
+// FIFO whose name stands there now, or a device, is refused without being
+// waited on or read.
+void openRegular(QFile &file, const QString &path)
 {
-    QFile file(path);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw FileError("cannot open file for reading");
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw FileError("not a regular file", FileError::NotAFile);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw FileError("cannot open file for reading");
+    }
+}
+#else
+void openRegular(QFile &file, const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        throw FileError("not a regular file", FileError::NotAFile);
     if (!file.open(QIODevice::ReadOnly))
         throw FileError("cannot open file for reading");
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileError("cannot read file");
-    file.close();
+}
+#endif
 
-    if (rtf::looksLikeRtf(data))
-        return ReadRtf(data).document;
+} // namespace
+
+QByteArray ReadBytes(const QString &path, qint64 limit)
+{
+    QFile file;
+    openRegular(file, path);
+    // The size the file claims decides before anything is read; the read
+    // stops at the limit all the same, for files whose size says nothing
+    // (as in /proc) or that grow meanwhile.
+    const qint64 claimed = file.size();
+    if (claimed > limit)
+        throw FileError("file too large", FileError::TooLarge);
+    QByteArray data;
+    data.reserve(qMax<qint64>(claimed, 0) + 1);
+    constexpr qint64 Chunk = 1 << 20;
+    const qint64 expected = qMax<qint64>(claimed, 0) + 1;
+    for (;;) {
+        // The claimed size in one read, one byte more to see the end; beyond
+        // it, steps that a growing buffer takes without much copying.
+        const qint64 room = qMin(data.size() < expected ? expected - data.size() : Chunk, limit + 1 - data.size());
+        const qsizetype at = data.size();
+        data.resize(at + room);
+        const qint64 got = file.read(data.data() + at, room);
+        if (got < 0)
+            throw FileError("cannot read file");
+        data.resize(at + got);
+        if (data.size() > limit)
+            throw FileError("file too large", FileError::TooLarge);
+        if (got == 0)
+            break;
+    }
+    return data;
+}
+
+Content ReadFile(const QString &path, ReadNotes *notes, qint64 limit)
+{
+    QByteArray data = ReadBytes(path, limit);
+    if (rtf::looksLikeRtf(data)) {
+        rtf::ReadResult r = ReadRtf(data);
+        if (notes)
+            notes->textLost = std::any_of(r.problems.cbegin(), r.problems.cend(),
+                                          [](const rtf::Problem &p) { return p.textLost; });
+        return std::move(r.document);
+    }
     std::optional<QString> text = DecodeTextFile(data);
     if (!text)
-        throw FileError("file holds neither RTF nor text");
+        throw FileError("file holds neither RTF nor text", FileError::NotText);
     return std::move(*text);
 }
 

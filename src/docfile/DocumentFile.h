@@ -19,16 +19,36 @@ class QTextDocument;
 namespace docfile {
 
 // A file that cannot be opened, read, written or completed, or that holds
-// neither RTF nor text; what() names the step that failed, reason() gives
-// the system's own words when there are any ("No space left on device").
+// neither RTF nor text; what() names the step that failed, kind() says
+// what the teacher is told, reason() gives the system's own words when
+// there are any ("No space left on device").
 class FileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    enum Kind {
+        Failed,     // missing, unreadable, unwritable
+        NotAFile,   // a folder, FIFO, socket or device
+        TooLarge,   // beyond MaxFileSize
+        NotText,    // neither RTF nor text
+    };
+    explicit FileError(const char *step, Kind kind = Failed) : std::runtime_error(step), m_kind(kind) {}
     FileError(const char *step, QString reason) : std::runtime_error(step), m_reason(std::move(reason)) {}
+    Kind kind() const noexcept { return m_kind; }
     const QString &reason() const { return m_reason; }
 
 private:
+    Kind m_kind = Failed;
     QString m_reason;
+};
+
+// The largest file that is read: beyond it a document would take more
+// memory than a teacher's machine can be expected to give.
+inline constexpr qint64 MaxFileSize = qint64(512) * 1024 * 1024;
+
+// What a read met besides the content.
+struct ReadNotes {
+    // Part of the file's text could not be read: a \bin that runs past the
+    // end, an input that ends inside open groups (a cut file).
+    bool textLost = false;
 };
 
 // The font of a new document and of plain text put into one.
@@ -42,9 +62,13 @@ using Content = std::variant<rtf::Document, QString>;
 rtf::ReadResult ReadRtf(QByteArrayView data);
 
 // Reads a file: RTF when it begins like RTF, otherwise plain text (UTF-8
-// with or without BOM, UTF-16 with BOM, else Windows-1252). Binary data, a
-// missing or unreadable file throw FileError.
-Content ReadFile(const QString &path);
+// with or without BOM, UTF-16 with BOM, else Windows-1252). Only regular
+// files are read (a FIFO, socket or device is never opened for reading),
+// and no more than limit bytes. Binary data, a missing or unreadable file,
+// a file beyond the limit throw FileError.
+Content ReadFile(const QString &path, ReadNotes *notes = nullptr, qint64 limit = MaxFileSize);
+// The bytes of a regular file, at most limit of them, under the same rules.
+QByteArray ReadBytes(const QString &path, qint64 limit = MaxFileSize);
 
 // Replaces the document's content with plain text (no formatting) or with
 // an RTF model on the initial font; the undo history is the caller's.

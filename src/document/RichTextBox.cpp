@@ -493,6 +493,11 @@ void RichTextBox::LoadFile(const QString &path)
 {
     docfile::Content content;
     asControlError([&] { content = docfile::ReadFile(path); });
+    setContent(content);
+}
+
+void RichTextBox::setContent(const docfile::Content &content)
+{
     if (auto *text = std::get_if<QString>(&content)) {
         setText(*text);
         ensureDocument();

@@ -3,6 +3,7 @@
 // offers the control operations with their own names; geometry is in twips,
 // text uses CR LF between paragraphs, and a request it cannot carry out
 // throws ControlError and changes nothing.
+#include "docfile/DocumentFile.h"
 #include "exercise/Control.h"
 
 #include <QList>
@@ -76,6 +77,8 @@ public:
     // with or without BOM, UTF-16 with BOM, else Windows-1252). Binary data,
     // a missing or unreadable file throw.
     void LoadFile(const QString &path);
+    // Replaces the whole content with what a file held.
+    void setContent(const docfile::Content &content);
     // Writes the whole content as RTF; an existing file is replaced only
     // once the new one is complete.
     void SaveFile(const QString &path);

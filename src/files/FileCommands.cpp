@@ -7,12 +7,14 @@
 #include "document/RichTextBox.h"
 #include "document/frmDocument.h"
 
+#include "docfile/DocumentFile.h"
 #include "rtf/Rtf.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <new>
 
 using exercise::ControlError;
 using exercise::TakeSnapshot;
@@ -130,18 +132,31 @@ void FileCommands::OpenPath(const QString &path)
         return;
     // Taken before the read: a change made while it reads counts as a change.
     const std::optional<DiskStamp> stamp = stampOf(path);
+    const QString failed = tr("Impossibile aprire il file \"%1\".").arg(path) + u' ';
+    docfile::ReadNotes notes;
     try {
-        document->rtfText->LoadFile(path);
-    } catch (const ControlError &) {
-        // The control changed nothing; caption and snapshot stay as they were.
+        const docfile::Content content = docfile::ReadFile(path, &notes);
+        document->rtfText->setContent(content);
+        TakeSnapshot(*document->rtfText, m_host.Tables());
+    } catch (const docfile::FileError &e) {
+        // Nothing was changed; caption and snapshot stay as they were.
         ShowMessage(m_host.MessageParent(),
-                    tr("Impossibile aprire il file \"%1\".").arg(path) + u' '
-                        + tr("Mirvo apre documenti RTF (.mrv, .rtf) e file di testo."));
+                    failed
+                        + (e.kind() == docfile::FileError::TooLarge
+                               ? tr("Il file è troppo grande: Mirvo apre file fino a %1 MB.")
+                                     .arg(docfile::MaxFileSize / (1024 * 1024))
+                               : tr("Mirvo apre documenti RTF (.mrv, .rtf) e file di testo.")));
+        return;
+    } catch (const std::bad_alloc &) {
+        ShowMessage(m_host.MessageParent(), failed + tr("La memoria non basta per aprirlo."));
         return;
     }
-    TakeSnapshot(*document->rtfText, m_host.Tables());
     document->setCaption(path);
     document->fileStamp = stamp;
+    if (notes.textLost)
+        ShowMessage(m_host.MessageParent(),
+                    tr("Il file \"%1\" è danneggiato o incompleto: una parte del testo potrebbe mancare.")
+                        .arg(path));
 }
 
 void FileCommands::Close()

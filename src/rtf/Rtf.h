@@ -35,6 +35,9 @@ inline constexpr char kDefaultFont[] = "Arial";
 struct Problem {
     qint64 position; // byte offset in the input
     QString message;
+    // Text of the input was not read: a \bin past the end, an input that
+    // ends inside open groups.
+    bool textLost = false;
 };
 
 struct ReadResult {

@@ -41,13 +41,16 @@ ReadResult Builder::finish()
     return std::move(m_result);
 }
 
-void Builder::problem(qint64 pos, const QString &msg)
+void Builder::problem(qint64 pos, const QString &msg, bool textLost)
 {
     if (m_result.problems.size() < kMaxProblems) {
-        m_result.problems.append({pos, msg});
+        m_result.problems.append({pos, msg, textLost});
     } else if (!m_capped) {
         m_capped = true;
-        m_result.problems.append({pos, QStringLiteral("further problems not listed")});
+        m_result.problems.append({pos, QStringLiteral("further problems not listed"), textLost});
+    } else if (textLost) {
+        // Beyond the cap a loss of text is still told.
+        m_result.problems.last().textLost = true;
     }
 }
 

@@ -70,7 +70,7 @@ public:
     explicit Builder(qsizetype inputSize);
     ReadResult finish();
 
-    void problem(qint64 pos, const QString &msg);
+    void problem(qint64 pos, const QString &msg, bool textLost = false);
 
     // Group states.
     State &st() { return *m_top; }

@@ -207,7 +207,7 @@ void Reader::skipRest()
     qint64 badBin = -1;
     m_tok.skipGroup(&badBin);
     if (badBin >= 0)
-        m_b.problem(badBin, QStringLiteral("\\bin longer than the input"));
+        m_b.problem(badBin, QStringLiteral("\\bin longer than the input"), true);
 }
 
 // The usual fallback of one character after \u in the body, a \'hh or a
@@ -352,7 +352,7 @@ nameDone:
     qint64 badBin = -1;
     const bool closed = m_tok.skipGroup(&badBin);
     if (badBin >= 0)
-        m_b.problem(badBin, QStringLiteral("\\bin longer than the input"));
+        m_b.problem(badBin, QStringLiteral("\\bin longer than the input"), true);
     if (closed)
         m_tok.moveTo(d + m_tok.position() + 1);
     else
@@ -409,7 +409,7 @@ bool Reader::loop()
         case Token::End: {
             const int open = int(m_b.depth()) - 1 + m_b.overflowCount();
             if (open > 0)
-                m_b.problem(t.position, QStringLiteral("unexpected end of input: %1 groups not closed").arg(open));
+                m_b.problem(t.position, QStringLiteral("unexpected end of input: %1 groups not closed").arg(open), true);
             m_b.endParagraphWithText();
             return true;
         }

@@ -16,7 +16,7 @@ void Reader::value(Value v, const Token &t)
         }
         const qint64 left = m_data.size() - m_tok.position();
         if (n > left) {
-            m_b.problem(t.position, QStringLiteral("\\bin longer than the input"));
+            m_b.problem(t.position, QStringLiteral("\\bin longer than the input"), true);
             n = left;
         }
         m_tok.setBinary(n);

@@ -1,10 +1,12 @@
 // LoadFile, SaveFile and SelPrint on real files in a temporary folder and a
 // real PDF read back with pdftotext.
 #include "document/RichTextBox.h"
+#include "docfile/DocumentFile.h"
 #include "DocumentTestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -16,6 +18,7 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -69,6 +72,11 @@ private slots:
     void loadSharedSample();
     void refusedFiles_data();
     void refusedFiles();
+    void readRefusals_data();
+    void readRefusals();
+    void readStopsAtLimit();
+    void readNotesLostText_data();
+    void readNotesLostText();
     void saveIntoReadOnlyFolder();
     void failedWriteKeepsOldFile();
     void saveIntoMissingFolder();
@@ -196,6 +204,107 @@ void tst_DocumentFiles::refusedFiles()
     // A folder is no file either.
     QVERIFY_THROWS_EXCEPTION(ControlError, box.LoadFile(dir.path()));
     verifyOld(box);
+}
+
+// The file layer's refusals, each with the reason the teacher is told.
+void tst_DocumentFiles::readRefusals_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("reason");
+    QTest::newRow("missing") << "missing" << int(docfile::FileError::Failed);
+    QTest::newRow("folder") << "folder" << int(docfile::FileError::NotAFile);
+    QTest::newRow("FIFO") << "fifo" << int(docfile::FileError::NotAFile);
+    QTest::newRow("endless device") << "/dev/zero" << int(docfile::FileError::NotAFile);
+    QTest::newRow("beyond the limit by its size") << "large" << int(docfile::FileError::TooLarge);
+    QTest::newRow("binary") << "binary" << int(docfile::FileError::NotText);
+}
+
+void tst_DocumentFiles::readRefusals()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, reason);
+    QTemporaryDir dir;
+    QString path = dir.filePath("file");
+    if (kind == "folder") {
+        path = dir.path();
+    } else if (kind == "fifo") {
+#ifdef Q_OS_UNIX
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#else
+        QSKIP("no FIFO here");
+#endif
+    } else if (kind.startsWith('/')) {
+        if (!QFile::exists(kind))
+            QSKIP("no such device here");
+        path = kind;
+    } else if (kind == "large") {
+        writeFile(path, QByteArray(101, 'a'));
+    } else if (kind == "binary") {
+        writeFile(path, QByteArray("testo\0binario", 13));
+    }
+    const qint64 limit = kind == "large" ? 100 : docfile::MaxFileSize;
+    try {
+        docfile::ReadFile(path, nullptr, limit);
+        QFAIL("read without an error");
+    } catch (const docfile::FileError &e) {
+        QCOMPARE(int(e.kind()), reason);
+    }
+    if (kind == "large")
+        return;
+    RichTextBox box;
+    fillOld(box);
+    QVERIFY_THROWS_EXCEPTION(ControlError, box.LoadFile(path));
+    verifyOld(box);
+}
+
+// A file whose size says nothing (as in /proc) is read up to the limit and
+// no further.
+void tst_DocumentFiles::readStopsAtLimit()
+{
+    const QString maps = QStringLiteral("/proc/self/maps");
+    if (!QFile::exists(maps) || QFileInfo(maps).size() != 0)
+        QSKIP("no file of unknown size here");
+    const QByteArray all = docfile::ReadBytes(maps);
+    QVERIFY(all.size() > 200);
+    try {
+        docfile::ReadBytes(maps, 100);
+        QFAIL("read beyond the limit");
+    } catch (const docfile::FileError &e) {
+        QCOMPARE(e.kind(), docfile::FileError::TooLarge);
+    }
+    // Exactly at the limit is still read.
+    QTemporaryDir dir;
+    writeFile(dir.filePath("giusto.txt"), QByteArray(100, 'a'));
+    QCOMPARE(docfile::ReadBytes(dir.filePath("giusto.txt"), 100), QByteArray(100, 'a'));
+}
+
+void tst_DocumentFiles::readNotesLostText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("lost");
+    QTest::newRow("whole file") << QByteArray("{\\rtf1\\ansi Il gatto {\\b dorme}.\\par}") << false;
+    QTest::newRow("unknown words and destinations")
+        << QByteArray("{\\rtf1\\ansi\\foo Il {\\*\\bar x} gatto.\\par}") << false;
+    QTest::newRow("data after the end") << QByteArray("{\\rtf1\\ansi Il gatto.\\par}xyz") << false;
+    QTest::newRow("\\bin past the end") << QByteArray("{\\rtf1\\ansi Il gatto \\bin50 ab} dorme.}") << true;
+    QTest::newRow("\\bin past the end in a skipped group")
+        << QByteArray("{\\rtf1\\ansi Il gatto {\\*\\pict\\bin900 ab} dorme.}") << true;
+    QTest::newRow("cut short") << QByteArray("{\\rtf1\\ansi Il gatto {\\b dor") << true;
+    QTest::newRow("skipped group never closed")
+        << QByteArray("{\\rtf1\\ansi Il gatto {\\*\\nota dorme sul divano.\\par}") << true;
+    QTest::newRow("plain text") << QByteArray("Il gatto {dorme") << false;
+}
+
+void tst_DocumentFiles::readNotesLostText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, lost);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("testo.mrv");
+    writeFile(path, bytes);
+    docfile::ReadNotes notes;
+    docfile::ReadFile(path, &notes);
+    QCOMPARE(notes.textLost, lost);
 }
 
 void tst_DocumentFiles::saveIntoReadOnlyFolder()

@@ -17,9 +17,19 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 
+#include <QScopeGuard>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using exercise::SplitWordItems;
@@ -31,6 +41,10 @@ namespace {
 
 const QString OpenFailed =
     QStringLiteral("Impossibile aprire il file \"%1\". Mirvo apre documenti RTF (.mrv, .rtf) e file di testo.");
+const QString TooLarge =
+    QStringLiteral("Impossibile aprire il file \"%1\". Il file è troppo grande: Mirvo apre file fino a 512 MB.");
+const QString TextLost =
+    QStringLiteral("Il file \"%1\" è danneggiato o incompleto: una parte del testo potrebbe mancare.");
 const QString ChangedOnDisk = QStringLiteral("Il file \"%1\" è stato modificato da un altro programma dopo "
                                              "l'apertura o l'ultimo salvataggio. Sovrascriverlo?");
 const QString SaveFailed = QStringLiteral("Impossibile salvare il file \"%1\".");
@@ -88,6 +102,41 @@ private:
     rlimit m_old{};
 #endif
 };
+
+#ifdef Q_OS_UNIX
+// For a while, opens the FIFO for writing as soon as a reader waits on it and
+// closes it at once, so that a reader that opened it sees its end instead of
+// waiting for ever. A reader that never comes leaves it to give up.
+class FifoReleaser {
+public:
+    explicit FifoReleaser(const QString &path)
+        : m_thread([this, name = QFile::encodeName(path)] {
+              for (int i = 0; i < 300 && !m_stop; ++i) {
+                  const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+                  if (fd >= 0) {
+                      ::close(fd);
+                      m_released = true;
+                      return;
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              }
+          })
+    {
+    }
+    ~FifoReleaser()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    // True when a reader had the FIFO open.
+    bool released() const { return m_released; }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_released{false};
+    std::thread m_thread;
+};
+#endif
 
 } // namespace
 
@@ -312,6 +361,128 @@ private slots:
         QCOMPARE(app.editor()->toHtml(), html);
         QCOMPARE(app.active()->Caption(), caption);
         QCOMPARE(app.main->Tables().SnapshotWords, snapshot);
+    }
+
+    // Only regular files are read: anything else is refused at once, never
+    // opened for reading (a FIFO would wait for a writer for ever, a device
+    // may never end), and the document stays as it was. (A folder chosen in
+    // the dialog opens the folder in the dialog.)
+    void openRefusesOtherThanFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("device") << "device";
+        QTest::newRow("socket") << "socket";
+    }
+    void openRefusesOtherThanFiles()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("FIFOs, sockets and devices of this kind are Unix ones");
+#else
+        QFETCH(QString, kind);
+        QVERIFY(openFile(fixture()));
+        const QString text = app.editor()->Text();
+        const QString caption = app.active()->Caption();
+        const auto snapshot = app.main->Tables().SnapshotWords;
+
+        QString target;
+        std::optional<FifoReleaser> releaser;
+        int socketFd = -1;
+        const auto closeSocket = qScopeGuard([&] {
+            if (socketFd >= 0)
+                ::close(socketFd);
+        });
+        if (kind == QLatin1String("fifo")) {
+            target = path(QStringLiteral("tubo.mrv"));
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+            releaser.emplace(target);
+        } else if (kind == QLatin1String("device")) {
+            target = QStringLiteral("/dev/null");
+        } else {
+            target = path(QStringLiteral("presa.mrv"));
+            socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            QVERIFY(socketFd >= 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray name = QFile::encodeName(target);
+            QVERIFY(size_t(name.size()) < sizeof(address.sun_path));
+            std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+            QCOMPARE(::bind(socketFd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+            QCOMPARE(::listen(socketFd, 1), 0);
+        }
+
+        Shown message;
+        ModalScript script;
+        script.fileDialog(target, nullptr, QStringLiteral("Tutti i file(*.*)")).messageBox(&message);
+        app.trigger("mnuFileOpen");
+        QVERIFY(script.done());
+        QCOMPARE(script.unexpected(), QStringList());
+        QCOMPARE(message.text, OpenFailed.arg(QDir::toNativeSeparators(target)));
+        if (releaser) {
+            const bool waitedOn = releaser->released();
+            releaser.reset();
+            QVERIFY2(!waitedOn, "the FIFO was opened for reading");
+        }
+        QCOMPARE(app.editor()->Text(), text);
+        QCOMPARE(app.active()->Caption(), caption);
+        QCOMPARE(app.main->Tables().SnapshotWords, snapshot);
+#endif
+    }
+
+    // A file beyond the size limit is refused from its size, before a byte
+    // of it is read.
+    void openRefusesTooLargeFile()
+    {
+        QVERIFY(openFile(fixture()));
+        const QString text = app.editor()->Text();
+        const QString caption = app.active()->Caption();
+        const QString huge = path(QStringLiteral("enorme.txt"));
+        {
+            QFile f(huge);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            // Sparse: the size is there, the disk space is not used.
+            QVERIFY(f.resize(qint64(512) * 1024 * 1024 + 1));
+        }
+        Shown message;
+        ModalScript script;
+        script.fileDialog(huge, nullptr, QStringLiteral("Tutti i file(*.*)")).messageBox(&message);
+        app.trigger("mnuFileOpen");
+        QVERIFY(script.done());
+        QCOMPARE(script.unexpected(), QStringList());
+        QCOMPARE(message.text, TooLarge.arg(QDir::toNativeSeparators(huge)));
+        QCOMPARE(app.editor()->Text(), text);
+        QCOMPARE(app.active()->Caption(), caption);
+    }
+
+    // A file read with a loss of text opens, and says so once.
+    void openSaysTextWasLost_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("\\bin past the end")
+            << QByteArray("{\\rtf1\\ansi Il gatto {\\pict\\bin900 abc} dorme sul divano.\\par}") << "Il gatto";
+        QTest::newRow("file cut short") << QByteArray("{\\rtf1\\ansi Il gatto dorme {\\b sul div") << "sul div";
+        QTest::newRow("group never closed, text after it")
+            << QByteArray("{\\rtf1\\ansi Il gatto {\\*\\commento nota dorme sul divano.\\par}") << "Il gatto";
+    }
+    void openSaysTextWasLost()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        const QString file = path(QStringLiteral("rotto.mrv"));
+        QVERIFY(writeBytes(file, bytes));
+        Shown message;
+        ModalScript script;
+        script.fileDialog(file).messageBox(&message);
+        app.trigger("mnuFileOpen");
+        QVERIFY(script.done());
+        QCOMPARE(script.unexpected(), QStringList());
+        QCOMPARE(message.title, QStringLiteral("Mirvo"));
+        QCOMPARE(message.text, TextLost.arg(QDir::toNativeSeparators(file)));
+        // The document is open all the same, with what could be read.
+        QVERIFY2(app.editor()->Text().contains(shown), qPrintable(app.editor()->Text()));
+        QCOMPARE(app.active()->Caption(), QDir::toNativeSeparators(file));
+        QVERIFY(app.main->Tables().SnapshotWords);
     }
 
     void openTextFile_data()
