@@ -240,11 +240,14 @@ private:
         }
 
         QString why;
-        const std::optional<QString> text = readDocument(file, &why);
+        QString warning;
+        const std::optional<QString> text = readDocument(file, &why, &warning);
         if (!text) {
             refuse(file, why);
             return false;
         }
+        if (!warning.isEmpty())
+            m_report.message(file + QStringLiteral(": ") + warning);
 
         QList<Sheet> sheets;
         try {
@@ -387,7 +390,7 @@ QString htmlText(const QString &html)
 
 } // namespace
 
-std::optional<QString> readDocument(const QString &path, QString *why)
+std::optional<QString> readDocument(const QString &path, QString *why, QString *warning)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -398,15 +401,11 @@ std::optional<QString> readDocument(const QString &path, QString *why)
         *why = tr("è una cartella, non un file");
         return std::nullopt;
     }
-    {
-        QFile probe(path);
-        if (!probe.open(QIODevice::ReadOnly)) {
-            *why = tr("il file non si può leggere: %1").arg(probe.errorString());
-            return std::nullopt;
-        }
-    }
     try {
-        const docfile::Content content = docfile::ReadFile(path);
+        docfile::ReadNotes notes;
+        const docfile::Content content = docfile::ReadFile(path, &notes);
+        if (notes.textLost && warning)
+            *warning = tr("attenzione: il file è danneggiato o incompleto, una parte del testo potrebbe mancare");
         // An HTML page gives its text without the tags; a file that holds
         // RTF reads as RTF whatever its name.
         if (const auto *text = std::get_if<QString>(&content))
@@ -414,10 +413,25 @@ std::optional<QString> readDocument(const QString &path, QString *why)
         QTextDocument doc;
         docfile::SetContent(doc, content);
         return docfile::DocumentText(doc);
-    } catch (const docfile::FileError &) {
-        *why = tr("il file non contiene né RTF né testo (dati binari?)");
-        return std::nullopt;
+    } catch (const docfile::FileError &e) {
+        switch (e.kind()) {
+        case docfile::FileError::NotAFile:
+            *why = tr("non è un file regolare (una FIFO, un socket o un dispositivo): non lo leggo");
+            break;
+        case docfile::FileError::TooLarge:
+            *why = tr("il file è troppo grande (il massimo è %1 MB)").arg(docfile::MaxFileSize / (1024 * 1024));
+            break;
+        case docfile::FileError::NotText:
+            *why = tr("il file non contiene né RTF né testo (dati binari?)");
+            break;
+        default:
+            *why = tr("il file non si può leggere");
+            break;
+        }
+    } catch (const std::bad_alloc &) {
+        *why = tr("la memoria non basta per leggere il file");
     }
+    return std::nullopt;
 }
 
 int run(const QStringList &args)

@@ -14,7 +14,8 @@ enum ExitCode { AllDone = 0, SomeRefused = 1, UsageError = 2 };
 int run(const QStringList &args);
 
 // Reads a file as the editor's Open does, into the text that the exercise
-// commands see. On failure returns nothing and sets why.
-std::optional<QString> readDocument(const QString &path, QString *why);
+// commands see. On failure returns nothing and sets why; a file read with a
+// loss of text sets warning, when given.
+std::optional<QString> readDocument(const QString &path, QString *why, QString *warning = nullptr);
 
 } // namespace worksheet

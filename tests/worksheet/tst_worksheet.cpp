@@ -14,6 +14,8 @@
 #include <QtTest>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using exercise::BuildGapFill;
@@ -112,6 +114,10 @@ private slots:
 
     void refusals_data();
     void refusals();
+    void specialFilesRefusedUnread_data();
+    void specialFilesRefusedUnread();
+    void tooLargeFileRefused();
+    void lostTextIsAWarning();
     void refusedFilesDoNotStopTheBatch();
     void existingOutputKeptWithoutForce();
     void forceReplacesAtomically();
@@ -810,6 +816,88 @@ void tst_worksheet::refusals()
     QVERIFY2(r.err.contains(folder + "/compito.txt: "), qPrintable(r.err));
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"compito.txt"});
+}
+
+// A FIFO or a device is refused at once with a clear line, never opened for
+// reading: what a writer put into the FIFO is still there afterwards.
+void tst_worksheet::specialFilesRefusedUnread_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO without a writer") << "fifo";
+    QTest::newRow("FIFO with a writer") << "fifo with writer";
+    QTest::newRow("endless device") << "/dev/zero";
+    QTest::newRow("empty device") << "/dev/null";
+}
+
+void tst_worksheet::specialFilesRefusedUnread()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("FIFOs and devices of this kind are Unix ones");
+#else
+    QFETCH(QString, kind);
+    QString input = kind;
+    int fifo = -1;
+    if (kind.startsWith(QLatin1String("fifo"))) {
+        input = m_dir.filePath(QStringLiteral("tubo-%1.txt").arg(++m_serial));
+        QCOMPARE(::mkfifo(QFile::encodeName(input).constData(), 0600), 0);
+        if (kind.endsWith(QLatin1String("writer"))) {
+            // Open for both ends, so that neither open waits; the data stays
+            // in the pipe until someone reads it.
+            fifo = ::open(QFile::encodeName(input).constData(), O_RDWR | O_NONBLOCK);
+            QVERIFY(fifo >= 0);
+            QCOMPARE(::write(fifo, "Il gatto dorme.", 15), ssize_t(15));
+        }
+    } else if (!QFile::exists(kind)) {
+        QSKIP("no such device here");
+    }
+    const QString folder = m_dir.filePath(QStringLiteral("special-%1").arg(++m_serial));
+    QVERIFY(QDir().mkpath(folder));
+    const WorksheetRun r = runWorksheet({"gapfill", "--output", folder, input}, {}, 20000);
+    QByteArray left(64, '\0');
+    const ssize_t got = fifo >= 0 ? ::read(fifo, left.data(), left.size()) : 0;
+    if (fifo >= 0)
+        ::close(fifo);
+    QVERIFY2(r.finished, "the program did not return");
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err, "mirvo-worksheet: " + input + QStringLiteral(": non è un file regolare (una FIFO, un socket o un dispositivo): non lo "
+                                           "leggo\n"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+    if (fifo >= 0)
+        QCOMPARE(left.left(qMax<ssize_t>(got, 0)), QByteArray("Il gatto dorme."));
+#endif
+}
+
+// A file beyond the limit is refused from its size, without reading it.
+void tst_worksheet::tooLargeFileRefused()
+{
+    const QString input = m_dir.filePath(QStringLiteral("enorme-%1.txt").arg(++m_serial));
+    {
+        QFile f(input);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        // Sparse: the size is there, the disk space is not used.
+        QVERIFY(f.resize(qint64(512) * 1024 * 1024 + 1));
+    }
+    const WorksheetRun r = runWorksheet({"gapfill", input});
+    QFile::remove(input);
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err, "mirvo-worksheet: " + input + QStringLiteral(": il file è troppo grande (il massimo è 512 MB)\n"));
+}
+
+// A damaged file that lost text still makes its sheet, with a warning.
+void tst_worksheet::lostTextIsAWarning()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("lost-%1").arg(++m_serial));
+    QVERIFY(QDir().mkpath(folder));
+    const QString input = folder + QStringLiteral("/rotto.mrv");
+    QVERIFY(writeBytes(input, "{\\rtf1\\ansi Il gatto dorme {\\*\\pict\\bin900 ab} sul divano.}"));
+    const WorksheetRun r = runWorksheet({"shred", "--seed", "1", input});
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, "mirvo-worksheet: " + input
+                 + QStringLiteral(": attenzione: il file è danneggiato o incompleto, una parte del testo potrebbe "
+                                  "mancare\n"));
+    QVERIFY(QFile::exists(folder + QStringLiteral("/rotto-shred.mrv")));
 }
 
 void tst_worksheet::refusedFilesDoNotStopTheBatch()
