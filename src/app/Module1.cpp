@@ -32,7 +32,7 @@ void InstallQtTranslations()
         delete translator;
 }
 
-void Main()
+void Main(const QStringList &files)
 {
     InstallQtTranslations();
     UseDeferredIconStyle();
@@ -54,4 +54,5 @@ void Main()
 
     splash->close();
     main->showMaximized();
+    main->OpenFiles(files);
 }

@@ -2,6 +2,7 @@
 // The start-up module: the program's entry Main and the few names that the
 // windows of the shell share.
 #include <QString>
+#include <QStringList>
 
 // The application title: the name in the settings store, on the splash
 // screen and in every message box.
@@ -17,6 +18,7 @@ void InstallQtTranslations();
 
 // Shows the splash screen and paints it, creates the main window and stores
 // it in MainWindow, loads it (placement, first document), closes the splash
-// and shows the main window maximised. Returns at once; the event loop runs
-// the rest.
-void Main();
+// and shows the main window maximised; then opens the given files, each in
+// a document window of its own, as File > Apri... does. Returns at once;
+// the event loop runs the rest.
+void Main(const QStringList &files = {});

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -489,6 +490,33 @@ void frmMain::mnuFileOpen_Click()
         MainFileHost host(*this);
         FileCommands(host).Open();
     });
+}
+
+void frmMain::OpenFiles(const QStringList &paths)
+{
+    // The document that takes the next file: still untitled and empty.
+    auto unused = [](frmDocument *d) {
+        return d && d->Caption().startsWith(FileCommands::UntitledPrefix()) && d->rtfText->Text().isEmpty();
+    };
+    QPointer<frmDocument> free;
+    if (m_mdi->subWindowList().size() == 1 && unused(ActiveDocument()))
+        free = ActiveDocument();
+    for (const QString &path : paths) {
+        // A file that fails leaves the others to open.
+        Attempt([&] {
+            if (free && unused(free)) {
+                const auto windows = m_mdi->subWindowList();
+                for (QMdiSubWindow *window : windows)
+                    if (window->widget() == free)
+                        m_mdi->setActiveSubWindow(window);
+            } else {
+                CreateDocument();
+                free = ActiveDocument();
+            }
+            MainFileHost host(*this);
+            FileCommands(host).OpenPath(QFileInfo(path).absoluteFilePath());
+        });
+    }
 }
 
 void frmMain::mnuFileClose_Click()

@@ -37,6 +37,14 @@ public:
     // std::overflow_error, before anything changes, when the counter is full.
     void CreateDocument();
 
+    // Opens each file, in order, into a document window of its own, as
+    // File > Apri... does (caption, snapshot, the message for a file that
+    // cannot be read). The untitled document made at start, and a window
+    // whose file could not be read, take the next file, so that no empty
+    // window is left behind but when nothing opens. Relative paths are
+    // taken from the working folder.
+    void OpenFiles(const QStringList &paths);
+
     // Arranges the document windows: 0 cascade, 1 tile horizontally, 2 tile
     // vertically, 3 arrange the icons (MdiClient::arrange).
     void Arrange(int arrangement);

@@ -16,6 +16,8 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QStatusBar>
+#include <QMessageBox>
+#include <QTimer>
 #include <QToolBar>
 #include <atomic>
 #include <chrono>
@@ -151,6 +153,8 @@ private slots:
     void placementKeptWithinScreens();
     void settingsFileNotRegular_data();
     void settingsFileNotRegular();
+    void filesFromCommandLine_data();
+    void filesFromCommandLine();
     void exitSavesLikeCloseBox();
     void closingDiscardsEditedDocuments();
     void barsVisibleAfterRestart();
@@ -475,6 +479,94 @@ void tst_startup::settingsFileNotRegular()
         QVERIFY(after.isDir());
         QVERIFY(QDir(path).isEmpty());
     }
+}
+
+void tst_startup::filesFromCommandLine_data()
+{
+    // Names of files in a temporary folder; "missing" does not exist, a
+    // leading "./" is given relative to the working folder.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("opened"); // the documents' files, in creation order
+    QTest::addColumn<int>("messages");
+    QTest::newRow("no files: one empty untitled document") << QStringList{} << QStringList{} << 0;
+    QTest::newRow("one file: in the first window") << QStringList{"uno.rtf"} << QStringList{"uno.rtf"} << 0;
+    QTest::newRow("two files, in order") << QStringList{"uno.rtf", "due.txt"} << QStringList{"uno.rtf", "due.txt"} << 0;
+    QTest::newRow("a missing file between two")
+        << QStringList{"uno.rtf", "missing.mrv", "due.txt"} << QStringList{"uno.rtf", "due.txt"} << 1;
+    QTest::newRow("a missing file first") << QStringList{"missing.mrv", "due.txt"} << QStringList{"due.txt"} << 1;
+    QTest::newRow("only a missing file: the empty document stays")
+        << QStringList{"missing.mrv"} << QStringList{} << 1;
+    QTest::newRow("a relative path") << QStringList{"./due.txt"} << QStringList{"due.txt"} << 0;
+}
+
+// Each file in a window of its own, as File > Apri... opens it: its full
+// path as the caption, its text, the snapshot of the last one opened.
+void tst_startup::filesFromCommandLine()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, opened);
+    QFETCH(int, messages);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QMap<QString, QString> texts{{"uno.rtf", QString::fromUtf8("Il gatto è sul divano.")},
+                                      {"due.txt", QStringLiteral("Oggi piove.")}};
+    {
+        QFile rtf(dir.filePath(QStringLiteral("uno.rtf")));
+        QVERIFY(rtf.open(QIODevice::WriteOnly));
+        rtf.write("{\\rtf1\\ansi\\ansicpg1252 Il gatto \\'e8 sul divano.\\par}");
+        QFile txt(dir.filePath(QStringLiteral("due.txt")));
+        QVERIFY(txt.open(QIODevice::WriteOnly));
+        txt.write("Oggi piove.");
+    }
+    const QString earlier = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const auto back = qScopeGuard([&] { QDir::setCurrent(earlier); });
+    QStringList arguments;
+    for (const QString &f : files)
+        arguments.append(f.startsWith(QLatin1String("./")) ? f : dir.filePath(f));
+
+    QStringList shown;
+    QTimer closer;
+    closer.setInterval(10);
+    connect(&closer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            shown.append(box->text());
+            box->close();
+        }
+    });
+    closer.start();
+    Main(arguments);
+    closer.stop();
+    auto *main = dynamic_cast<frmMain *>(MainWindow);
+    QVERIFY(main);
+    QVERIFY(main->isVisible());
+
+    QCOMPARE(shown.size(), messages);
+    for (const QString &text : shown)
+        QCOMPARE(text, QStringLiteral("Impossibile aprire il file \"%1\". Mirvo apre documenti RTF (.mrv, .rtf) e file di testo.")
+                           .arg(dir.filePath(QStringLiteral("missing.mrv"))));
+    const auto windows = main->mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    QStringList captions;
+    for (QMdiSubWindow *window : windows)
+        captions.append(window->windowTitle());
+    QStringList expected;
+    for (const QString &f : opened)
+        expected.append(dir.filePath(f));
+    if (opened.isEmpty())
+        expected.append(QStringLiteral("Mirvo N\u00B0 1"));
+    QCOMPARE(captions, expected);
+    for (int i = 0; i < opened.size(); ++i)
+        QCOMPARE(qobject_cast<frmDocument *>(windows[i]->widget())->rtfText->Text(), texts.value(opened[i]));
+    if (opened.isEmpty()) {
+        QVERIFY(main->ActiveDocument()->rtfText->Text().isEmpty());
+    } else {
+        // The last file opened is the active document and the snapshot.
+        QCOMPARE(main->ActiveDocument()->Caption(), expected.last());
+        main->ActiveDocument()->rtfText->setText(QStringLiteral("altro"));
+        main->findChild<QAction *>(QStringLiteral("mnuripristina"))->trigger();
+        QCOMPARE(main->ActiveDocument()->rtfText->Text(), texts.value(opened.last()));
+    }
+    apptest::finish(main);
 }
 
 void tst_startup::exitSavesLikeCloseBox()

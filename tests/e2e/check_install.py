@@ -94,6 +94,8 @@ def check_desktop_entry(prefix, bindir, datadir):
     program = e.get("Exec", "").split()[0] if e.get("Exec") else ""
     if program != "mirvo":
         fail(f"desktop entry runs {program!r}, not the installed mirvo")
+    if e.get("Exec", "").split()[1:] != ["%F"]:
+        fail(f"desktop entry does not pass the files to open: Exec={e.get('Exec')!r}")
     if "Education" not in e.get("Categories", "").split(";"):
         fail("desktop entry is not in the Education category")
     if MIME_TYPE not in e.get("MimeType", "").split(";"):

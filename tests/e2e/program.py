@@ -9,9 +9,10 @@ from desktop import poll
 class Program:
     """One run of the program, its output kept in files of the test folder."""
 
-    def __init__(self, desktop, exe, logdir, name, accessible=True):
+    def __init__(self, desktop, exe, logdir, name, accessible=True, args=()):
         self.desktop = desktop
         self.exe = exe
+        self.args = list(args)
         self.name = name
         self.accessible = accessible
         self.stdout_path = os.path.join(logdir, f"{name}.stdout.txt")
@@ -26,7 +27,7 @@ class Program:
         self._out = open(self.stdout_path, "wb")
         self._err = open(self.stderr_path, "wb")
         self.started_at = time.monotonic()
-        self.proc = subprocess.Popen([self.exe], env=env, stdin=subprocess.DEVNULL,
+        self.proc = subprocess.Popen([self.exe, *self.args], env=env, stdin=subprocess.DEVNULL,
                                      stdout=self._out, stderr=self._err,
                                      cwd=self.desktop.workdir)
         return self

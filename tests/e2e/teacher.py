@@ -22,7 +22,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop as dt  # noqa: E402
 
 SKIP = 77
-SCENARIOS = ("gapfill", "toolbar", "clipboard", "files", "placement")
+SCENARIOS = ("gapfill", "toolbar", "clipboard", "files", "placement", "cmdline")
+# Scenarios that start the program themselves (ending a run still open).
+STARTS_ITS_OWN_RUN = {"cmdline"}
 # Where the test puts the main window, in pixels: room for the whole toolbar.
 MAIN_GEOMETRY = (30, 20, 1000, 720)
 WRITING_LINE = "_" * 68
@@ -72,15 +74,17 @@ class Session:
     def config_file(self):
         return os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "Mirvo", "Mirvo.conf")
 
-    def start_program(self, name):
+    def start_program(self, name, args=()):
         from program import Program
-        self.program = Program(self.desktop, self.args.program, self.out, name).start()
+        self.program = Program(self.desktop, self.args.program, self.out, name, args=args).start()
         self.runs.append(self.program)
         self.app = self.ui.App(self.program.pid, timeout=60)
         self.main = self.ui.wait_one(self.app.root, "the main window 'Mirvo' in the tree",
                                      timeout=60, role_name="frame", name_is="Mirvo",
                                      showing=True)
-        self.wid = self.program.main_window_id(timeout=60)
+        # A message box at start-up has the same title: the X window is
+        # looked up only where no such box can come.
+        self.wid = None if args else self.program.main_window_id(timeout=60)
         return self.program
 
     # -- evidence ------------------------------------------------------
@@ -494,6 +498,51 @@ def scenario_placement(s):
     s.exit_by_menu()
 
 
+def scenario_cmdline(s):
+    """Start the program with files on its command line, as the desktop does
+    for a double-click: each file opens in a window of its own, in order,
+    captioned with its path; a file that cannot be opened shows the usual
+    message and the others still open; "Ripristina il testo" brings back
+    the text of the last one."""
+    if s.program.running():
+        s.exit_by_menu()
+    first = os.path.join(s.files, "dalla riga di comando.rtf")
+    shutil.copyfile(os.path.join(s.args.data, "lezione.rtf"), first)
+    second = os.path.join(s.files, "storia.txt")
+    story = "Il cane corre nel prato. Il gatto lo guarda."
+    with open(second, "w", encoding="utf-8") as f:
+        f.write(story)
+    missing = os.path.join(s.files, "manca.mrv")
+    s.start_program("run3", args=[first, missing, second])
+
+    alert = s.ui.wait_one(s.app.root, "the message for the missing file", timeout=30,
+                          role_name="alert", showing=True)
+    texts = [s.ui.name(o) for o in s.ui.find_all(alert, role_name="label")]
+    want = (f'Impossibile aprire il file "{missing}". '
+            "Mirvo apre documenti RTF (.mrv, .rtf) e file di testo.")
+    check(want in texts, f"the message box says {texts}, expected {want!r}")
+    s.screenshot("cmdline-message")
+    s.input.click(s.ui.wait_one(alert, "the message's OK button", role_name="push button",
+                                showing=True))
+
+    doc1 = s.document(first, timeout=30)
+    doc2 = s.document(second, timeout=30)
+    captions = sorted(s.ui.name(d) for d in s.documents())
+    check(captions == sorted([first, second]),
+          f"document windows {captions}, expected only {first!r} and {second!r}")
+    s.wait_text(s.editor(doc1), "the first file's text", lambda t: "salato" in t)
+    ed = s.editor(doc2)
+    s.wait_text(ed, "the second file's text", lambda t: t == story)
+    s.screenshot("cmdline-opened")
+
+    s.focus_editor(ed)
+    s.input.type(" Fine.")
+    s.wait_text(ed, "the typed words", lambda t: t == story + " Fine.")
+    s.menu("Modifica", "Ripristina il testo")
+    s.wait_text(ed, "the last file's text back", lambda t: t == story)
+    s.exit_by_menu()
+
+
 def clean_output(out):
     """Empties the output folder of an earlier run, all but the desktop's tag
     file, by which the next start ends what a killed run left running."""
@@ -565,7 +614,7 @@ def main():
             if name in args.skip:
                 results[name] = "skipped"
                 continue
-            if not s.program.running():
+            if not s.program.running() and name not in STARTS_ITS_OWN_RUN:
                 results[name] = "not run: the program is no longer running"
                 continue
             print(f"--- {name}")
