@@ -149,6 +149,118 @@ QTextCharFormat toQtFormat(const rtf::CharFormat &m)
     return f;
 }
 
+// Lengths: the model's twips are the document's pixels at 96 to the inch,
+// the resolution that QTextDocument lays out and prints its point sizes at.
+constexpr double kTwipsPerPixel = 15.0;
+
+qreal toPixels(int twips)
+{
+    return twips / kTwipsPerPixel;
+}
+
+int toTwips(qreal pixels)
+{
+    return qRound(pixels * kTwipsPerPixel);
+}
+
+// What the editor cannot show of a paragraph it keeps in properties of its
+// own: keep with next, keep together, the tab leaders.
+constexpr int kKeepWithNext = QTextFormat::UserProperty + 10;
+constexpr int kKeepTogether = QTextFormat::UserProperty + 11;
+constexpr int kTabLeaders = QTextFormat::UserProperty + 12; // QList<int>, one a tab stop
+
+// The full block format of a paragraph: every property set, so that a
+// merge replaces what the paragraph had.
+QTextBlockFormat toQtBlockFormat(rtf::Alignment alignment, const model::ParagraphFormat &p)
+{
+    QTextBlockFormat f;
+    f.setAlignment(QtAlignment(alignment));
+    f.setLeftMargin(toPixels(p.leftIndent));
+    f.setRightMargin(toPixels(p.rightIndent));
+    f.setTextIndent(toPixels(p.firstLineIndent));
+    f.setTopMargin(toPixels(p.spaceBefore));
+    f.setBottomMargin(toPixels(p.spaceAfter));
+    switch (p.lineRule) {
+    case model::LineRule::Auto: f.setLineHeight(0, QTextBlockFormat::SingleHeight); break;
+    case model::LineRule::AtLeast: f.setLineHeight(toPixels(p.lineSpacing), QTextBlockFormat::MinimumHeight); break;
+    case model::LineRule::Exactly: f.setLineHeight(toPixels(p.lineSpacing), QTextBlockFormat::FixedHeight); break;
+    case model::LineRule::Multiple: f.setLineHeight(p.lineSpacing * 100.0 / 240, QTextBlockFormat::ProportionalHeight); break;
+    }
+    QList<QTextOption::Tab> tabs;
+    QList<int> leaders;
+    for (const model::TabStop &t : p.tabs) {
+        QTextOption::Tab tab(toPixels(t.position), QTextOption::LeftTab);
+        switch (t.kind) {
+        case model::TabKind::Left: break;
+        case model::TabKind::Center: tab.type = QTextOption::CenterTab; break;
+        case model::TabKind::Right: tab.type = QTextOption::RightTab; break;
+        case model::TabKind::Decimal:
+            tab.type = QTextOption::DelimiterTab;
+            tab.delimiter = QLatin1Char('.');
+            break;
+        }
+        tabs.append(tab);
+        leaders.append(int(t.leader));
+    }
+    f.setTabPositions(tabs);
+    f.setProperty(kTabLeaders, QVariant::fromValue(leaders));
+    f.setPageBreakPolicy(p.pageBreakBefore ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto);
+    f.setProperty(kKeepWithNext, p.keepWithNext);
+    f.setProperty(kKeepTogether, p.keepTogether);
+    return f;
+}
+
+model::ParagraphFormat toModelParagraph(const QTextBlockFormat &f)
+{
+    model::ParagraphFormat p;
+    const auto bounded = [](int twips, int low) { return qBound(low, twips, model::kMaxTwips); };
+    p.leftIndent = bounded(toTwips(f.leftMargin()), -model::kMaxTwips);
+    p.rightIndent = bounded(toTwips(f.rightMargin()), -model::kMaxTwips);
+    p.firstLineIndent = bounded(toTwips(f.textIndent()), -model::kMaxTwips);
+    p.spaceBefore = bounded(toTwips(f.topMargin()), 0);
+    p.spaceAfter = bounded(toTwips(f.bottomMargin()), 0);
+    switch (f.lineHeightType()) {
+    case QTextBlockFormat::MinimumHeight:
+        p.lineRule = model::LineRule::AtLeast;
+        p.lineSpacing = bounded(toTwips(f.lineHeight()), 0);
+        break;
+    case QTextBlockFormat::FixedHeight:
+        p.lineRule = model::LineRule::Exactly;
+        p.lineSpacing = bounded(toTwips(f.lineHeight()), 0);
+        break;
+    case QTextBlockFormat::ProportionalHeight:
+        p.lineRule = model::LineRule::Multiple;
+        p.lineSpacing = bounded(qRound(f.lineHeight() * 240 / 100), 0);
+        break;
+    default:
+        break;
+    }
+    if (p.lineSpacing == 0 || (p.lineRule == model::LineRule::Multiple && p.lineSpacing == 240)) {
+        p.lineRule = model::LineRule::Auto;
+        p.lineSpacing = 0;
+    }
+    const QList<QTextOption::Tab> tabs = f.tabPositions();
+    const QList<int> leaders = f.property(kTabLeaders).value<QList<int>>();
+    for (qsizetype i = 0; i < tabs.size() && i < model::kMaxTabStops; ++i) {
+        model::TabStop t;
+        t.position = bounded(toTwips(tabs.at(i).position), 0);
+        switch (tabs.at(i).type) {
+        case QTextOption::LeftTab: break;
+        case QTextOption::CenterTab: t.kind = model::TabKind::Center; break;
+        case QTextOption::RightTab: t.kind = model::TabKind::Right; break;
+        case QTextOption::DelimiterTab: t.kind = model::TabKind::Decimal; break;
+        }
+        const int leader = leaders.value(i);
+        if (leader > 0 && leader <= int(model::TabLeader::MiddleDots))
+            t.leader = model::TabLeader(leader);
+        p.tabs.append(t);
+    }
+    p.pageBreakBefore = f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+    p.keepWithNext = f.boolProperty(kKeepWithNext);
+    p.keepTogether = f.boolProperty(kKeepTogether);
+    return p;
+}
+
 // Characters of the document that are no text of their own: embedded
 // objects and frame boundaries.
 QString withoutObjects(QString text)
@@ -166,8 +278,14 @@ rtf::Document toModel(const QTextDocument &doc, int start, int end, const QFont 
     start = std::clamp(start, 0, last);
     end = std::clamp(end, start, last);
     const QTextBlock endBlock = doc.findBlock(end);
+    // Blocks of one format in the document share it in the model.
+    QHash<int, qsizetype> paragraphFormats;
     for (QTextBlock b = doc.findBlock(start); b.isValid(); b = b.next()) {
-        model.addParagraph(ModelAlignment(b.blockFormat().alignment()));
+        const QTextBlockFormat bf = b.blockFormat();
+        auto known = paragraphFormats.constFind(b.blockFormatIndex());
+        if (known == paragraphFormats.constEnd())
+            known = paragraphFormats.insert(b.blockFormatIndex(), model.formatIndex(toModelParagraph(bf)));
+        model.paragraphs.append(rtf::Paragraph{ModelAlignment(bf.alignment()), model.runs.size(), 0, *known});
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
             const int fs = frag.position();
@@ -236,6 +354,15 @@ void InsertModel(QTextCursor &cursor, const rtf::Document &model)
     // The text after the insertion point stays in a paragraph of its own kind.
     const QTextBlockFormat tailFormat = cursor.blockFormat();
     bool registered = false;
+    // One block format for each alignment and paragraph format met.
+    QHash<std::pair<int, qsizetype>, QTextBlockFormat> blockFormats;
+    const auto blockFormatOf = [&](const rtf::Paragraph &p) -> const QTextBlockFormat & {
+        const std::pair<int, qsizetype> key(int(p.alignment), p.format);
+        auto it = blockFormats.find(key);
+        if (it == blockFormats.end())
+            it = blockFormats.insert(key, toQtBlockFormat(p.alignment, model.formatOf(p)));
+        return *it;
+    };
     const qsizetype n = model.paragraphs.size();
     for (qsizetype i = 0; i < n; ++i) {
         const rtf::Paragraph &p = model.paragraphs.at(i);
@@ -256,11 +383,8 @@ void InsertModel(QTextCursor &cursor, const rtf::Document &model)
             }
             cursor.insertText(model.textOf(run).toString(), formatOf(run.format));
         }
-        if (!isLast || emptyTarget) {
-            QTextBlockFormat bf;
-            bf.setAlignment(QtAlignment(p.alignment));
-            cursor.mergeBlockFormat(bf);
-        }
+        if (!isLast || emptyTarget)
+            cursor.mergeBlockFormat(blockFormatOf(p));
         if (!isLast)
             cursor.insertBlock(tailFormat, p.runCount == 0 ? QTextCharFormat()
                                                            : formatOf(model.runsOf(p).back().format));

@@ -13,9 +13,40 @@ size_t qHash(const CharFormat &f, size_t seed) noexcept
     return qHashMulti(seed, flags, f.font, f.sizePt, f.color.value_or(0), f.background.value_or(0));
 }
 
+size_t qHash(const ParagraphFormat &f, size_t seed) noexcept
+{
+    size_t h = qHashMulti(seed, f.leftIndent, f.rightIndent, f.firstLineIndent, f.spaceBefore, f.spaceAfter,
+                          int(f.lineRule), f.lineSpacing, f.pageBreakBefore, f.keepWithNext, f.keepTogether);
+    for (const TabStop &t : f.tabs)
+        h = qHashMulti(h, t.position, int(t.kind), int(t.leader));
+    return h;
+}
+
+const ParagraphFormat &Document::formatOf(const Paragraph &p) const
+{
+    static const ParagraphFormat none;
+    return p.format >= 0 ? paragraphFormats.at(p.format) : none;
+}
+
 void Document::addParagraph(Alignment alignment)
 {
-    paragraphs.append(Paragraph{alignment, runs.size(), 0});
+    paragraphs.append(Paragraph{alignment, runs.size(), 0, -1});
+}
+
+void Document::addParagraph(Alignment alignment, const ParagraphFormat &format)
+{
+    paragraphs.append(Paragraph{alignment, runs.size(), 0, formatIndex(format)});
+}
+
+qsizetype Document::formatIndex(const ParagraphFormat &format)
+{
+    if (format == ParagraphFormat())
+        return -1;
+    const qsizetype i = paragraphFormats.indexOf(format);
+    if (i >= 0)
+        return i;
+    paragraphFormats.append(format);
+    return paragraphFormats.size() - 1;
 }
 
 void Document::addParagraph(Alignment alignment, std::initializer_list<Piece> pieces)
@@ -104,7 +135,7 @@ bool operator==(const Document &a, const Document &b)
     for (qsizetype i = 0; i < a.paragraphs.size(); ++i) {
         const Paragraph &pa = a.paragraphs.at(i);
         const Paragraph &pb = b.paragraphs.at(i);
-        if (pa.alignment != pb.alignment || pa.runCount != pb.runCount)
+        if (pa.alignment != pb.alignment || pa.runCount != pb.runCount || !(a.formatOf(pa) == b.formatOf(pb)))
             return false;
         const std::span<const Run> ra = a.runsOf(pa), rb = b.runsOf(pb);
         for (size_t k = 0; k < ra.size(); ++k) {

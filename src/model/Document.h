@@ -54,12 +54,49 @@ struct Run {
     qsizetype format = 0;
 };
 
+// Lengths in twips (1/1440 inch), as word processors keep them.
+enum class TabKind : quint8 { Left, Center, Right, Decimal };
+enum class TabLeader : quint8 { None, Dots, Hyphens, Underline, Thick, Equals, MiddleDots };
+struct TabStop {
+    int position = 0; // from the left edge of the text area
+    TabKind kind = TabKind::Left;
+    TabLeader leader = TabLeader::None;
+    friend bool operator==(const TabStop &, const TabStop &) = default;
+};
+
+// Auto: single; AtLeast and Exactly: lineSpacing twips; Multiple:
+// lineSpacing 240ths of a single line (360 is one and a half).
+enum class LineRule : quint8 { Auto, AtLeast, Exactly, Multiple };
+
+// The largest length a page can hold (22 inches): readers bound every
+// length by it.
+constexpr int kMaxTwips = 31680;
+constexpr int kMaxTabStops = 64; // a paragraph's
+
+struct ParagraphFormat {
+    int leftIndent = 0;
+    int rightIndent = 0;
+    int firstLineIndent = 0; // from the left indent; negative: hanging
+    int spaceBefore = 0;
+    int spaceAfter = 0;
+    LineRule lineRule = LineRule::Auto;
+    int lineSpacing = 0;
+    QList<TabStop> tabs; // by position, one a position
+    bool pageBreakBefore = false;
+    bool keepWithNext = false;
+    bool keepTogether = false;
+    friend bool operator==(const ParagraphFormat &, const ParagraphFormat &) = default;
+};
+
+size_t qHash(const ParagraphFormat &f, size_t seed = 0) noexcept;
+
 // A paragraph's runs are Document::runs from firstRun, runCount of them. Runs are
 // never empty and adjacent runs never share a format.
 struct Paragraph {
     Alignment alignment = Alignment::Left;
     qsizetype firstRun = 0;
     qsizetype runCount = 0;
+    qsizetype format = -1; // into Document::paragraphFormats; -1: the default
 };
 
 } // namespace model
@@ -80,13 +117,16 @@ struct Document {
     QList<CharFormat> formats; // distinct formats, in the order of first use
     QList<Run> runs;           // the paragraphs' runs, in document order
     QList<Paragraph> paragraphs;
+    QList<ParagraphFormat> paragraphFormats; // distinct, none of them the default
 
     std::span<const Run> runsOf(const Paragraph &p) const { return std::span<const Run>(runs).subspan(p.firstRun, p.runCount); }
     QStringView textOf(const Run &r) const { return QStringView(text).sliced(r.start, r.length); }
     const CharFormat &formatOf(const Run &r) const { return formats.at(r.format); }
+    const ParagraphFormat &formatOf(const Paragraph &p) const;
 
     // Starts a new, empty paragraph.
     void addParagraph(Alignment alignment = Alignment::Left);
+    void addParagraph(Alignment alignment, const ParagraphFormat &format);
     // Starts a paragraph with these runs (empty ones left out).
     void addParagraph(Alignment alignment, std::initializer_list<Piece> pieces);
     // Appends text in a format to the last paragraph (one is started when
@@ -95,11 +135,13 @@ struct Document {
     void addText(QStringView text, const CharFormat &format);
     // The index of the format in formats, added when it is not there yet.
     qsizetype formatIndex(const CharFormat &format);
+    // The same in paragraphFormats; -1 for the default format.
+    qsizetype formatIndex(const ParagraphFormat &format);
 
     // The text the exercise commands see: paragraphs joined by CR LF, each
     // U+2028 line break also as CR LF, hidden text left out.
     QString plainText() const;
-    // Equal when the paragraphs have the same alignments and the same runs
+    // Equal when the paragraphs have the same alignments, formats and runs
     // (texts and formats), however the storage is laid out.
     friend bool operator==(const Document &a, const Document &b);
 };

@@ -1,5 +1,7 @@
 #include "rtf/RtfBuilder.h"
 
+#include <algorithm>
+
 namespace rtf {
 
 namespace {
@@ -324,8 +326,77 @@ bool Builder::paragraphHasText()
 void Builder::endParagraph()
 {
     paragraphHasText();
-    m_result.document.paragraphs.append(Paragraph{m_top->para.align, m_paraFirstRun, m_runCount - m_paraFirstRun});
+    ParaState p = m_top->para;
+    p.align = Alignment::Left; // kept in the paragraph itself
+    p.pageBreakBefore |= m_pageBreak;
+    m_pageBreak = false;
+    const qsizetype format = p == ParaState() ? -1 : paragraphFormatIndex(p);
+    m_result.document.paragraphs.append(
+        Paragraph{m_top->para.align, m_paraFirstRun, m_runCount - m_paraFirstRun, format});
     m_paraFirstRun = m_runCount;
+}
+
+qsizetype Builder::paragraphFormatIndex(const ParaState &p)
+{
+    if (m_lastParaFormat >= 0 && p == m_lastPara)
+        return m_lastParaFormat;
+    model::ParagraphFormat f;
+    f.leftIndent = p.leftIndent;
+    f.rightIndent = p.rightIndent;
+    f.firstLineIndent = p.firstLineIndent;
+    f.spaceBefore = p.spaceBefore;
+    f.spaceAfter = p.spaceAfter;
+    // \sl: at least so many twips, exactly when negative, 240ths of a
+    // line with \slmult1; 0, or one line, is single spacing.
+    if (p.lineSpacing < 0) {
+        f.lineRule = model::LineRule::Exactly;
+        f.lineSpacing = -p.lineSpacing;
+    } else if (p.lineSpacing > 0 && !(p.lineMultiple && p.lineSpacing == 240)) {
+        f.lineRule = p.lineMultiple ? model::LineRule::Multiple : model::LineRule::AtLeast;
+        f.lineSpacing = p.lineSpacing;
+    }
+    if (p.tabs >= 0)
+        f.tabs = m_tabLists[size_t(p.tabs)];
+    f.pageBreakBefore = p.pageBreakBefore;
+    f.keepWithNext = p.keepWithNext;
+    f.keepTogether = p.keepTogether;
+    qsizetype index = -1;
+    if (!(f == model::ParagraphFormat())) {
+        const auto it = m_paraFormats.constFind(f);
+        if (it != m_paraFormats.constEnd()) {
+            index = *it;
+        } else {
+            index = m_result.document.paragraphFormats.size();
+            m_result.document.paragraphFormats.append(f);
+            m_paraFormats.insert(f, index);
+        }
+    }
+    m_lastPara = p;
+    m_lastParaFormat = index;
+    return index;
+}
+
+void Builder::addTab(model::TabStop tab, qint64 pos)
+{
+    QList<model::TabStop> tabs = m_top->para.tabs >= 0 ? m_tabLists[size_t(m_top->para.tabs)] : QList<model::TabStop>();
+    // One stop a position, in order of position.
+    const auto at = std::lower_bound(tabs.begin(), tabs.end(), tab.position,
+                                     [](const model::TabStop &t, int position) { return t.position < position; });
+    if (at != tabs.end() && at->position == tab.position) {
+        *at = tab;
+    } else if (tabs.size() >= kMaxTabs) {
+        problem(pos, QStringLiteral("more than %1 tab stops in a paragraph").arg(kMaxTabs));
+        return;
+    } else {
+        tabs.insert(at, tab);
+    }
+    const auto known = std::find(m_tabLists.begin(), m_tabLists.end(), tabs);
+    if (known != m_tabLists.end()) {
+        m_top->para.tabs = int(known - m_tabLists.begin());
+    } else {
+        m_top->para.tabs = int(m_tabLists.size());
+        m_tabLists.push_back(std::move(tabs));
+    }
 }
 
 } // namespace rtf

@@ -44,9 +44,25 @@ struct CharState {
     friend bool operator==(const CharState &, const CharState &) = default;
 };
 
+// What decides a paragraph's format, as read; tabs is an index into the
+// builder's tab lists (-1: none). Bounded when read.
 struct ParaState {
     Alignment align = Alignment::Left;
+    bool lineMultiple = false;
+    bool pageBreakBefore = false;
+    bool keepWithNext = false;
+    bool keepTogether = false;
+    int leftIndent = 0;
+    int rightIndent = 0;
+    int firstLineIndent = 0;
+    int spaceBefore = 0;
+    int spaceAfter = 0;
+    int lineSpacing = 0;
+    int tabs = -1;
+    friend bool operator==(const ParaState &, const ParaState &) = default;
 };
+
+constexpr int kMaxTabs = model::kMaxTabStops;
 
 struct State {
     Dest dest = Dest::Body;
@@ -129,6 +145,14 @@ public:
     // lone ones replaced, control characters but tab dropped.
     void appendUnit(char16_t u, qint64 pos);
     void endParagraph();
+    // \page: the next paragraph starts on a new page.
+    void pageBreak()
+    {
+        endParagraphWithText();
+        m_pageBreak = true;
+    }
+    // The tab list of the current paragraph with one more stop.
+    void addTab(model::TabStop tab, qint64 pos);
     // Ends the paragraph if it has text (\sect, \page, the end).
     void endParagraphWithText()
     {
@@ -184,6 +208,7 @@ private:
     }
     void switchFormat();
     qsizetype formatIndex(const CharState &c);
+    qsizetype paragraphFormatIndex(const ParaState &p);
     CharFormat formatOf(const CharState &c) const;
     std::optional<quint32> colorAt(int index) const
     {
@@ -242,6 +267,13 @@ private:
     };
     std::array<CachedFormat, 1 << kFormatCacheBits> m_formatCache{};
     FormatTable m_formats{m_result.document.formats};
+
+    // Paragraph formats: the tab lists met, and the last state's format.
+    std::vector<QList<model::TabStop>> m_tabLists;
+    bool m_pageBreak = false; // a \page waits for the next paragraph
+    ParaState m_lastPara;
+    qsizetype m_lastParaFormat = -1;
+    QHash<model::ParagraphFormat, qsizetype> m_paraFormats;
 };
 
 } // namespace rtf

@@ -23,7 +23,17 @@ struct Entry {
 constexpr Entry<Flag> kFlags[] = {
     {"ansi", Flag::Ansi}, {"mac", Flag::Mac}, {"pard", Flag::Pard}, {"pc", Flag::Pc}, {"pca", Flag::Pca},
     {"plain", Flag::Plain}, {"qc", Flag::Qc}, {"qd", Flag::Qj}, {"qj", Flag::Qj}, {"ql", Flag::Ql},
-    {"nosupersub", Flag::NoSuperSub}, {"qr", Flag::Qr}, {"ulnone", Flag::UnderlineNone},
+    {"keep", Flag::KeepTogether}, {"keepn", Flag::KeepWithNext}, {"nosupersub", Flag::NoSuperSub},
+    {"pagebb", Flag::PageBreakBefore}, {"qr", Flag::Qr}, {"ulnone", Flag::UnderlineNone},
+    {"tldot", Flag::TabLeader, char16_t(model::TabLeader::Dots)},
+    {"tleq", Flag::TabLeader, char16_t(model::TabLeader::Equals)},
+    {"tlhyph", Flag::TabLeader, char16_t(model::TabLeader::Hyphens)},
+    {"tlmdot", Flag::TabLeader, char16_t(model::TabLeader::MiddleDots)},
+    {"tlth", Flag::TabLeader, char16_t(model::TabLeader::Thick)},
+    {"tlul", Flag::TabLeader, char16_t(model::TabLeader::Underline)},
+    {"tqc", Flag::TabKind, char16_t(model::TabKind::Center)},
+    {"tqdec", Flag::TabKind, char16_t(model::TabKind::Decimal)},
+    {"tqr", Flag::TabKind, char16_t(model::TabKind::Right)},
 };
 
 constexpr char16_t ul(model::Underline u)
@@ -57,7 +67,10 @@ constexpr Entry<Toggle> kToggles[] = {
 constexpr Entry<Value> kValues[] = {
     {"ansicpg", Value::Ansicpg}, {"bin", Value::Bin}, {"blue", Value::Blue}, {"cb", Value::Shading},
     {"cf", Value::Color}, {"chcbpat", Value::Shading}, {"cpg", Value::Cpg}, {"deff", Value::Deff},
-    {"dn", Value::Down}, {"f", Value::Font}, {"fcharset", Value::Charset}, {"fs", Value::FontSize},
+    {"dn", Value::Down}, {"f", Value::Font}, {"fi", Value::FirstLineIndent}, {"li", Value::LeftIndent},
+    {"lin", Value::LeftIndent}, {"ri", Value::RightIndent}, {"rin", Value::RightIndent}, {"sa", Value::SpaceAfter},
+    {"sb", Value::SpaceBefore}, {"sl", Value::LineSpacing}, {"slmult", Value::LineMultiple},
+    {"tx", Value::TabPosition}, {"fcharset", Value::Charset}, {"fs", Value::FontSize},
     {"green", Value::Green}, {"highlight", Value::Highlight}, {"red", Value::Red}, {"u", Value::Unicode},
     {"uc", Value::Uc}, {"up", Value::Up},
 };

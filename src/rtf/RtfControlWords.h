@@ -17,6 +17,9 @@ enum class Kind : quint8 { Flag, Toggle, Value, Destination, Symbol };
 
 enum class Flag : quint8 {
     Pard, Plain, Ql, Qr, Qc, Qj, UnderlineNone, NoSuperSub,
+    PageBreakBefore, KeepWithNext, KeepTogether,
+    TabKind,   // ControlWord::arg: the model::TabKind of the next \tx
+    TabLeader, // ControlWord::arg: the model::TabLeader of the next \tx
     Ansi, Mac, Pc, Pca,
 };
 
@@ -28,6 +31,7 @@ enum class Toggle : quint8 {
 
 enum class Value : quint8 {
     Font, FontSize, Color, Highlight, Shading, Up, Down,
+    LeftIndent, RightIndent, FirstLineIndent, SpaceBefore, SpaceAfter, LineSpacing, LineMultiple, TabPosition,
     Charset, Cpg, Red, Green, Blue,
     Ansicpg, Deff, Uc, Unicode, Bin,
 };
@@ -50,7 +54,7 @@ enum class Symbol : quint8 {
 struct ControlWord {
     Kind kind = Kind::Flag;
     quint8 id = 0;     // a Flag, Toggle, Value, Destination or Symbol
-    char16_t arg = 0;  // Symbol::Char: the character; Toggle::Underline: the style
+    char16_t arg = 0;  // Symbol::Char: the character; for some others, what they set
     template<typename E> E as() const { return E(id); }
 };
 

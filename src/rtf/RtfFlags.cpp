@@ -3,11 +3,19 @@
 
 namespace rtf {
 
-void Reader::flag(Flag f, const Token &)
+void Reader::flag(const ControlWord &w, const Token &)
 {
+    const Flag f = w.as<Flag>();
     State &s = m_b.st();
     switch (f) {
-    case Flag::Pard: s.para = ParaState(); break;
+    case Flag::Pard:
+        s.para = ParaState();
+        m_tabKind = model::TabKind::Left;
+        m_tabLeader = model::TabLeader::None;
+        break;
+    case Flag::PageBreakBefore: s.para.pageBreakBefore = true; break;
+    case Flag::KeepWithNext: s.para.keepWithNext = true; break;
+    case Flag::KeepTogether: s.para.keepTogether = true; break;
     case Flag::Plain:
         s.chr = CharState();
         m_b.charChanged();
@@ -24,6 +32,8 @@ void Reader::flag(Flag f, const Token &)
         s.chr.vertical = model::VerticalAlign::Normal;
         m_b.charChanged();
         break;
+    case Flag::TabKind: m_tabKind = model::TabKind(w.arg); break;
+    case Flag::TabLeader: m_tabLeader = model::TabLeader(w.arg); break;
     case Flag::Ansi: m_b.setAnsiCodepage(1252); break;
     case Flag::Mac: m_b.setAnsiCodepage(10000); break;
     case Flag::Pc: m_b.setAnsiCodepage(437); break;

@@ -1,6 +1,7 @@
 // The model brought to what the RTF reader would make of it.
 #include "rtf/Rtf.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace rtf {
@@ -42,6 +43,41 @@ CharFormat cleanFormat(CharFormat f)
     return f;
 }
 
+model::ParagraphFormat cleanParagraphFormat(model::ParagraphFormat f)
+{
+    using model::kMaxTwips;
+    using model::LineRule;
+    f.leftIndent = qBound(-kMaxTwips, f.leftIndent, kMaxTwips);
+    f.rightIndent = qBound(-kMaxTwips, f.rightIndent, kMaxTwips);
+    f.firstLineIndent = qBound(-kMaxTwips, f.firstLineIndent, kMaxTwips);
+    f.spaceBefore = qBound(0, f.spaceBefore, kMaxTwips);
+    f.spaceAfter = qBound(0, f.spaceAfter, kMaxTwips);
+    // As \sl reads: a negative number is exact spacing, 0 or one line single.
+    if (f.lineRule != LineRule::Auto) {
+        if (f.lineSpacing < 0 && f.lineRule != LineRule::Exactly)
+            f.lineRule = LineRule::Exactly;
+        else if (f.lineSpacing < 0)
+            f.lineRule = LineRule::AtLeast;
+        f.lineSpacing = int(qMin<qint64>(qAbs(qint64(f.lineSpacing)), kMaxTwips));
+        if (f.lineSpacing == 0 || (f.lineRule == LineRule::Multiple && f.lineSpacing == 240))
+            f.lineRule = LineRule::Auto;
+    }
+    if (f.lineRule == LineRule::Auto)
+        f.lineSpacing = 0;
+    QList<model::TabStop> tabs;
+    for (model::TabStop t : std::as_const(f.tabs)) {
+        t.position = qBound(0, t.position, kMaxTwips);
+        const auto at = std::lower_bound(tabs.begin(), tabs.end(), t.position,
+                                         [](const model::TabStop &s, int position) { return s.position < position; });
+        if (at != tabs.end() && at->position == t.position)
+            *at = t;
+        else if (tabs.size() < model::kMaxTabStops)
+            tabs.insert(at, t);
+    }
+    f.tabs = tabs;
+    return f;
+}
+
 } // namespace
 
 Document normalized(const Document &doc)
@@ -55,7 +91,7 @@ Document normalized(const Document &doc)
     QList<CharFormat> formats;
     FormatTable table(formats);
     for (const Paragraph &p : doc.paragraphs) {
-        out.paragraphs.append(Paragraph{p.alignment, out.runs.size(), 0});
+        out.addParagraph(p.alignment, cleanParagraphFormat(doc.formatOf(p)));
         for (const Run &r : doc.runsOf(p)) {
             const qsizetype start = out.text.size();
             appendClean(out.text, doc.textOf(r), false);

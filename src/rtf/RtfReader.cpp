@@ -67,7 +67,7 @@ void Reader::word(const Token &t)
     // Body: pending bytes belong to the state before this word.
     m_b.flush();
     switch (w->kind) {
-    case Kind::Flag: flag(w->as<Flag>(), t); break;
+    case Kind::Flag: flag(*w, t); break;
     case Kind::Toggle: toggle(*w, !t.hasParam || t.param != 0); break;
     case Kind::Value: value(w->as<Value>(), t); break;
     case Kind::Symbol: symbol(*w, t); break;

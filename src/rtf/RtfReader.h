@@ -33,7 +33,7 @@ private:
     bool groupClose(qint64 pos);
 
     // Each kind of control word (RtfFlags.cpp, RtfToggles.cpp, ...).
-    void flag(Flag f, const Token &t);
+    void flag(const ControlWord &w, const Token &t);
     void toggle(const ControlWord &w, bool on);
     void value(Value v, const Token &t);
     void destination(Destination d);
@@ -74,6 +74,13 @@ private:
     int m_entryCodepage = 0;
     QByteArray m_entryBytes;
     QString m_entryName;
+
+    // The kind and leader of the next \tx.
+    model::TabKind m_tabKind = model::TabKind::Left;
+    model::TabLeader m_tabLeader = model::TabLeader::None;
+    // A paragraph length, bounded by what a page holds; a value beyond it is
+    // clamped and reported.
+    int twips(const Token &t, int low, int high);
 
     // The colour table entry being read.
     int m_red = 0, m_green = 0, m_blue = 0;

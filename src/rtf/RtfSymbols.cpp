@@ -11,8 +11,10 @@ void Reader::symbol(const ControlWord &w, const Token &t)
         m_b.endParagraph();
         break;
     case Symbol::Sect:
-    case Symbol::Page:
         m_b.endParagraphWithText();
+        break;
+    case Symbol::Page:
+        m_b.pageBreak();
         break;
     case Symbol::Row:
         break;

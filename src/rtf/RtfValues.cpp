@@ -3,6 +3,15 @@
 
 namespace rtf {
 
+int Reader::twips(const Token &t, int low, int high)
+{
+    const int v = t.hasParam ? t.param : 0;
+    if (v >= low && v <= high)
+        return v;
+    m_b.problem(t.position, QStringLiteral("%1 out of range: %2").arg(QString::fromLatin1(t.name)).arg(v));
+    return qBound(low, v, high);
+}
+
 void Reader::value(Value v, const Token &t)
 {
     State &s = m_b.st();
@@ -56,6 +65,18 @@ void Reader::value(Value v, const Token &t)
     case Value::Shading:
         s.chr.shading = t.hasParam ? param : -1;
         m_b.charChanged();
+        return;
+    case Value::LeftIndent: s.para.leftIndent = twips(t, -model::kMaxTwips, model::kMaxTwips); return;
+    case Value::RightIndent: s.para.rightIndent = twips(t, -model::kMaxTwips, model::kMaxTwips); return;
+    case Value::FirstLineIndent: s.para.firstLineIndent = twips(t, -model::kMaxTwips, model::kMaxTwips); return;
+    case Value::SpaceBefore: s.para.spaceBefore = twips(t, 0, model::kMaxTwips); return;
+    case Value::SpaceAfter: s.para.spaceAfter = twips(t, 0, model::kMaxTwips); return;
+    case Value::LineSpacing: s.para.lineSpacing = twips(t, -model::kMaxTwips, model::kMaxTwips); return;
+    case Value::LineMultiple: s.para.lineMultiple = t.hasParam && param != 0; return;
+    case Value::TabPosition:
+        m_b.addTab(model::TabStop{twips(t, 0, model::kMaxTwips), m_tabKind, m_tabLeader}, t.position);
+        m_tabKind = model::TabKind::Left;
+        m_tabLeader = model::TabLeader::None;
         return;
     case Value::Up:
     case Value::Down:

@@ -133,10 +133,64 @@ void appendText(QByteArray &out, QStringView text, bool fontName = false)
     out.resize(appendText(out.data() + start, text, fontName) - out.constData());
 }
 
-// The most bytes a paragraph takes, with the opening of each format.
-qsizetype paragraphRoom(const Document &doc, const Paragraph &p, const QList<QByteArray> &opening)
+// A paragraph format's words after \pard and the alignment.
+QByteArray paragraphWords(const model::ParagraphFormat &f)
 {
-    qsizetype room = 16;
+    QByteArray o;
+    const auto number = [&o](const char *word, int n) {
+        o += word;
+        appendNumber(o, n);
+    };
+    if (f.leftIndent)
+        number("\\li", f.leftIndent);
+    if (f.rightIndent)
+        number("\\ri", f.rightIndent);
+    if (f.firstLineIndent)
+        number("\\fi", f.firstLineIndent);
+    if (f.spaceBefore)
+        number("\\sb", f.spaceBefore);
+    if (f.spaceAfter)
+        number("\\sa", f.spaceAfter);
+    switch (f.lineRule) {
+    case model::LineRule::Auto: break;
+    case model::LineRule::AtLeast: number("\\sl", f.lineSpacing); o += "\\slmult0"; break;
+    case model::LineRule::Exactly: number("\\sl", -f.lineSpacing); o += "\\slmult0"; break;
+    case model::LineRule::Multiple: number("\\sl", f.lineSpacing); o += "\\slmult1"; break;
+    }
+    if (f.pageBreakBefore)
+        o += "\\pagebb";
+    if (f.keepWithNext)
+        o += "\\keepn";
+    if (f.keepTogether)
+        o += "\\keep";
+    for (const model::TabStop &t : f.tabs) {
+        switch (t.kind) {
+        case model::TabKind::Left: break;
+        case model::TabKind::Center: o += "\\tqc"; break;
+        case model::TabKind::Right: o += "\\tqr"; break;
+        case model::TabKind::Decimal: o += "\\tqdec"; break;
+        }
+        switch (t.leader) {
+        case model::TabLeader::None: break;
+        case model::TabLeader::Dots: o += "\\tldot"; break;
+        case model::TabLeader::Hyphens: o += "\\tlhyph"; break;
+        case model::TabLeader::Underline: o += "\\tlul"; break;
+        case model::TabLeader::Thick: o += "\\tlth"; break;
+        case model::TabLeader::Equals: o += "\\tleq"; break;
+        case model::TabLeader::MiddleDots: o += "\\tlmdot"; break;
+        }
+        number("\\tx", t.position);
+    }
+    if (!o.isEmpty())
+        o += ' ';
+    return o;
+}
+
+// The most bytes a paragraph takes, with the opening of each format.
+qsizetype paragraphRoom(const Document &doc, const Paragraph &p, const QList<QByteArray> &opening,
+                        const QList<QByteArray> &paragraphOpening)
+{
+    qsizetype room = 16 + (p.format >= 0 ? paragraphOpening.at(p.format).size() : 0);
     for (const Run &r : doc.runsOf(p))
         if (r.length > 0)
             room += opening.at(r.format).size() + 1 + r.length * kMaxBytesPerUnit;
@@ -145,7 +199,8 @@ qsizetype paragraphRoom(const Document &doc, const Paragraph &p, const QList<QBy
 
 // Paragraphs [from, to) as \pard, the alignment, the runs in groups and
 // \par, written at w, which has room for them; returns the end.
-char *writeParagraphs(char *w, const Document &doc, qsizetype from, qsizetype to, const QList<QByteArray> &opening)
+char *writeParagraphs(char *w, const Document &doc, qsizetype from, qsizetype to, const QList<QByteArray> &opening,
+                      const QList<QByteArray> &paragraphOpening)
 {
     const auto put = [&w](const char *s, size_t n) {
         std::memcpy(w, s, n);
@@ -158,6 +213,10 @@ char *writeParagraphs(char *w, const Document &doc, qsizetype from, qsizetype to
         case Alignment::Right: put("\\pard\\qr", 8); break;
         case Alignment::Center: put("\\pard\\qc", 8); break;
         case Alignment::Justify: put("\\pard\\qj", 8); break;
+        }
+        if (p.format >= 0) {
+            const QByteArray &o = paragraphOpening.at(p.format);
+            put(o.constData(), size_t(o.size()));
         }
         for (const Run &r : doc.runsOf(p)) {
             if (r.length == 0)
@@ -250,9 +309,12 @@ QByteArray write(const Document &doc)
     }
 
     // The body goes through a pointer into room for the most it can take.
+    QList<QByteArray> paragraphOpening;
+    for (const model::ParagraphFormat &f : doc.paragraphFormats)
+        paragraphOpening.append(paragraphWords(f));
     qsizetype bodyRoom = 32;
     for (const Paragraph &p : doc.paragraphs)
-        bodyRoom += paragraphRoom(doc, p, opening);
+        bodyRoom += paragraphRoom(doc, p, opening, paragraphOpening);
     QByteArray out;
     out.reserve(256);
     out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl{\\f0\\fswiss\\fcharset0 ";
@@ -279,7 +341,7 @@ QByteArray write(const Document &doc)
 
     const qsizetype headerSize = out.size();
     out.resize(headerSize + bodyRoom);
-    char *w = writeParagraphs(out.data() + headerSize, doc, 0, doc.paragraphs.size(), opening);
+    char *w = writeParagraphs(out.data() + headerSize, doc, 0, doc.paragraphs.size(), opening, paragraphOpening);
     std::memcpy(w, "}\n", 2);
     out.resize(w + 2 - out.constData());
     return out;

@@ -83,6 +83,7 @@ private slots:
     void characterFormats();
     void hiddenText();
     void openedFileKeepsItsFonts();
+    void paragraphFormats();
 };
 
 void tst_RtfAdapter::modelThroughDocument()
@@ -334,6 +335,54 @@ void tst_RtfAdapter::openedFileKeepsItsFonts()
     QCOMPARE(c.charFormat().fontPointSize(), 15.0);
     QCOMPARE(doc->defaultFont().family(), QStringLiteral("Arial"));
     QCOMPARE(doc->defaultFont().pointSizeF(), 14.25);
+}
+
+// A paragraph's indents, spacing, line spacing, tabs, page break and keep
+// are shown (in pixels at 96 to the inch) and come back unchanged.
+void tst_RtfAdapter::paragraphFormats()
+{
+    model::ParagraphFormat p;
+    p.leftIndent = 1440;
+    p.rightIndent = 720;
+    p.firstLineIndent = -360;
+    p.spaceBefore = 120;
+    p.spaceAfter = 240;
+    p.lineRule = model::LineRule::Multiple;
+    p.lineSpacing = 360;
+    p.tabs = {{1440, model::TabKind::Right, model::TabLeader::Dots}, {2880, model::TabKind::Center, {}}};
+    p.pageBreakBefore = p.keepWithNext = true;
+    model::ParagraphFormat exact;
+    exact.lineRule = model::LineRule::Exactly;
+    exact.lineSpacing = 300;
+    rtf::Document m;
+    m.addParagraph(rtf::Alignment::Justify, p);
+    m.addText(u"rientrato\tcon tab", fmt(false, false, false));
+    m.addParagraph(rtf::Alignment::Left, exact);
+    m.addText(u"esatto", fmt(false, false, false));
+    m.addParagraph();
+    m.addText(u"normale", fmt(false, false, false));
+
+    auto doc = newDocument();
+    QTextCursor c(doc.get());
+    InsertModel(c, m);
+    const QTextBlockFormat f = doc->firstBlock().blockFormat();
+    QCOMPARE(f.leftMargin(), 96.0);
+    QCOMPARE(f.textIndent(), -24.0);
+    QCOMPARE(f.topMargin(), 8.0);
+    QCOMPARE(f.lineHeightType(), int(QTextBlockFormat::ProportionalHeight));
+    QCOMPARE(f.lineHeight(), 150.0);
+    QCOMPARE(f.tabPositions().value(0).type, QTextOption::RightTab);
+    QCOMPARE(f.tabPositions().value(0).position, 96.0);
+    QCOMPARE(f.pageBreakPolicy(), QTextFormat::PageBreak_AlwaysBefore);
+    QCOMPARE(doc->findBlockByNumber(1).blockFormat().lineHeightType(), int(QTextBlockFormat::FixedHeight));
+    QCOMPARE(ToModel(*doc), m);
+    QCOMPARE(rtf::read(rtf::write(ToModel(*doc))).document, rtf::normalized(m)); // sizes on half points
+
+    // Typing a new paragraph after it carries its format, as word processors do.
+    QTextCursor end(doc->firstBlock());
+    end.movePosition(QTextCursor::EndOfBlock);
+    end.insertBlock();
+    QCOMPARE(ToModel(*doc).formatOf(ToModel(*doc).paragraphs.at(1)).leftIndent, 1440);
 }
 
 QTEST_MAIN(tst_RtfAdapter)

@@ -19,6 +19,8 @@ private slots:
     void formatting();
     void alignment_data();
     void alignment();
+    void paragraphFormats_data();
+    void paragraphFormats();
     void fontsSizesColours();
     void mergesAdjacentRuns();
     void colourTableReplaced_data();
@@ -219,6 +221,94 @@ void tst_rtf_reader::alignment()
     for (const Paragraph &p : r.document.paragraphs)
         got << int(p.alignment);
     QCOMPARE(got, aligns);
+}
+
+// A paragraph format in short: li, ri, fi, sb, sa as read; sl with its rule
+// (>= at least, = exactly, x multiple); tabs as kind (L C R D), position and
+// leader (. - _ = ~ :); pb page break before, kn keep with next, kt keep together.
+static QString describe(const model::ParagraphFormat &f)
+{
+    QStringList out;
+    const auto length = [&](const char *name, int v) {
+        if (v)
+            out << QStringLiteral("%1%2").arg(QLatin1String(name)).arg(v);
+    };
+    length("li", f.leftIndent);
+    length("ri", f.rightIndent);
+    length("fi", f.firstLineIndent);
+    length("sb", f.spaceBefore);
+    length("sa", f.spaceAfter);
+    const char *rules[] = {"", ">=", "=", "x"};
+    if (f.lineRule != model::LineRule::Auto)
+        out << QStringLiteral("sl%1%2").arg(QLatin1String(rules[int(f.lineRule)])).arg(f.lineSpacing);
+    for (const model::TabStop &t : f.tabs)
+        out << QStringLiteral("%1%2%3").arg(QChar("LCRD"[int(t.kind)])).arg(t.position).arg(QString(" .-_=~:")[int(t.leader)]).trimmed();
+    if (f.pageBreakBefore)
+        out << QStringLiteral("pb");
+    if (f.keepWithNext)
+        out << QStringLiteral("kn");
+    if (f.keepTogether)
+        out << QStringLiteral("kt");
+    return out.join(' ');
+}
+
+void tst_rtf_reader::paragraphFormats_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QStringList>("formats"); // per paragraph, as describe() gives them
+    QTest::addColumn<QList<qint64>>("problems"); // the positions of the problems
+    QTest::newRow("none") << QByteArray("{\\rtf1 a\\par}") << QStringList{""} << QList<qint64>{};
+    QTest::newRow("indents") << QByteArray("{\\rtf1\\li720\\ri360\\fi-360 a\\par}")
+                             << QStringList{"li720 ri360 fi-360"} << QList<qint64>{};
+    QTest::newRow("lin and rin") << QByteArray("{\\rtf1\\lin1440\\rin720 a\\par}") << QStringList{"li1440 ri720"}
+                                 << QList<qint64>{};
+    QTest::newRow("spacing") << QByteArray("{\\rtf1\\sb120\\sa240 a\\par}") << QStringList{"sb120 sa240"} << QList<qint64>{};
+    QTest::newRow("line spacing kinds")
+        << QByteArray("{\\rtf1\\sl360\\slmult1 a\\par\\pard\\sl300 b\\par\\pard\\sl-280 c\\par\\pard\\sl240\\slmult1 d\\par\\pard\\sl0 e\\par}")
+        << QStringList{"slx360", "sl>=300", "sl=280", "", ""} << QList<qint64>{};
+    QTest::newRow("tab stops, kinds and leaders")
+        << QByteArray("{\\rtf1\\tqr\\tldot\\tx5000\\tx1000\\tqc\\tlhyph\\tx3000\\tqdec\\tx4000 a\\par}")
+        << QStringList{"L1000 C3000- D4000 R5000."} << QList<qint64>{};
+    QTest::newRow("a second stop at one position replaces the first")
+        << QByteArray("{\\rtf1\\tx1000\\tqr\\tx1000 a\\par}") << QStringList{"R1000"} << QList<qint64>{};
+    QTest::newRow("pard resets") << QByteArray("{\\rtf1\\li720\\tx100\\keepn a\\par\\pard b\\par}")
+                                 << QStringList{"li720 L100 kn", ""} << QList<qint64>{};
+    QTest::newRow("page break before, keep") << QByteArray("{\\rtf1\\pagebb\\keep\\keepn a\\par}")
+                                             << QStringList{"pb kn kt"} << QList<qint64>{};
+    QTest::newRow("page breaks the next paragraph") << QByteArray("{\\rtf1 a\\page b\\par\\page\\par c}")
+                                                    << QStringList{"", "pb", "pb", ""} << QList<qint64>{};
+    QTest::newRow("a group keeps its own") << QByteArray("{\\rtf1{\\li720 a\\par}b\\par}")
+                                           << QStringList{"li720", ""} << QList<qint64>{};
+    QTest::newRow("values beyond a page clamped")
+        << QByteArray("{\\rtf1\\li99999\\sb-5\\sl-40000\\tx2000000000 a\\par}")
+        << QStringList{"li31680 sl=31680 L31680"} << QList<qint64>{6, 14, 19, 28};
+    QByteArray many = "{\\rtf1";
+    QStringList stops;
+    QList<qint64> tooMany;
+    for (int i = 1; i <= 70; ++i) {
+        if (i <= 64)
+            stops << QStringLiteral("L%1").arg(i * 10);
+        else
+            tooMany << many.size();
+        many += "\\tx" + QByteArray::number(i * 10);
+    }
+    QTest::newRow("at most 64 tab stops") << many + " a\\par}" << QStringList{stops.join(' ')} << tooMany;
+}
+
+void tst_rtf_reader::paragraphFormats()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QStringList, formats);
+    QFETCH(QList<qint64>, problems);
+    const ReadResult r = read(rtf);
+    QStringList got;
+    for (const Paragraph &p : r.document.paragraphs)
+        got << describe(r.document.formatOf(p));
+    QCOMPARE(got, formats);
+    QList<qint64> at;
+    for (const Problem &p : r.problems)
+        at << p.position;
+    QCOMPARE(at, problems);
 }
 
 void tst_rtf_reader::fontsSizesColours()

@@ -49,6 +49,33 @@ CharFormat randomFormat(QRandomGenerator &rnd)
     return f;
 }
 
+model::ParagraphFormat randomParagraphFormat(QRandomGenerator &rnd, bool raw)
+{
+    model::ParagraphFormat f;
+    if (rnd.bounded(2))
+        return f;
+    // Raw: anything an int holds, beyond a page and negative where it cannot be.
+    const auto length = [&](int low, int high) { return raw && rnd.bounded(4) == 0 ? int(rnd.generate()) : rnd.bounded(low, high); };
+    f.leftIndent = length(-2000, 10000);
+    f.rightIndent = length(0, 3000);
+    f.firstLineIndent = length(-1000, 1000);
+    f.spaceBefore = length(0, 600);
+    f.spaceAfter = length(0, 600);
+    f.lineRule = model::LineRule(rnd.bounded(4));
+    f.lineSpacing = f.lineRule == model::LineRule::Auto && !raw ? 0 : length(1, 1000);
+    if (!raw && f.lineRule == model::LineRule::Multiple && f.lineSpacing == 240)
+        f.lineSpacing = 241;
+    int position = 0;
+    for (int i = rnd.bounded(0, 5); i > 0; --i) {
+        position += rnd.bounded(1, 2000);
+        f.tabs.append({raw ? length(0, 20000) : position, model::TabKind(rnd.bounded(4)), model::TabLeader(rnd.bounded(7))});
+    }
+    f.pageBreakBefore = rnd.bounded(4) == 0;
+    f.keepWithNext = rnd.bounded(4) == 0;
+    f.keepTogether = rnd.bounded(4) == 0;
+    return f;
+}
+
 // A model as a reader would make it (the rules in Rtf.h) or, with
 // raw, anything: empty runs, unmerged runs, odd sizes, control characters,
 // text between runs that no run holds, a format table with repeats.
@@ -57,7 +84,7 @@ Document randomDocument(QRandomGenerator &rnd, bool raw)
     Document d;
     const int paragraphs = rnd.bounded(0, 6);
     for (int p = 0; p < paragraphs; ++p) {
-        d.addParagraph(Alignment(rnd.bounded(4)));
+        d.addParagraph(Alignment(rnd.bounded(4)), randomParagraphFormat(rnd, raw));
         const int runs = rnd.bounded(0, 6);
         for (int r = 0; r < runs; ++r) {
             QString text = randomText(rnd);

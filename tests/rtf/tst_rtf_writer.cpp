@@ -101,6 +101,34 @@ void tst_rtf_writer::roundTrip_data()
     Document withHidden;
     withHidden.addParagraph(Alignment::Left, {{u"shown ", arial}, {u"hidden", hidden}, {u" shown", arial}});
     QTest::newRow("hidden text") << withHidden;
+    model::ParagraphFormat para;
+    para.leftIndent = 1440;
+    para.rightIndent = 720;
+    para.firstLineIndent = -360;
+    para.spaceBefore = 120;
+    para.spaceAfter = 240;
+    para.lineRule = model::LineRule::Multiple;
+    para.lineSpacing = 360;
+    para.tabs = {{1000, model::TabKind::Left, model::TabLeader::None},
+                 {3000, model::TabKind::Center, model::TabLeader::Hyphens},
+                 {4000, model::TabKind::Decimal, model::TabLeader::Underline},
+                 {9000, model::TabKind::Right, model::TabLeader::Dots}};
+    para.pageBreakBefore = para.keepWithNext = para.keepTogether = true;
+    model::ParagraphFormat exact;
+    exact.lineRule = model::LineRule::Exactly;
+    exact.lineSpacing = 280;
+    model::ParagraphFormat atLeast;
+    atLeast.lineRule = model::LineRule::AtLeast;
+    atLeast.lineSpacing = 300;
+    Document paragraphs;
+    paragraphs.addParagraph(Alignment::Center, para);
+    paragraphs.addText(u"a\tb", arial);
+    paragraphs.addParagraph(Alignment::Left, exact);
+    paragraphs.addText(u"c", arial);
+    paragraphs.addParagraph(Alignment::Left, atLeast);
+    paragraphs.addParagraph();
+    paragraphs.addText(u"d", arial);
+    QTest::newRow("paragraph formats") << paragraphs;
     QTest::newRow("emoji and symbols") << oneRun(QString::fromUtf8("a😀 ≤ ½ € ß ж 中"));
     Document mixed;
     mixed.addParagraph(Alignment::Center, {{u"plain ", {}}, {u"all", all}, {u" arial", arial}});
