@@ -5,6 +5,9 @@
 // The original list used silver (192, 192, 192) as its transparent colour;
 // our SVG drawings are transparent themselves, so no colour is keyed out.
 // The icons come from pixels rendered from those drawings at build time.
+// They follow the application's palette when drawn: the letters and the
+// alignment lines in its button-text colour, the coloured pictures with a
+// light outline where the palette is dark.
 #include <QIcon>
 #include <QString>
 

@@ -11,6 +11,9 @@
 #include <QSignalSpy>
 #include <QSvgRenderer>
 #include <QTest>
+#include <QApplication>
+#include <QStyle>
+#include <cmath>
 
 namespace {
 struct Entry {
@@ -381,7 +384,68 @@ private slots:
         QVERIFY(ApplicationIcon().availableSizes().contains(QSize(64, 64)));
     }
 
+    // On a light and on a dark palette, enough of every picture stands out
+    // from the toolbar's background to be told at a glance: a contrast of
+    // at least 3 to 1 (the usual floor for graphics) over a tenth of its
+    // square, at the two sizes the toolbar shows.
+    void picturesLegibleOnLightAndDark_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("picture");
+        QTest::addColumn<int>("size");
+        for (bool dark : {false, true})
+            for (int n = 1; n <= ToolbarIconCount; ++n)
+                for (int size : {16, 32})
+                    QTest::addRow("%s %s %d", dark ? "dark" : "light", qPrintable(ToolbarIconPath(n).mid(8)), size)
+                        << dark << n << size;
+    }
+
+    void picturesLegibleOnLightAndDark()
+    {
+        QFETCH(bool, dark);
+        QFETCH(int, picture);
+        QFETCH(int, size);
+        const QPalette before = QGuiApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+        const QColor background = QGuiApplication::palette().color(QPalette::Window);
+
+        QImage shown(size, size, QImage::Format_RGB32);
+        shown.fill(background);
+        QPainter painter(&shown);
+        painter.drawPixmap(0, 0, ToolbarIcon(picture).pixmap(size, size));
+        painter.end();
+        int standingOut = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                if (contrast(shown.pixelColor(x, y), background) >= 3.0)
+                    ++standingOut;
+        const double share = double(standingOut) / (size * size);
+        QVERIFY2(share >= 0.1, qPrintable(QStringLiteral("%1% of the picture stands out").arg(share * 100, 0, 'f', 0)));
+    }
+
 private:
+    // A dark desktop's palette (Breeze Dark's window and text colours).
+    static QPalette darkPalette()
+    {
+        QPalette p(QColor(49, 54, 59), QColor(49, 54, 59));
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            p.setColor(role, QColor(252, 252, 252));
+        p.setColor(QPalette::Base, QColor(35, 38, 41));
+        return p;
+    }
+
+    // The contrast ratio of two colours, from their relative luminance.
+    static double contrast(const QColor &a, const QColor &b)
+    {
+        auto luminance = [](const QColor &c) {
+            auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    }
+
     double twipsScale() const { return bar->logicalDpiX() / 96.0; }
 };
 
