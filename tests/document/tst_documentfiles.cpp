@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -70,6 +71,8 @@ private slots:
     void loadPlainText_data();
     void loadPlainText();
     void loadSharedSample();
+    void decodingFixtures_data();
+    void decodingFixtures();
     void refusedFiles_data();
     void refusedFiles();
     void readRefusals_data();
@@ -174,6 +177,33 @@ void tst_DocumentFiles::loadSharedSample()
     box.LoadFile(path);
     QVERIFY(!box.Text().isEmpty());
     QVERIFY(!box.Text().contains(QChar::ReplacementCharacter));
+}
+
+void tst_DocumentFiles::decodingFixtures_data()
+{
+    QTest::addColumn<QString>("path");
+    const QDir dir(QStringLiteral(MIRVO_TEST_DATA "/decoding"));
+    const QStringList files = dir.entryList({QStringLiteral("*.bin")}, QDir::Files);
+    QVERIFY(!files.isEmpty());
+    for (const QString &name : files)
+        QTest::newRow(qPrintable(name)) << dir.filePath(name);
+}
+
+// Each fixture opens with exactly the text beside it, or is refused.
+void tst_DocumentFiles::decodingFixtures()
+{
+    QFETCH(QString, path);
+    const QString expectedFile = path.chopped(4) + QStringLiteral(".txt");
+    RichTextBox box;
+    fillOld(box);
+    if (!QFile::exists(expectedFile)) {
+        QVERIFY_THROWS_EXCEPTION(ControlError, box.LoadFile(path));
+        verifyOld(box);
+        return;
+    }
+    box.LoadFile(path);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QCOMPARE(box.Text(), QString(utf8(readFile(expectedFile))));
 }
 
 void tst_DocumentFiles::refusedFiles_data()

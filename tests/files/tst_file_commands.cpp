@@ -331,6 +331,10 @@ private slots:
         QTest::newRow("missing file") << "manca.mrv" << QByteArray();
         QTest::newRow("binary data") << "immagine.mrv"
                                      << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01", 20);
+        // Invalid UTF-16 is no text: it would open with characters lost or made up.
+        QTest::newRow("UTF-16 with a lone surrogate") << "appunti.txt" << QByteArray("\xFF\xFE" "a\0\x00\xD8" "b\0", 8);
+        QTest::newRow("UTF-16 BE with a lone low surrogate") << "appunti.txt" << QByteArray("\xFE\xFF\0a\xDC\x00", 6);
+        QTest::newRow("UTF-16 of odd length") << "appunti.txt" << QByteArray("\xFF\xFE" "a\0b\0c", 7);
     }
     void openFailure()
     {
@@ -499,6 +503,17 @@ private slots:
         QByteArray utf16("\xFF\xFE");
         utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
         QTest::newRow("UTF-16 with byte-order mark") << utf16 << text;
+        // A C1 control is valid UTF-8: the file stays UTF-8, the control
+        // character is no text.
+        QTest::newRow("UTF-8 with a C1 control") << QByteArray("Perch\xC3\xA9 \xC2\x85pi\xC3\xB9 citt\xC3\xA0")
+                                                 << QString::fromUtf8("Perché più città");
+        QTest::newRow("UTF-16 with a C1 control") << QByteArray("\xFF\xFE" "a\0\x9F\0\xE8\0", 8)
+                                                  << QString::fromUtf8("aè");
+        // Only the byte-order mark itself is taken off.
+        QTest::newRow("UTF-8: U+FEFF after the byte-order mark")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFtesto") << QStringView(u"\uFEFFtesto").toString();
+        QTest::newRow("UTF-16: U+FEFF after the byte-order mark")
+            << QByteArray("\xFF\xFE\xFF\xFEo\0k\0", 8) << QStringView(u"\uFEFFok").toString();
     }
     void openTextFile()
     {
@@ -759,6 +774,23 @@ private slots:
         QCOMPARE(textOfFile(file), QStringLiteral("nuovo"));
         QCOMPARE(app.active()->Caption(), QDir::toNativeSeparators(file));
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{name});
+    }
+
+    // U+FFFC read from RTF is text like any other: Save keeps it.
+    void objectReplacementKeptBySave()
+    {
+        const QString file = path(QStringLiteral("oggetto.rtf"));
+        QVERIFY(writeBytes(file, QByteArray("{\\rtf1\\ansi prima \\u-4? dopo\\par}")));
+        QVERIFY(openFile(file));
+        const QString expected = QString::fromUtf16(u"prima \uFFFC dopo");
+        QCOMPARE(app.editor()->Text(), expected);
+        {
+            ModalScript script;
+            app.trigger("mnuFileSave");
+            QCOMPARE(script.unexpected(), QStringList());
+        }
+        QVERIFY(readBytes(file).contains("\\u-4?"));
+        QCOMPARE(textOfFile(file), expected);
     }
 
     // A file that another program changed since it was opened or last
