@@ -261,13 +261,26 @@ model::ParagraphFormat toModelParagraph(const QTextBlockFormat &f)
     return p;
 }
 
-// Characters of the document that are no text of their own: embedded
-// objects and frame boundaries.
-QString withoutObjects(QString text)
+// A fragment's characters as model text. A U+FFFC stands for an embedded
+// object only in an object's format (an image); typed or read as text, it is
+// text. Frame boundaries are no text. The model holds valid UTF-16, so a
+// surrogate without its partner (a range that ends between the two) becomes
+// U+FFFD.
+QString modelText(const QTextFragment &frag, int from, int length)
 {
-    text.removeIf([](QChar c) {
-        return c == QChar::ObjectReplacementCharacter || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1;
+    QString text = frag.text().mid(from, length);
+    const bool object = frag.charFormat().objectType() != QTextFormat::NoObject;
+    text.removeIf([object](QChar c) {
+        return (object && c == QChar::ObjectReplacementCharacter) || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1;
     });
+    if (!QStringView(text).isValidUtf16()) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                ++i;
+            else if (text.at(i).isSurrogate())
+                text[i] = QChar::ReplacementCharacter;
+        }
+    }
     return text;
 }
 
@@ -306,7 +319,7 @@ rtf::Document toModel(const QTextDocument &doc, int start, int end, const QFont 
                     model.addText(hidden, m);
                 continue;
             }
-            const QString text = withoutObjects(frag.text().mid(s - fs, e - s));
+            const QString text = modelText(frag, s - fs, e - s);
             if (!text.isEmpty())
                 model.addText(text, toModelFormat(f, def));
         }

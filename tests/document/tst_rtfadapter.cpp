@@ -84,6 +84,9 @@ private slots:
     void hiddenText();
     void openedFileKeepsItsFonts();
     void paragraphFormats();
+    void specialCharacters_data();
+    void specialCharacters();
+    void imageIsLeftOut();
 };
 
 void tst_RtfAdapter::modelThroughDocument()
@@ -335,6 +338,52 @@ void tst_RtfAdapter::openedFileKeepsItsFonts()
     QCOMPARE(c.charFormat().fontPointSize(), 15.0);
     QCOMPARE(doc->defaultFont().family(), QStringLiteral("Arial"));
     QCOMPARE(doc->defaultFont().pointSizeF(), 14.25);
+
+// Characters that QTextDocument gives a meaning of its own, typed or read
+// as text: the model holds what a read of the document's text gives.
+void tst_RtfAdapter::specialCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("U+FFFC as text") << QString::fromUtf16(u"a\uFFFCb") << 0 << 3 << QString::fromUtf16(u"a\uFFFCb");
+    QTest::newRow("U+FFFC alone") << QString::fromUtf16(u"\uFFFC") << 0 << 1 << QString::fromUtf16(u"\uFFFC");
+    QTest::newRow("range ending inside a surrogate pair")
+        << QString::fromUtf16(u"x\U0001F600y") << 0 << 2 << QString::fromUtf16(u"x\uFFFD");
+    QTest::newRow("range starting inside a surrogate pair")
+        << QString::fromUtf16(u"x\U0001F600y") << 2 << 4 << QString::fromUtf16(u"\uFFFDy");
+    QTest::newRow("whole surrogate pair") << QString::fromUtf16(u"x\U0001F600y") << 0 << 4
+                                          << QString::fromUtf16(u"x\U0001F600y");
+}
+
+void tst_RtfAdapter::specialCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QString, expected);
+    auto doc = newDocument();
+    QTextCursor(doc.get()).insertText(text);
+    const rtf::Document m = ToModel(*doc, start, end);
+    QCOMPARE(m.plainText(), expected);
+    // And so through the writer and the reader, without a problem.
+    const rtf::ReadResult back = rtf::read(rtf::write(m));
+    QCOMPARE(back.document.plainText(), expected);
+    QVERIFY(back.problems.isEmpty());
+}
+
+// An embedded image is an object the model does not hold: its U+FFFC is no text.
+void tst_RtfAdapter::imageIsLeftOut()
+{
+    auto doc = newDocument();
+    QTextCursor c(doc.get());
+    c.insertText(QStringLiteral("prima "));
+    QTextImageFormat image;
+    image.setName(QStringLiteral("figura.png"));
+    c.insertImage(image);
+    c.insertText(QStringLiteral(" dopo"));
+    QCOMPARE(ToModel(*doc).plainText(), QStringLiteral("prima  dopo"));
 }
 
 // A paragraph's indents, spacing, line spacing, tabs, page break and keep
