@@ -5,8 +5,8 @@
 // the text as it was.
 #include "exercise/Engine.h"
 #include "exercise/MemoryControl.h"
+#include "FuzzText.h"
 
-#include <QByteArrayView>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,26 +19,9 @@ void fail(const char *what, const QString &text)
     std::abort();
 }
 
-// Text from the input bytes: mostly a small alphabet of the characters the
-// engine looks at, so that marked words, full stops and long sentences come
-// up often; a byte over 0xF0 starts a raw UTF-16 unit from the next two.
-QString textOf(QByteArrayView bytes)
-{
-    static const char16_t alphabet[] = {u' ', u' ', u' ', u'.', u'\u00A7', u'\r', u'\n', u'a',
-                                        u'b', u'\u00E8', u'-', u'_', u'\t', u'x', char16_t(0xD83D), char16_t(0xDE00)};
-    QString s;
-    s.reserve(bytes.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = uchar(bytes[i]);
-        if (b > 0xF0 && i + 2 < bytes.size()) {
-            s += QChar(char16_t(uchar(bytes[i + 1]) | uchar(bytes[i + 2]) << 8));
-            i += 2;
-        } else {
-            s += QChar(alphabet[b % std::size(alphabet)]);
-        }
-    }
-    return s;
-}
+// The engine looks at spaces, full stops, gap markers and line breaks.
+const char16_t Alphabet[] = {u' ', u' ', u' ', u'.', u'\u00A7', u'\r', u'\n', u'a',
+                             u'b', u'\u00E8', u'-', u'_', u'\t', u'x', char16_t(0xD83D), char16_t(0xDE00)};
 
 // Deterministic: Randomize() starts again from a state fixed by the input,
 // so a crash replays exactly.
@@ -201,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 3)
         return 0;
-    const QString text = textOf(QByteArrayView(data + 3, qsizetype(size - 3)));
+    const QString text = fuzzText(QByteArrayView(data + 3, qsizetype(size - 3)), Alphabet);
     const quint64 seed = data[0] | quint64(data[1]) << 8;
     checkGapFill(text, seed);
     checkShredder(text, seed);

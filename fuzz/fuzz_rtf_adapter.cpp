@@ -8,6 +8,7 @@
 //   drop (control characters, broken surrogates).
 #include "docfile/RtfAdapter.h"
 #include "rtf/RtfModel.h"
+#include "FuzzText.h"
 
 #include <QGuiApplication>
 #include <QTextCursor>
@@ -24,10 +25,20 @@ const QFont &defaultFont()
     return font;
 }
 
-void fail(const char *what, const QString &text)
+void fail(const char *what, const QString &text, const QString &got = {}, const QString &expected = {})
 {
-    std::fprintf(stderr, "%s\ntext: %s\n", what, text.toUtf8().constData());
+    std::fprintf(stderr, "%s\ntext: %s\n", what, qPrintable(text));
+    if (!got.isNull() || !expected.isNull())
+        std::fprintf(stderr, "got:      %s\nexpected: %s\n", qPrintable(got), qPrintable(expected));
     std::abort();
+}
+
+QString units(const QString &s)
+{
+    QStringList out;
+    for (QChar c : s)
+        out << QString::number(c.unicode(), 16);
+    return out.join(u' ');
 }
 
 // What the model becomes in a document: fonts and sizes resolved, the rest
@@ -52,24 +63,9 @@ QString modelText(const QString &plain)
     return rtf::normalized(d).plainText();
 }
 
-// Text from the input bytes: mostly characters that the document or the
-// model treat specially; a byte over 0xF0 starts a raw UTF-16 unit.
-QString textOf(QByteArrayView bytes)
-{
-    static const char16_t alphabet[] = {u'a', u' ', u'\t', u'\n', u'\r', u'\u2028', u'\u2029', u'\uFFFC',
-                                        char16_t(0xFDD0), char16_t(0xFDD1), char16_t(0xD83D), char16_t(0xDE00), u'\u00E8', char16_t(1), u'{', u'\\'};
-    QString s;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = uchar(bytes[i]);
-        if (b > 0xF0 && i + 2 < bytes.size()) {
-            s += QChar(char16_t(uchar(bytes[i + 1]) | uchar(bytes[i + 2]) << 8));
-            i += 2;
-        } else {
-            s += QChar(alphabet[b % std::size(alphabet)]);
-        }
-    }
-    return s;
-}
+// Characters that the document or the model treat specially.
+const char16_t Alphabet[] = {u'a', u' ', u'\t', u'\n', u'\r', u'\u2028', u'\u2029', u'\uFFFC',
+                             char16_t(0xFDD0), char16_t(0xFDD1), char16_t(0xD83D), char16_t(0xDE00), u'\u00E8', char16_t(1), u'{', u'\\'};
 
 QString rawText(const QTextDocument &doc, int start, int end)
 {
@@ -112,11 +108,13 @@ void checkDocument(const QString &text, int a, int b)
     const int last = doc.characterCount() - 1;
     const int start = std::min(a, last), end = std::clamp(b, start, last);
     const rtf::Document whole = ToModel(doc);
-    if (rtf::normalized(whole).plainText() != modelText(rawText(doc, 0, last)))
-        fail("the document's model holds another text", text);
+    const QString wholeText = rtf::normalized(whole).plainText();
+    if (wholeText != modelText(rawText(doc, 0, last)))
+        fail("the document's model holds another text", units(text), units(wholeText), units(modelText(rawText(doc, 0, last))));
     const rtf::Document part = ToModel(doc, start, end);
-    if (rtf::normalized(part).plainText() != modelText(rawText(doc, start, end)))
-        fail("a range's model holds another text", text);
+    const QString partText = rtf::normalized(part).plainText();
+    if (partText != modelText(rawText(doc, start, end)))
+        fail("a range's model holds another text", units(text), units(partText), units(modelText(rawText(doc, start, end))));
     const QByteArray written = rtf::write(part);
     const rtf::ReadResult again = rtf::read(written);
     if (!(again.document == rtf::normalized(part)) || !again.problems.isEmpty())
@@ -140,6 +138,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArrayView input(reinterpret_cast<const char *>(data), qsizetype(size));
     checkModel(rtf::read(input).document);
     if (size >= 2)
-        checkDocument(textOf(input.sliced(2)), data[0], data[0] + data[1]);
+        checkDocument(fuzzText(input.sliced(2), Alphabet), data[0], data[0] + data[1]);
     return 0;
 }
