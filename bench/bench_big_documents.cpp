@@ -5,7 +5,7 @@
 //
 //   Open     what the Open command does after its dialog: LoadFile, the text
 //            snapshot and the caption, until the program is idle and the
-//            document laid out (see waitIdleAndLaidOut below);
+//            document laid out (see BenchIdle.h);
 //   Save     SaveFile of the loaded document;
 //   Key      one typed character in the middle of the document: the key
 //            press and release sent to the control, then a forced repaint of
@@ -42,6 +42,7 @@
 #include "../tests/document/DocumentTestSupport.h"
 #include "document/frmDocument.h"
 
+#include "BenchIdle.h"
 #include "big_documents_corpus.h"
 #include "big_documents_process.h"
 
@@ -101,54 +102,6 @@ struct Options {
     QString memoryFile; // peak memory of one file
     bool empty = false; // footprint with an empty document
 };
-
-// ---------------------------------------------------------------------------
-// Idle and laid out.
-//
-// The program counts as idle and the document as laid out when both of these
-// hold at once:
-//   1. a pass over the event queue (QAbstractEventDispatcher::processEvents,
-//      not waiting) processes nothing, posted events included;
-//   2. no timer is registered on the document's layout object (Qt's text
-//      layout does its lazy layout in timer-driven steps and reports size
-//      changes through a timer), on the document, on the control, or on a
-//      QTimer belonging to the control or its document window (the
-//      control's deferred work, its layout in steps).
-// While only timers are pending, it sleeps until the next event. The cursor
-// blink timer of the editing widget is not ours and is not waited for.
-// Nothing here asks the layout for a size or a position, since that would
-// make it finish its work at once instead of at the program's own pace.
-// ---------------------------------------------------------------------------
-bool ourTimersPending(RichTextBox *box)
-{
-    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    std::vector<QObject *> watched{box, box->document(), box->document()->documentLayout()};
-    for (QTimer *t : box->findChildren<QTimer *>())
-        watched.push_back(t);
-    if (QWidget *window = box->parentWidget())
-        for (QTimer *t : window->findChildren<QTimer *>(Qt::FindDirectChildrenOnly))
-            watched.push_back(t);
-    for (QObject *o : watched)
-        if (!dispatcher->registeredTimers(o).isEmpty())
-            return true;
-    return false;
-}
-
-void waitIdleAndLaidOut(RichTextBox *box)
-{
-    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    for (;;) {
-        bool worked = false;
-        QCoreApplication::sendPostedEvents();
-        while (dispatcher->processEvents(QEventLoop::AllEvents))
-            worked = true;
-        const bool pending = ourTimersPending(box);
-        if (!worked && !pending)
-            return;
-        if (!worked)
-            dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
-    }
-}
 
 // ---------------------------------------------------------------------------
 // The document window under test.

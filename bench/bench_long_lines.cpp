@@ -22,9 +22,8 @@
 #include "document/RichTextBox.h"
 #include "../tests/document/DocumentTestSupport.h"
 #include "document/frmDocument.h"
+#include "BenchIdle.h"
 
-#include <QAbstractEventDispatcher>
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -72,35 +71,6 @@ QByteArray fffdRtf(qsizetype escapes)
         rtf += "\\u-10240?";
     rtf += "}";
     return rtf;
-}
-
-bool timersPending(RichTextBox *box)
-{
-    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    std::vector<QObject *> watched{box, box->document(), box->document()->documentLayout()};
-    for (QTimer *t : box->findChildren<QTimer *>())
-        watched.push_back(t);
-    for (QObject *o : watched)
-        if (!dispatcher->registeredTimers(o).isEmpty())
-            return true;
-    return false;
-}
-
-// Runs the event loop until nothing is left to do and no timer of the
-// control, its document or its layout is pending (the layout's steps).
-void waitIdleAndLaidOut(RichTextBox *box)
-{
-    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    for (;;) {
-        bool worked = false;
-        QCoreApplication::sendPostedEvents();
-        while (dispatcher->processEvents(QEventLoop::AllEvents))
-            worked = true;
-        if (!worked && !timersPending(box))
-            return;
-        if (!worked)
-            dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
-    }
 }
 
 struct Timing {
