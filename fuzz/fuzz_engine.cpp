@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+using namespace exercise;
+
 namespace {
 
 void fail(const char *what, const QString &text)

@@ -7,7 +7,7 @@
 //   trip through the RTF writer and reader with only what the model's rules
 //   drop (control characters, broken surrogates).
 #include "docfile/RtfAdapter.h"
-#include "rtf/RtfModel.h"
+#include "rtf/Rtf.h"
 #include "FuzzText.h"
 
 #include <QGuiApplication>
