@@ -1,5 +1,7 @@
 #include "docfile/DocumentText.h"
 
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextOption>
 #include <algorithm>
@@ -81,16 +83,39 @@ QString NormalizedText(const QString &in)
     return out;
 }
 
-QString WithoutObjects(QString text)
+QString WithoutObjects(const QTextDocument &doc, int start, QString raw)
 {
-    if (text.contains(QChar::ObjectReplacementCharacter))
-        text.remove(QChar::ObjectReplacementCharacter);
-    return text;
+    if (!raw.contains(QChar::ObjectReplacementCharacter))
+        return raw;
+    // Only a character in an object's format is an object; the fragments
+    // say which.
+    const int end = start + int(raw.size());
+    QString out;
+    out.reserve(raw.size());
+    int copied = start;
+    for (QTextBlock b = doc.findBlock(start); b.isValid() && b.position() < end; b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const int fs = std::max(f.position(), start);
+            const int fe = std::min(f.position() + f.length(), end);
+            if (fe <= fs || f.charFormat().objectType() == QTextFormat::NoObject)
+                continue;
+            out += QStringView(raw).sliced(copied - start, fs - copied);
+            copied = fe;
+        }
+    }
+    out += QStringView(raw).sliced(copied - start);
+    return out;
 }
 
 QString DocumentText(const QTextDocument &doc)
 {
-    return NormalizedText(WithoutObjects(doc.toRawText()));
+    return NormalizedText(WithoutObjects(doc, 0, doc.toRawText()));
+}
+
+QString SelectionText(const QTextCursor &cursor)
+{
+    return NormalizedText(WithoutObjects(*cursor.document(), cursor.selectionStart(), cursor.selectedText()));
 }
 
 bool HasRightToLeft(QStringView s)

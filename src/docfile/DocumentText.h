@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+class QTextCursor;
 class QTextDocument;
 
 namespace docfile {
@@ -11,12 +12,16 @@ namespace docfile {
 // The text with every paragraph or line break (CR LF, lone CR, lone LF, the
 // document's own separators) as CR LF.
 QString NormalizedText(const QString &text);
-// The text without object characters (pictures, hidden text): they are no
-// text of their own.
-QString WithoutObjects(QString text);
+// The document's raw text from start to end (one character a position,
+// paragraph breaks as U+2029, as QTextCursor::selectedText gives it) without
+// the characters that stand for objects (pictures, hidden text): they are no
+// text of their own. A U+FFFC typed or read as text is text.
+QString WithoutObjects(const QTextDocument &doc, int start, QString raw);
 // The whole document as plain text, paragraphs (and line breaks) as CR LF,
 // without objects.
 QString DocumentText(const QTextDocument &doc);
+// The same for the selection of a cursor on the document.
+QString SelectionText(const QTextCursor &cursor);
 
 // True when the text holds a right-to-left letter, the only thing that makes
 // a paragraph's automatic direction anything but left to right.

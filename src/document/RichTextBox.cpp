@@ -261,7 +261,7 @@ void RichTextBox::layOutInSteps()
 QString RichTextBox::SelText() const
 {
     ensureDocument();
-    return docfile::NormalizedText(docfile::WithoutObjects(textCursor().selectedText()));
+    return docfile::SelectionText(textCursor());
 }
 
 void RichTextBox::setSelText(const QString &text)

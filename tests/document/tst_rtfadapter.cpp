@@ -338,6 +338,7 @@ void tst_RtfAdapter::openedFileKeepsItsFonts()
     QCOMPARE(c.charFormat().fontPointSize(), 15.0);
     QCOMPARE(doc->defaultFont().family(), QStringLiteral("Arial"));
     QCOMPARE(doc->defaultFont().pointSizeF(), 14.25);
+}
 
 // Characters that QTextDocument gives a meaning of its own, typed or read
 // as text: the model holds what a read of the document's text gives.
