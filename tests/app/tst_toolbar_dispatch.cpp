@@ -649,10 +649,15 @@ void tst_toolbar_dispatch::toolbarFromKeyboard()
     QTest::keyClick(focused(), Qt::Key_F6);
     QVERIFY(editor->hasFocus());
 
-    // A hidden toolbar takes no focus.
+    // A hidden toolbar takes no focus; the keys in the document still work.
     main->findChild<QAction *>(QStringLiteral("mnuViewToolbar"))->trigger();
     QTest::keyClick(editor, Qt::Key_F6);
     QVERIFY(editor->hasFocus());
+    select(0, 2);
+    QCOMPARE(editor->SelBold(), std::optional<bool>(false));
+    QTest::keyClick(editor, Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(editor->SelBold(), std::optional<bool>(true));
+    QCOMPARE(toolbar->Buttons(QStringLiteral("Bold"))->Value(), 1);
 }
 
 void tst_toolbar_dispatch::accessibleButtons_data()
