@@ -19,6 +19,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <array>
 
 namespace rtf {
 
@@ -40,9 +41,40 @@ struct Problem {
     bool textLost = false;
 };
 
+// Content of the file that the reader met and could not keep: the
+// document saved again lacks it.
+enum class Dropped : quint8 {
+    Pictures,       // \pict, \shppict
+    Tables,         // \trowd: the cells' text is kept, the grid is not
+    HeadersFooters, // \header..., \footer...
+    Footnotes,      // \footnote
+    TextBoxes,      // \shptxt
+    Drawings,       // \shp without text, \do
+    Objects,        // \object
+    Annotations,    // \annotation
+    Revisions,      // \deleted, \revised
+    FormFields,     // \formfield
+    Count
+};
+
+// How many of each kind were met.
+struct DroppedCounts {
+    std::array<int, size_t(Dropped::Count)> counts{};
+    int &operator[](Dropped d) { return counts[size_t(d)]; }
+    int operator[](Dropped d) const { return counts[size_t(d)]; }
+    bool any() const
+    {
+        for (int n : counts)
+            if (n > 0)
+                return true;
+        return false;
+    }
+};
+
 struct ReadResult {
     Document document;
     QList<Problem> problems;
+    DroppedCounts dropped;
 };
 
 // The data without the white space (spaces, tabs, line ends) before its

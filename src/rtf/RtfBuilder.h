@@ -87,6 +87,8 @@ public:
     ReadResult finish();
 
     void problem(qint64 pos, const QString &msg, bool textLost = false);
+    // Content met that the document does not keep.
+    DroppedCounts &dropped() { return m_result.dropped; }
 
     // Group states.
     State &st() { return *m_top; }

@@ -2,6 +2,8 @@
 // frequent, read without a token; the rest through the tokenizer.
 #include "rtf/RtfReader.h"
 
+#include "rtf/RtfDropped.h"
+
 #include <cstring>
 
 namespace rtf {
@@ -38,8 +40,11 @@ void Reader::word(const Token &t)
         }
         m_skip = 0;
     }
-    if (!w)
+    if (!w) {
+        if (m_b.st().dest == Dest::Body)
+            noteDroppedWord(t.name, m_b.dropped());
         return;
+    }
     // Destinations and \uc matter wherever they are; they leave pending bytes
     // pending.
     if (w->kind == Kind::Destination) {
@@ -202,10 +207,11 @@ bool Reader::documentClosed()
     return true;
 }
 
-void Reader::skipRest()
+void Reader::skipRest(qint64 from)
 {
     qint64 badBin = -1;
     m_tok.skipGroup(&badBin);
+    noteDroppedInGroup(m_data.sliced(from, m_tok.position() - from), m_b.dropped());
     if (badBin >= 0)
         m_b.problem(badBin, QStringLiteral("\\bin longer than the input"), true);
 }
@@ -351,6 +357,7 @@ nameDone:
     m_tok.moveTo(d + q);
     qint64 badBin = -1;
     const bool closed = m_tok.skipGroup(&badBin);
+    noteDroppedInGroup(m_data.sliced(pos, m_tok.position() - pos), m_b.dropped());
     if (badBin >= 0)
         m_b.problem(badBin, QStringLiteral("\\bin longer than the input"), true);
     if (closed)
@@ -400,7 +407,7 @@ bool Reader::loop()
                 m_tok.moveTo(data + pos + 1);
                 m_tok.readWord(t);
                 word(t);
-                afterWord();
+                afterWord(t.position);
                 continue;
             }
         }
@@ -422,7 +429,7 @@ bool Reader::loop()
             break;
         case Token::Word:
             word(t);
-            afterWord();
+            afterWord(t.position);
             break;
         case Token::Symbol:
             controlSymbol(t);

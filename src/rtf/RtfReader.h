@@ -47,11 +47,13 @@ private:
     void starredDestination(const ControlWord *w);
 
     // Fast paths.
-    void skipRest(); // nothing in a skipped group matters but its end
-    void afterWord()
+    // Nothing in a skipped group matters but its end, and the content it
+    // carries, counted from the word at from.
+    void skipRest(qint64 from);
+    void afterWord(qint64 wordPos)
     {
         if (m_b.st().dest == Dest::Skip && !m_b.st().inUpr && !m_b.overflowing())
-            skipRest();
+            skipRest(wordPos);
     }
     void skipFallback();
     bool skipIgnorableGroup(qint64 pos)

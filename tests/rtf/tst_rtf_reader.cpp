@@ -37,6 +37,8 @@ private slots:
     void hostileInput();
     void endOfInput_data();
     void endOfInput();
+    void droppedContent_data();
+    void droppedContent();
 };
 
 static QString readText(const QByteArray &rtf)
@@ -544,6 +546,73 @@ void tst_rtf_reader::endOfInput()
     QVERIFY(!r.problems.isEmpty()); // the groups are not closed
     for (const Problem &p : r.problems)
         QVERIFY2(p.position >= 0 && p.position <= rtf.size(), qPrintable(p.message));
+}
+
+// The counts as "kind n" for each kind met, in the order of the enum.
+static QString droppedList(const DroppedCounts &d)
+{
+    static const char *const names[] = {"pictures", "tables", "headers", "footnotes", "textboxes",
+                                        "drawings", "objects", "annotations", "revisions", "formfields"};
+    static_assert(std::size(names) == size_t(Dropped::Count));
+    QStringList parts;
+    for (size_t i = 0; i < std::size(names); ++i)
+        if (d.counts[i] > 0)
+            parts << QStringLiteral("%1 %2").arg(QLatin1String(names[i])).arg(d.counts[i]);
+    return parts.join(u", ");
+}
+
+void tst_rtf_reader::droppedContent_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("dropped");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing lost") << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\*\\generator x;}{\\info{\\title t}}\\insrsid1 a\\par}")
+                                  << QString() << QStringLiteral("a");
+    QTest::newRow("picture, copy for old readers not counted")
+        << QByteArray("{\\rtf1 a{\\*\\shppict{\\pict\\pngblip 89504e47}}{\\nonshppict{\\pict\\wmetafile8 0100}}b}")
+        << QStringLiteral("pictures 1") << QStringLiteral("ab");
+    QTest::newRow("bare picture") << QByteArray("{\\rtf1 a{\\pict\\jpegblip ffd8}b}") << QStringLiteral("pictures 1")
+                                  << QStringLiteral("ab");
+    QTest::newRow("picture bullet not counted")
+        << QByteArray("{\\rtf1{\\*\\listpicture{\\pict\\pngblip 89}}a}") << QString() << QStringLiteral("a");
+    QTest::newRow("table rows, text kept")
+        << QByteArray("{\\rtf1\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row\\trowd\\cellx1000\\intbl c\\cell\\row}")
+        << QStringLiteral("tables 2") << QStringLiteral("a\r\nb\r\nc");
+    QTest::newRow("headers and footers")
+        << QByteArray("{\\rtf1{\\header h}{\\footerl f}{\\footerr g}a}") << QStringLiteral("headers 3") << QStringLiteral("a");
+    QTest::newRow("footnote") << QByteArray("{\\rtf1 a{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} n}}")
+                              << QStringLiteral("footnotes 1") << QStringLiteral("a");
+    QTest::newRow("text box, its result not counted")
+        << QByteArray("{\\rtf1{\\shp{\\*\\shpinst{\\shptxt t\\par}}{\\shprslt{\\*\\do\\dobxcolumn}}}a}")
+        << QStringLiteral("textboxes 1") << QStringLiteral("a");
+    QTest::newRow("shape without text and drawing")
+        << QByteArray("{\\rtf1{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 20}}}}{\\*\\do\\dpline}a}")
+        << QStringLiteral("drawings 2") << QStringLiteral("a");
+    QTest::newRow("embedded object") << QByteArray("{\\rtf1{\\object\\objemb{\\*\\objdata 0105}{\\result r}}a}")
+                                     << QStringLiteral("objects 1") << QStringLiteral("a");
+    QTest::newRow("annotation")
+        << QByteArray("{\\rtf1 a{\\*\\atnid T}{\\*\\atnauthor T}\\chatn{\\*\\annotation{\\*\\atnref 1}\\pard n}}")
+        << QStringLiteral("annotations 1") << QStringLiteral("a");
+    QTest::newRow("revision marks") << QByteArray("{\\rtf1{\\deleted\\revauth1 x}{\\revised y}}")
+                                    << QStringLiteral("revisions 2") << QStringLiteral("xy");
+    QTest::newRow("form field")
+        << QByteArray("{\\rtf1{\\field{\\*\\fldinst FORMTEXT {\\*\\formfield{\\fftype0}}}{\\fldrslt v}}}")
+        << QStringLiteral("formfields 1") << QStringLiteral("v");
+    QTest::newRow("word in binary data not counted")
+        << QByteArray("{\\rtf1{\\*\\generator\\bin8 \\shp{\\do}a}") << QString() << QStringLiteral("a");
+}
+
+// What the document does not keep is counted by kind; its neighbours and
+// copies are not.
+void tst_rtf_reader::droppedContent()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, dropped);
+    QFETCH(QString, text);
+    const ReadResult r = read(rtf);
+    QCOMPARE(droppedList(r.dropped), dropped);
+    QCOMPARE(r.dropped.any(), !dropped.isEmpty());
+    QCOMPARE(r.document.plainText(), text);
 }
 
 QTEST_GUILESS_MAIN(tst_rtf_reader)
