@@ -113,9 +113,11 @@ Content ReadFile(const QString &path, ReadNotes *notes, qint64 limit)
     QByteArray data = ReadBytes(path, limit);
     if (rtf::looksLikeRtf(data)) {
         rtf::ReadResult r = ReadRtf(data);
-        if (notes)
+        if (notes) {
             notes->textLost = std::any_of(r.problems.cbegin(), r.problems.cend(),
                                           [](const rtf::Problem &p) { return p.textLost; });
+            notes->dropped = r.dropped;
+        }
         return std::move(r.document);
     }
     std::optional<QString> text = DecodeTextFile(data);

@@ -49,6 +49,8 @@ struct ReadNotes {
     // Part of the file's text could not be read: a \bin that runs past the
     // end, an input that ends inside open groups (a cut file).
     bool textLost = false;
+    // Content that the document does not keep, by kind (RTF only).
+    rtf::DroppedCounts dropped;
 };
 
 // The font of a new document and of plain text put into one.

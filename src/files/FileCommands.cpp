@@ -153,10 +153,39 @@ void FileCommands::OpenPath(const QString &path)
     }
     document->setCaption(path);
     document->fileStamp = stamp;
+    // What the reading lost or will not keep, told once, in one message.
+    QStringList told;
     if (notes.textLost)
-        ShowMessage(m_host.MessageParent(),
-                    tr("Il file \"%1\" è danneggiato o incompleto: una parte del testo potrebbe mancare.")
-                        .arg(path));
+        told << tr("Il file \"%1\" è danneggiato o incompleto: una parte del testo potrebbe mancare.").arg(path);
+    if (notes.dropped.any())
+        told << tr("Il file \"%1\" contiene elementi che Mirvo non conserva: %2. Salvando il documento "
+                   "andranno persi.")
+                    .arg(path, DroppedNames(notes.dropped));
+    if (!told.isEmpty())
+        ShowMessage(m_host.MessageParent(), told.join(u' '));
+}
+
+QString FileCommands::DroppedNames(const rtf::DroppedCounts &dropped)
+{
+    using rtf::Dropped;
+    const std::pair<Dropped, QString> names[] = {
+        {Dropped::Pictures, tr("immagini")},
+        {Dropped::Tables, tr("la struttura delle tabelle (il testo delle celle resta)")},
+        {Dropped::HeadersFooters, tr("intestazioni e piè di pagina")},
+        {Dropped::Footnotes, tr("note a piè di pagina")},
+        {Dropped::TextBoxes, tr("caselle di testo")},
+        {Dropped::Drawings, tr("disegni e forme")},
+        {Dropped::Objects, tr("oggetti incorporati")},
+        {Dropped::Annotations, tr("commenti")},
+        {Dropped::Revisions, tr("revisioni")},
+        {Dropped::FormFields, tr("campi modulo")},
+    };
+    static_assert(std::size(names) == size_t(Dropped::Count));
+    QStringList met;
+    for (const auto &[kind, name] : names)
+        if (dropped[kind] > 0)
+            met << name;
+    return met.join(QStringLiteral(", "));
 }
 
 void FileCommands::Close()

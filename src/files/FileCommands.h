@@ -6,6 +6,9 @@
 #include <QString>
 #include <optional>
 
+namespace rtf {
+struct DroppedCounts;
+}
 class CommonDialog;
 class QWidget;
 class frmDocument;
@@ -40,6 +43,9 @@ public:
     static QString UntitledPrefix();
     // The first eight characters of an untitled document's caption.
     static QString UntitledMark();
+    // The kinds of content met that a document does not keep, named for the
+    // teacher ("immagini, commenti").
+    static QString DroppedNames(const rtf::DroppedCounts &dropped);
 
     // Each command ends at its first failing step by throwing; the failures
     // that the teacher must know of (a file that cannot be read or written)

@@ -45,6 +45,8 @@ const QString TooLarge =
     QStringLiteral("Impossibile aprire il file \"%1\". Il file è troppo grande: Mirvo apre file fino a 512 MB.");
 const QString TextLost =
     QStringLiteral("Il file \"%1\" è danneggiato o incompleto: una parte del testo potrebbe mancare.");
+const QString Dropped = QStringLiteral(
+    "Il file \"%1\" contiene elementi che Mirvo non conserva: %2. Salvando il documento andranno persi.");
 const QString ChangedOnDisk = QStringLiteral("Il file \"%1\" è stato modificato da un altro programma dopo "
                                              "l'apertura o l'ultimo salvataggio. Sovrascriverlo?");
 const QString SaveFailed = QStringLiteral("Impossibile salvare il file \"%1\".");
@@ -463,16 +465,21 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("alsoDropped"); // the kinds not kept, when the file has any
         QTest::newRow("\\bin past the end")
-            << QByteArray("{\\rtf1\\ansi Il gatto {\\pict\\bin900 abc} dorme sul divano.\\par}") << "Il gatto";
-        QTest::newRow("file cut short") << QByteArray("{\\rtf1\\ansi Il gatto dorme {\\b sul div") << "sul div";
+            << QByteArray("{\\rtf1\\ansi Il gatto {\\pict\\bin900 abc} dorme sul divano.\\par}") << "Il gatto"
+            << QStringLiteral("immagini");
+        QTest::newRow("file cut short") << QByteArray("{\\rtf1\\ansi Il gatto dorme {\\b sul div") << "sul div"
+                                        << QString();
         QTest::newRow("group never closed, text after it")
-            << QByteArray("{\\rtf1\\ansi Il gatto {\\*\\commento nota dorme sul divano.\\par}") << "Il gatto";
+            << QByteArray("{\\rtf1\\ansi Il gatto {\\*\\commento nota dorme sul divano.\\par}") << "Il gatto"
+            << QString();
     }
     void openSaysTextWasLost()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, shown);
+        QFETCH(QString, alsoDropped);
         const QString file = path(QStringLiteral("rotto.mrv"));
         QVERIFY(writeBytes(file, bytes));
         Shown message;
@@ -482,11 +489,49 @@ private slots:
         QVERIFY(script.done());
         QCOMPARE(script.unexpected(), QStringList());
         QCOMPARE(message.title, QStringLiteral("Mirvo"));
-        QCOMPARE(message.text, TextLost.arg(QDir::toNativeSeparators(file)));
+        const QString native = QDir::toNativeSeparators(file);
+        QCOMPARE(message.text, TextLost.arg(native)
+                                   + (alsoDropped.isEmpty() ? QString() : u' ' + Dropped.arg(native, alsoDropped)));
         // The document is open all the same, with what could be read.
         QVERIFY2(app.editor()->Text().contains(shown), qPrintable(app.editor()->Text()));
         QCOMPARE(app.active()->Caption(), QDir::toNativeSeparators(file));
         QVERIFY(app.main->Tables().SnapshotWords);
+    }
+
+    // Content that the document will not keep is named once on opening;
+    // a file that loses nothing opens without a word.
+    void openNamesWhatIsNotKept_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("nothing lost")
+            << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\info{\\title T}}Il gatto dorme.\\par}") << QString();
+        QTest::newRow("comment and text box")
+            << QByteArray("{\\rtf1\\ansi Il gatto{\\*\\atnid M}\\chatn{\\*\\annotation nota} dorme."
+                          "{\\shp{\\*\\shpinst{\\shptxt riquadro\\par}}}\\par}")
+            << QStringLiteral("caselle di testo, commenti");
+        QTest::newRow("header, footnote, revision")
+            << QByteArray("{\\rtf1\\ansi{\\header Scuola}Il gatto{\\footnote nota}{\\deleted x} dorme.\\par}")
+            << QStringLiteral("intestazioni e piè di pagina, note a piè di pagina, revisioni");
+    }
+    void openNamesWhatIsNotKept()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, named);
+        const QString file = path(QStringLiteral("scheda.rtf"));
+        QVERIFY(writeBytes(file, bytes));
+        Shown message;
+        ModalScript script;
+        script.fileDialog(file);
+        if (!named.isEmpty())
+            script.messageBox(&message);
+        app.trigger("mnuFileOpen");
+        QVERIFY(script.done());
+        QCOMPARE(script.unexpected(), QStringList());
+        if (!named.isEmpty())
+            QCOMPARE(message.text, Dropped.arg(QDir::toNativeSeparators(file), named));
+        QVERIFY2(app.editor()->Text().startsWith(QStringLiteral("Il gatto")), qPrintable(app.editor()->Text()));
+        QCOMPARE(app.active()->Caption(), QDir::toNativeSeparators(file));
     }
 
     void openTextFile_data()
