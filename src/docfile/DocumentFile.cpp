@@ -1,6 +1,7 @@
 #include "docfile/DocumentFile.h"
 
 #include "docfile/DocumentText.h"
+#include "docfile/PagePrint.h"
 #include "docfile/HiddenText.h"
 #include "docfile/RtfAdapter.h"
 #include "docfile/TextFile.h"
@@ -193,11 +194,11 @@ void Print(const QTextDocument &doc, QPagedPaintDevice *device, const QTextCurso
         part.setDefaultFont(doc.defaultFont());
         RegisterHiddenText(part);
         QTextCursor(&part).insertFragment(selection.selection());
-        part.print(device);
+        PrintPages(part, device);
     } else {
         std::unique_ptr<QTextDocument> copy(doc.clone());
         RegisterHiddenText(*copy);
-        copy->print(device);
+        PrintPages(*copy, device);
     }
 }
 

@@ -2,19 +2,23 @@
 // real PDF read back with pdftotext.
 #include "document/RichTextBox.h"
 #include "docfile/DocumentFile.h"
+#include "exercise/Engine.h"
 #include "DocumentTestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPageSize>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -61,6 +65,25 @@ void verifyOld(RichTextBox &box)
 
 QString utf16(const char16_t *s) { return QString::fromUtf16(s); }
 
+// The PDF's text as pdftotext -layout places it; empty when it cannot run.
+QString pdfLayoutText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStandardPaths::findExecutable("pdftotext"), {"-layout", pdf, "-"});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void printToFile(RichTextBox &box, const QString &pdf, QPageSize::PageSizeId paper)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(paper));
+    box.SelPrint(&printer);
+}
+
 } // namespace
 
 class tst_DocumentFiles : public QObject {
@@ -86,6 +109,10 @@ private slots:
     void printToPdf_data();
     void printToPdf();
     void printWithoutPrinter();
+    void writingLinesPrintWhole_data();
+    void writingLinesPrintWhole();
+    void textWithoutWidePiecesPrintsAsQtPrints_data();
+    void textWithoutWidePiecesPrintsAsQtPrints();
 };
 
 void tst_DocumentFiles::saveAndLoadRtf()
@@ -449,6 +476,93 @@ void tst_DocumentFiles::printWithoutPrinter()
     RichTextBox box;
     box.setText("testo");
     QVERIFY_THROWS_EXCEPTION(ControlError, box.SelPrint(nullptr));
+}
+
+void tst_DocumentFiles::writingLinesPrintWhole_data()
+{
+    QTest::addColumn<QPageSize::PageSizeId>("paper");
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("A4") << QPageSize::A4 << false;
+    QTest::newRow("Letter") << QPageSize::Letter << false;
+    QTest::newRow("A4, the exercise selected") << QPageSize::A4 << true;
+    QTest::newRow("Letter, the exercise selected") << QPageSize::Letter << true;
+}
+
+void tst_DocumentFiles::writingLinesPrintWhole()
+{
+    QFETCH(QPageSize::PageSizeId, paper);
+    QFETCH(bool, selected);
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext not installed");
+    // The shredder's exercise on 20 sentences: 21 writing lines of 68
+    // underscores, each wider than the text column of a print with 2 cm
+    // margins, on two pages.
+    RichTextBox box;
+    QString text;
+    for (int i = 0; i < 20; ++i)
+        text += QStringLiteral("Il gatto numero %1 dorme sul divano della nonna. ").arg(i);
+    box.setText(text.trimmed());
+    exercise::EngineTables tables;
+    exercise::ShredSentences([&box]() -> exercise::ExerciseControl * { return &box; }, tables, exercise::Rnd());
+    const QString line(68, u'_');
+    QCOMPARE(box.Text().count(line), 21);
+    if (selected)
+        select(box, 0, int(box.Text().size()));
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("esercizio.pdf");
+    printToFile(box, pdf, paper);
+    const QString printed = pdfLayoutText(pdf);
+    QVERIFY(!printed.isEmpty());
+    int whole = 0;
+    for (const QString &l : printed.split(u'\n')) {
+        const QString trimmed = l.trimmed();
+        if (trimmed.contains(u'_')) {
+            QCOMPARE(trimmed, line);
+            ++whole;
+        }
+    }
+    QCOMPARE(whole, 21);
+    // Every sentence still printed, and the pages numbered.
+    QCOMPARE(printed.count(QStringLiteral("numero")), 20);
+    QVERIFY2(printed.contains(QRegularExpression("\\s2\\s*\\f")), qPrintable(printed));
+}
+
+void tst_DocumentFiles::textWithoutWidePiecesPrintsAsQtPrints_data()
+{
+    QTest::addColumn<QPageSize::PageSizeId>("paper");
+    QTest::newRow("A4") << QPageSize::A4;
+    QTest::newRow("Letter") << QPageSize::Letter;
+}
+
+void tst_DocumentFiles::textWithoutWidePiecesPrintsAsQtPrints()
+{
+    QFETCH(QPageSize::PageSizeId, paper);
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext not installed");
+    // Long paragraphs over two pages, a centred title, a long word that fits.
+    RichTextBox box;
+    QString text = QStringLiteral("Precipitevolissimevolmente\r\n");
+    for (int i = 0; i < 40; ++i)
+        text += QStringLiteral("La pioggia cade piano sulle finestre della casa mentre il gatto dorme sul divano. ");
+    box.setText(text);
+    select(box, 0, 5);
+    box.setSelAlignment(2);
+    select(box, 0, 0);
+
+    QTemporaryDir dir;
+    printToFile(box, dir.filePath("mirvo.pdf"), paper);
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath("qt.pdf"));
+        printer.setPageSize(QPageSize(paper));
+        std::unique_ptr<QTextDocument> copy(box.document()->clone());
+        copy->print(&printer);
+    }
+    const QString ours = pdfLayoutText(dir.filePath("mirvo.pdf"));
+    QVERIFY(ours.count(u'\f') >= 2);
+    QCOMPARE(ours, pdfLayoutText(dir.filePath("qt.pdf")));
 }
 
 QTEST_MAIN(tst_DocumentFiles)

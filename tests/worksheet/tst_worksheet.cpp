@@ -111,6 +111,8 @@ private slots:
     void rtfAndTextStartNoPlatform();
     void linksNoWidgetLibrary();
     void pdfAnswerKeyOnItsOwnPage();
+    void pdfWritingLinesWhole_data();
+    void pdfWritingLinesWhole();
 
     void refusals_data();
     void refusals();
@@ -779,6 +781,47 @@ void tst_worksheet::pdfAnswerKeyOnItsOwnPage()
     QVERIFY(!page(1).contains("Soluzioni"));
     QVERIFY(page(2).contains("Soluzioni"));
     QVERIFY(page(2).contains("Il sole splende."));
+}
+
+void tst_worksheet::pdfWritingLinesWhole_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("sentences");
+    QTest::newRow("one page") << QStringList{} << 3;
+    QTest::newRow("two pages") << QStringList{} << 24;
+    QTest::newRow("with the key on a page of its own") << QStringList{"--answers"} << 24;
+}
+
+void tst_worksheet::pdfWritingLinesWhole()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, sentences);
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext is not installed");
+    QString text;
+    for (int i = 0; i < sentences; ++i)
+        text += QStringLiteral("La frase %1 parla del gatto che dorme sul divano. ").arg(i);
+    const QString input = m_dir.filePath(QStringLiteral("righe-%1.txt").arg(++m_serial));
+    QVERIFY(writeBytes(input, text.toUtf8()));
+    const WorksheetRun r = runWorksheet(QStringList{"shred", "--format", "pdf", "-o", "-"} + args + QStringList{input});
+    QCOMPARE(r.exitCode, 0);
+    const QString pdf = m_dir.filePath(QStringLiteral("righe-%1.pdf").arg(m_serial));
+    QVERIFY(writeBytes(pdf, r.out));
+    QProcess p;
+    p.start(pdftotext, {"-layout", pdf, "-"});
+    QVERIFY(p.waitForFinished(30000));
+    const QString printed = utf8(p.readAllStandardOutput());
+    // Each writing line on one line of the page, all 68 underscores of it.
+    int lines = 0;
+    for (const QString &line : printed.split(u'\n')) {
+        if (!line.contains(u'_'))
+            continue;
+        QCOMPARE(line.trimmed(), Line68);
+        ++lines;
+    }
+    QCOMPARE(lines, sentences + 1);
+    QCOMPARE(printed.count(QStringLiteral("gatto")), sentences * (args.contains("--answers") ? 2 : 1));
 }
 
 void tst_worksheet::refusals_data()
