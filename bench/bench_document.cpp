@@ -6,16 +6,25 @@
 #include "../tests/document/DocumentTestSupport.h"
 #include "document/frmDocument.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QFile>
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
 
+#ifdef Q_OS_LINUX
+#include <malloc.h>
+#endif
+
 using exercise::ActiveControl;
 using exercise::BuildGapFill;
+using exercise::RestoreText;
+using exercise::ShredSentences;
+using exercise::TakeSnapshot;
 using exercise::EngineTables;
 using exercise::ExerciseControl;
 using exercise::SplitMixRandom;
@@ -163,6 +172,71 @@ void BM_TextWriteReadPairs(benchmark::State &state)
     }
 }
 
+// Resident memory in MB, after the allocator has given back what it can.
+double residentMb()
+{
+#ifdef Q_OS_LINUX
+    malloc_trim(0);
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (status.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> fields = status.readAll().split(' ');
+        if (fields.size() > 1)
+            return fields.at(1).toDouble() * 4096 / (1024.0 * 1024.0);
+    }
+#endif
+    return 0;
+}
+
+// The undo history that exercises leave: a document of range(0) bytes of
+// text, then five commands that each replace the whole text (gap-fill,
+// restore, shredder, restore, gap-fill), each one step of the history.
+// "document_MB": what the document itself costs in resident memory;
+// "history_MB": what the five steps add on top of that; "step_MB" one step;
+// "ratio": history_MB / (5 x document_MB), the aim being at most 1.
+// range(1) != 0: shown, laid out to the end before each measurement.
+void BM_UndoHistoryMemory(benchmark::State &state)
+{
+    const QString text = plainText(state.range(0), 26);
+    double document = 0;
+    double history = 0;
+    for (auto _ : state) {
+        const double empty = residentMb();
+        {
+            Window w(state.range(1) != 0);
+            RichTextBox *box = w.doc.rtfText;
+            const auto settle = [&] {
+                box->document();
+                if (state.range(1) != 0)
+                    box->document()->documentLayout()->documentSize();
+                w.settle();
+            };
+            EngineTables tables;
+            SplitMixRandom rnd;
+            const ActiveControl active = [box]() -> ExerciseControl * { return box; };
+            box->setText(text);
+            settle();
+            TakeSnapshot(*box, tables);
+            document = residentMb() - empty;
+            BuildGapFill(active, tables, rnd);
+            settle();
+            RestoreText(active, tables);
+            settle();
+            ShredSentences(active, tables, rnd);
+            settle();
+            RestoreText(active, tables);
+            settle();
+            BuildGapFill(active, tables, rnd);
+            settle();
+            history = residentMb() - empty - document;
+            benchmark::DoNotOptimize(box->document()->isUndoAvailable());
+        }
+    }
+    state.counters["document_MB"] = document;
+    state.counters["history_MB"] = history;
+    state.counters["step_MB"] = history / 5;
+    state.counters["ratio"] = document > 0 ? history / (5 * document) : 0;
+}
+
 void BM_SelChangeAfterCaretMove(benchmark::State &state)
 {
     frmDocument *doc = formattedDocument(state.range(0));
@@ -269,6 +343,7 @@ constexpr qsizetype MB = 1024 * 1024;
 BENCHMARK(BM_AssignOnce)->Args({MB, 0})->Args({MB, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GapFill26)->Args({MB, 0})->Args({MB, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextWriteReadPairs)->Arg(MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoHistoryMemory)->Args({10 * MB, 0})->Args({10 * MB, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SelChangeAfterCaretMove)->Arg(10 * KB)->Arg(MB)->Arg(10 * MB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SelChangeHandlerOnly)->Arg(10 * KB)->Arg(MB)->Arg(10 * MB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CaretMoveWithoutHandler)->Arg(10 * KB)->Arg(MB)->Arg(10 * MB)->Unit(benchmark::kMicrosecond);

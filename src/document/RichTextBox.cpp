@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTimer>
@@ -160,7 +161,10 @@ void RichTextBox::ensureDocument() const
     if (m_buildTimer)
         m_buildTimer->stop();
     const QString cached = m_textCache ? *m_textCache : docfile::NormalizedText(text);
-    self->replaceContent([self, &text] { docfile::SetText(*self->document(), text); });
+    // Until the new text is in, Text() reads the document.
+    m_textCache.reset();
+    // As setPlainText inserts it, but as a step of the undo history.
+    self->replaceContent(!docfile::HasRightToLeft(text), [&text](QTextCursor &c) { c.insertText(text); });
     m_textCache = cached;
 }
 
@@ -207,21 +211,55 @@ void RichTextBox::setLeftToRight(bool leftToRight)
     docfile::SetLeftToRight(*document(), leftToRight);
 }
 
-// Builds new content with the undo history cleared, puts the caret at the
-// start with the default format, and reports one selection change.
-void RichTextBox::replaceContent(const std::function<void()> &build)
+// Replaces the whole content as one step of the document's undo history
+// (Undo brings back the content and formatting before), puts the caret at
+// the start with the default format, and reports one selection change. The
+// new content goes in at a cursor on an empty paragraph without any format.
+// A failure on the way (memory running out) takes the document back to
+// what it was before the failure is passed on.
+void RichTextBox::replaceContent(bool leftToRight, const std::function<void(QTextCursor &)> &insert)
 {
     m_quiet = true;
-    QTextDocument *doc = document();
-    const bool undo = doc->isUndoRedoEnabled();
-    doc->setUndoRedoEnabled(false);
+    QTextDocument *doc = QTextEdit::document();
+    const QTextOption option = doc->defaultTextOption();
+    const int steps = doc->availableUndoSteps();
     // Without a caret during the build: the editor's caret would be carried
     // to the end of the new text, and moving it back to the start would
     // then lay out the whole document at once to repaint the old place.
-    setTextCursor(QTextCursor());
-    build();
-    doc->setUndoRedoEnabled(undo);
-    setTextCursor(QTextCursor(doc));
+    QTextEdit::setTextCursor(QTextCursor());
+    // Without a page size the layout ignores the change; setting it back
+    // then lays the new document out lazily from the top, as after
+    // setPlainText, instead of all of it at once.
+    const QSizeF pageSize = doc->pageSize();
+    doc->setPageSize(QSizeF(0, 0));
+    const auto restorePage = qScopeGuard([doc, pageSize] { doc->setPageSize(pageSize); });
+    QTextCursor c(doc);
+    c.beginEditBlock();
+    try {
+        setLeftToRight(leftToRight);
+        c.select(QTextCursor::Document);
+        c.removeSelectedText();
+        c.setBlockFormat(QTextBlockFormat());
+        c.setBlockCharFormat(QTextCharFormat());
+        c.setCharFormat(QTextCharFormat());
+        insert(c);
+        // The step ends on a change of format, never on an insertion, so
+        // that text typed next is a step of its own instead of being merged
+        // into this one.
+        c.setBlockFormat(c.blockFormat());
+        c.endEditBlock();
+    } catch (...) {
+        c.endEditBlock();
+        if (doc->availableUndoSteps() > steps)
+            doc->undo();
+        doc->clearUndoRedoStacks(QTextDocument::RedoStack);
+        doc->setDefaultTextOption(option);
+        QTextEdit::setTextCursor(QTextCursor(doc));
+        m_quiet = false;
+        m_summary.reset();
+        throw;
+    }
+    QTextEdit::setTextCursor(QTextCursor(doc));
     setCurrentCharFormat(QTextCharFormat());
     m_quiet = false;
     m_lastAnchor = m_lastPosition = 0;
@@ -505,7 +543,8 @@ void RichTextBox::setContent(const docfile::Content &content)
     }
     m_pending.reset();
     m_textCache.reset();
-    replaceContent([this, &content] { docfile::SetModel(*document(), std::get<rtf::Document>(content)); });
+    const rtf::Document &model = std::get<rtf::Document>(content);
+    replaceContent(!docfile::HasRightToLeft(model.text), [&model](QTextCursor &c) { InsertModel(c, model); });
 }
 
 void RichTextBox::SaveFile(const QString &path)

@@ -124,7 +124,7 @@ private:
     const SelectionSummary &summary() const;
     std::optional<bool> attribute(int which) const;
     void setAttribute(int which, std::optional<bool> on);
-    void replaceContent(const std::function<void()> &build);
+    void replaceContent(bool leftToRight, const std::function<void(QTextCursor &)> &insert);
     void setLeftToRight(bool leftToRight);
     void layOutInSteps();
     void cursorMoved();

@@ -90,7 +90,6 @@ void tst_ContentReplace::replaceContent()
     QCOMPARE(box.textCursor().position(), 0);
     QVERIFY(!box.textCursor().hasSelection());
     QCOMPARE(box.Text(), expected);
-    QVERIFY(!box.document()->isUndoAvailable());
     if (fromFile) {
         QTextCursor c(box.document());
         c.setPosition(2);
@@ -105,9 +104,17 @@ void tst_ContentReplace::replaceContent()
     QTRY_VERIFY_WITH_TIMEOUT(last.layout()->lineCount() > 0, 20000);
     QVERIFY(layout->documentSize().height() >= layout->blockBoundingRect(last).bottom());
 
-    // Typing goes in at the start.
+    // Typing goes in at the start, and is a step of its own.
     QTest::keyClick(&box, Qt::Key_X);
     QVERIFY(box.Text().startsWith(QLatin1Char('x') + expected.left(5)));
+    QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box.Text(), expected);
+    // The replacement is one step on top of the old text's own.
+    QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box.Text(), QStringLiteral("vecchio testo\r\nda sostituire"));
+    QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box.Text(), QString());
+    QVERIFY(!box.document()->isUndoAvailable());
 }
 
 // Each paragraph takes its direction from its first strong letter, whether

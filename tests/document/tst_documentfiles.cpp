@@ -141,8 +141,14 @@ void tst_DocumentFiles::saveAndLoadRtf()
     QCOMPARE(other.SelAlignment(), std::optional<int>(1));
     select(other, 2, 2);
     QCOMPARE(other.SelAlignment(), std::optional<int>(0));
-    // Loading clears the undo history: nothing to go back to.
+    // Loading is one step of the undo history: Undo goes back to the empty
+    // document, Redo to the file's content.
+    const QString loaded = other.Text();
+    other.document()->undo();
+    QCOMPARE(other.Text(), QString());
     QVERIFY(!other.document()->isUndoAvailable());
+    other.document()->redo();
+    QCOMPARE(other.Text(), loaded);
 }
 
 void tst_DocumentFiles::saveReplacesLongerFile()

@@ -303,6 +303,12 @@ def scenario_gapfill(s):
                       f"break and one of {sorted(lists)}")
     s.screenshot("gapfill-exercise")
 
+    # The exercise is one step of the document's undo history.
+    s.focus_editor(ed)
+    s.input.key("ctrl+z")
+    s.wait_text(ed, "the marked text back after Ctrl+Z", lambda t: t == marked2)
+    s.screenshot("gapfill-undone")
+
 
 def scenario_toolbar(s):
     """The toolbar through the accessibility tree: six toggle buttons that
