@@ -111,6 +111,7 @@ private slots:
     void printWithoutPrinter();
     void writingLinesPrintWhole_data();
     void writingLinesPrintWhole();
+    void pieceWiderThanThePagePrintsSmaller();
     void textWithoutWidePiecesPrintsAsQtPrints_data();
     void textWithoutWidePiecesPrintsAsQtPrints();
 };
@@ -532,6 +533,22 @@ void tst_DocumentFiles::writingLinesPrintWhole()
     // Every sentence still printed, and the pages numbered.
     QCOMPARE(printed.count(QStringLiteral("numero")), 20);
     QVERIFY2(printed.contains(QRegularExpression("\\s2\\s*\\f")), qPrintable(printed));
+}
+
+void tst_DocumentFiles::pieceWiderThanThePagePrintsSmaller()
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext not installed");
+    // 110 underscores are wider than an A4 sheet at this size: the page is
+    // drawn smaller rather than the line broken.
+    RichTextBox box;
+    const QString line(110, u'_');
+    box.setText("Una riga lunga:\r\n" + line + "\r\nFine.");
+    QTemporaryDir dir;
+    printToFile(box, dir.filePath("lunga.pdf"), QPageSize::A4);
+    const QStringList printed = pdfLayoutText(dir.filePath("lunga.pdf")).split(u'\n');
+    QVERIFY2(printed.contains(line), qPrintable(printed.join(u'\n')));
+    QVERIFY(printed.contains("Una riga lunga:"));
 }
 
 void tst_DocumentFiles::textWithoutWidePiecesPrintsAsQtPrints_data()
