@@ -5,6 +5,7 @@
 #include "docfile/HiddenText.h"
 #include "docfile/RtfAdapter.h"
 #include "docfile/TextFile.h"
+#include "formats/Formats.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -119,6 +120,14 @@ Content ReadFile(const QString &path, ReadNotes *notes, qint64 limit)
                                           [](const rtf::Problem &p) { return p.textLost; });
             notes->dropped = r.dropped;
         }
+        return std::move(r.document);
+    }
+    if (formats::detect(data) != formats::Kind::Unknown) {
+        formats::ReadResult r = formats::read(data);
+        if (r.error)
+            throw FileError("cannot read document: " + r.error->toStdString());
+        if (notes)
+            notes->textLost = r.textLost;
         return std::move(r.document);
     }
     std::optional<QString> text = DecodeTextFile(data);

@@ -56,18 +56,21 @@ struct ReadNotes {
 // The font of a new document and of plain text put into one.
 QFont InitialFont();
 
-// What a file holds: RTF as the codec reads it, any other file as its text.
+// What a file holds: a document model (RTF, a word processor's document),
+// any other file as its text.
 using Content = std::variant<rtf::Document, QString>;
 
 // RTF bytes as the codec reads them; white space before the header is no
 // text of the document.
 rtf::ReadResult ReadRtf(QByteArrayView data);
 
-// Reads a file: RTF when it begins like RTF, otherwise plain text (UTF-8
-// with or without BOM, UTF-16 with BOM, else Windows-1252). Only regular
-// files are read (a FIFO, socket or device is never opened for reading),
-// and no more than limit bytes. Binary data, a missing or unreadable file,
-// a file beyond the limit throw FileError.
+// Reads a file: RTF when it begins like RTF, an Office Open XML or
+// OpenDocument text document when its content says so (whatever its name),
+// otherwise plain text (UTF-8 with or without BOM, UTF-16 with BOM, else
+// Windows-1252). Only regular files are read (a FIFO, socket or device is
+// never opened for reading), and no more than limit bytes. Binary data, a
+// damaged document, a missing or unreadable file, a file beyond the limit
+// throw FileError.
 Content ReadFile(const QString &path, ReadNotes *notes = nullptr, qint64 limit = MaxFileSize);
 // The bytes of a regular file, at most limit of them, under the same rules.
 QByteArray ReadBytes(const QString &path, qint64 limit = MaxFileSize);

@@ -5,6 +5,7 @@
 #include "platform/CommonDialog.h"
 #include "exercise/Engine.h"
 #include "FilesTest.h"
+#include "formats/Packages.h"
 #include "platform/MessageBox.h"
 
 #include <QPrinter>
@@ -337,6 +338,11 @@ private slots:
         QTest::newRow("UTF-16 with a lone surrogate") << "appunti.txt" << QByteArray("\xFF\xFE" "a\0\x00\xD8" "b\0", 8);
         QTest::newRow("UTF-16 BE with a lone low surrogate") << "appunti.txt" << QByteArray("\xFE\xFF\0a\xDC\x00", 6);
         QTest::newRow("UTF-16 of odd length") << "appunti.txt" << QByteArray("\xFF\xFE" "a\0b\0c", 7);
+        QTest::newRow("the old binary Word format") << "lettera.doc"
+                                                    << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(1024, '\0');
+        QByteArray damaged = packages::docx("<w:p><w:r><w:t>Il gatto</w:t></w:r></w:p>");
+        damaged.truncate(damaged.size() / 2);
+        QTest::newRow("a damaged .docx") << "lettera.docx" << damaged;
     }
     void openFailure()
     {
@@ -717,6 +723,39 @@ private slots:
         QVERIFY(anyFormatting(&back));
     }
 
+    // Word processors' documents are known by their content, whatever their
+    // name, and opened with their formatting.
+    void openWordProcessorFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray docx = packages::docx("<w:p><w:r><w:t xml:space=\"preserve\">Il </w:t></w:r><w:r><w:rPr><w:b/></w:rPr>"
+                                               "<w:t>gatto</w:t></w:r></w:p><w:p><w:r><w:t>dorme.</w:t></w:r></w:p>");
+        const QByteArray odt = "<text:p>Il <text:span text:style-name=\"B\">gatto</text:span></text:p><text:p>dorme.</text:p>";
+        const QByteArray bold = "<style:style style:name=\"B\" style:family=\"text\"><style:text-properties fo:font-weight=\"bold\"/></style:style>";
+        QTest::newRow(".docx") << "lettera.docx" << docx;
+        QTest::newRow(".docx named .txt") << "lettera.txt" << docx;
+        QTest::newRow(".odt") << "lettera.odt" << packages::odt(odt, bold);
+        QTest::newRow(".fodt") << "lettera.fodt" << packages::fodt(odt, bold);
+        QTest::newRow(".odt without extension") << "lettera" << packages::odt(odt, bold);
+    }
+    void openWordProcessorFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        const QString file = path(name);
+        QVERIFY(writeBytes(file, bytes));
+        ModalScript script;
+        script.fileDialog(file, nullptr, QStringLiteral("Tutti i file(*.*)"));
+        app.trigger("mnuFileOpen");
+        QVERIFY(script.done());
+        QCOMPARE(script.unexpected(), QStringList());
+        QCOMPARE(app.editor()->Text(), QStringLiteral("Il gatto\r\ndorme."));
+        QVERIFY(anyFormatting(app.editor()));
+        QCOMPARE(app.active()->Caption(), QDir::toNativeSeparators(file));
+        QCOMPARE(readBytes(file), bytes);
+    }
+
     // A plain-text file is never replaced by RTF: Save asks for a .mrv name
     // beside it, as for an untitled document, and the document takes it.
     void saveOfTextFileAsksForMrv_data()
@@ -728,6 +767,12 @@ private slots:
         QTest::newRow("a file without extension") << "appunti" << QByteArray("Il gatto dorme.") << "appunti.mrv";
         QTest::newRow("two dots") << "storia.del.gatto.txt" << QByteArray("Il gatto dorme.") << "storia.del.gatto.mrv";
         QTest::newRow("plain text named .mrv") << "lettera.mrv" << QByteArray("Caro Mario,") << "lettera.mrv";
+        // Nor is a word processor's document.
+        const QByteArray docx = packages::docx("<w:p><w:r><w:t>Il gatto dorme.</w:t></w:r></w:p>");
+        QTest::newRow("a .docx file") << "appunti.docx" << docx << "appunti.mrv";
+        QTest::newRow("a .odt file") << "appunti.odt" << packages::odt("<text:p>Il gatto dorme.</text:p>") << "appunti.mrv";
+        QTest::newRow("a .fodt file") << "appunti.fodt" << packages::fodt("<text:p>Il gatto dorme.</text:p>") << "appunti.mrv";
+        QTest::newRow("a .docx named .mrv") << "appunti.mrv" << docx << "appunti.mrv";
     }
     void saveOfTextFileAsksForMrv()
     {

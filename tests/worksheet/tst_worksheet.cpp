@@ -4,6 +4,7 @@
 #include "document/RichTextBox.h"
 #include "worksheet/TextControl.h"
 #include "WorksheetRun.h"
+#include "formats/Packages.h"
 
 #include <QPrinter>
 #include <QRegularExpression>
@@ -498,6 +499,11 @@ void tst_worksheet::readsAsTheEditorOpens_data()
     QTest::newRow("Windows-1252") << QByteArray("Perch\xE9 \xE8 cos\xEC?\r\nS\xEC.") << text;
     QTest::newRow("lone LF line ends become CR LF") << QByteArray("uno\ndue\rtre") << "uno\r\ndue\r\ntre";
     QTest::newRow("RTF with formatting") << readBytes(fixture("gatto.rtf")) << QString();
+    QTest::newRow(".docx") << packages::docx("<w:p><w:r><w:t>Perché è così?</w:t></w:r></w:p><w:p><w:r><w:rPr><w:b/></w:rPr><w:t>Sì.</w:t></w:r></w:p>")
+                           << text;
+    const QByteArray odf = "<text:p>Perché è così?</text:p><text:p>Sì.</text:p>";
+    QTest::newRow(".odt") << packages::odt(odf) << text;
+    QTest::newRow(".fodt") << packages::fodt(odf) << text;
 }
 
 void tst_worksheet::readsAsTheEditorOpens()

@@ -1,0 +1,1024 @@
+// Office Open XML text documents: the package's content types name the main
+// part, its relationships the styles, numbering, theme, pictures and links.
+#include "formats/Formats.h"
+#include "formats/Props.h"
+#include "formats/Readers.h"
+#include "formats/Xml.h"
+#include "formats/Zip.h"
+
+#include <QHash>
+#include <QSet>
+#include <QUrl>
+#include <array>
+#include <functional>
+
+namespace formats {
+
+namespace {
+
+constexpr QStringView W = u"http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+constexpr QStringView WStrict = u"http://purl.oclc.org/ooxml/wordprocessingml/main";
+constexpr QStringView R = u"http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr QStringView RStrict = u"http://purl.oclc.org/ooxml/officeDocument/relationships";
+constexpr QStringView MC = u"http://schemas.openxmlformats.org/markup-compatibility/2006";
+constexpr QStringView A = u"http://schemas.openxmlformats.org/drawingml/2006/main";
+constexpr QStringView AStrict = u"http://purl.oclc.org/ooxml/drawingml/main";
+constexpr QStringView V = u"urn:schemas-microsoft-com:vml";
+constexpr QStringView ContentTypes = u"http://schemas.openxmlformats.org/package/2006/content-types";
+constexpr QStringView PackageRels = u"http://schemas.openxmlformats.org/package/2006/relationships";
+
+// The content types of a WordprocessingML main part: document, template,
+// and both with macros.
+bool isMainContentType(QStringView type)
+{
+    return type == u"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"
+        || type == u"application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml"
+        || type == u"application/vnd.ms-word.document.macroEnabled.main+xml"
+        || type == u"application/vnd.ms-word.template.macroEnabledTemplate.main+xml";
+}
+
+bool isW(const XmlReader &x, QStringView name)
+{
+    return x.name() == name && (x.ns() == W || x.ns() == WStrict);
+}
+
+// An attribute by its local name, whatever its namespace: WordprocessingML
+// qualifies its attributes with w:, and no element here has two of a name.
+QStringView attr(const XmlReader &x, QStringView name)
+{
+    for (const QXmlStreamAttribute &a : x.attributes())
+        if (a.name() == name)
+            return a.value();
+    return {};
+}
+
+QStringView relId(const XmlReader &x, QStringView name)
+{
+    const QStringView v = x.attribute(R, name);
+    return v.isEmpty() ? x.attribute(RStrict, name) : v;
+}
+
+// A toggle: present without w:val means on.
+bool onOff(const XmlReader &x)
+{
+    const QStringView v = attr(x, u"val");
+    return !(v == u"0" || v == u"false" || v == u"off" || v == u"none");
+}
+
+std::optional<double> twipsPt(QStringView v)
+{
+    bool ok = false;
+    const double t = v.toDouble(&ok);
+    return ok && std::isfinite(t) ? std::optional<double>(t / 20) : std::nullopt;
+}
+
+std::optional<quint32> highlightColour(QStringView name)
+{
+    static const QHash<QString, quint32> colours = {
+        {"yellow", 0xFFFF00}, {"green", 0x00FF00}, {"cyan", 0x00FFFF}, {"magenta", 0xFF00FF},
+        {"blue", 0x0000FF}, {"red", 0xFF0000}, {"darkBlue", 0x000080}, {"darkCyan", 0x008080},
+        {"darkGreen", 0x008000}, {"darkMagenta", 0x800080}, {"darkRed", 0x800000}, {"darkYellow", 0x808000},
+        {"darkGray", 0x808080}, {"lightGray", 0xC0C0C0}, {"black", 0x000000}, {"white", 0xFFFFFF}};
+    const auto it = colours.constFind(name.toString());
+    return it == colours.constEnd() ? std::nullopt : std::optional<quint32>(*it);
+}
+
+UnderlineStyle underlineStyle(QStringView v)
+{
+    if (v.isEmpty() || v == u"single")
+        return UnderlineStyle::Single;
+    if (v == u"none")
+        return UnderlineStyle::None;
+    if (v == u"double")
+        return UnderlineStyle::Double;
+    if (v == u"thick")
+        return UnderlineStyle::Thick;
+    if (v == u"words")
+        return UnderlineStyle::Words;
+    if (v.startsWith(u"dotDotDash") || v == u"dashDotDotHeavy")
+        return UnderlineStyle::DashDotDot;
+    if (v.startsWith(u"dotDash") || v == u"dashDotHeavy")
+        return UnderlineStyle::DashDot;
+    if (v.startsWith(u"dotted"))
+        return UnderlineStyle::Dotted;
+    if (v.startsWith(u"dash"))
+        return UnderlineStyle::Dash;
+    if (v.startsWith(u"wav"))
+        return UnderlineStyle::Wave;
+    return UnderlineStyle::Single;
+}
+
+NumberFormat numberFormat(QStringView v)
+{
+    if (v == u"decimalZero")
+        return NumberFormat::DecimalZero;
+    if (v == u"lowerLetter")
+        return NumberFormat::LowerLetter;
+    if (v == u"upperLetter")
+        return NumberFormat::UpperLetter;
+    if (v == u"lowerRoman")
+        return NumberFormat::LowerRoman;
+    if (v == u"upperRoman")
+        return NumberFormat::UpperRoman;
+    if (v == u"bullet")
+        return NumberFormat::Bullet;
+    if (v == u"none")
+        return NumberFormat::None;
+    return NumberFormat::Decimal;
+}
+
+struct NumRef {
+    QString numId;
+    int level = 0;
+};
+
+struct Style {
+    QString basedOn;
+    bool character = false;
+    CharProps rpr;
+    ParaProps ppr;
+    std::optional<QString> numId;
+    std::optional<int> level;
+};
+
+struct Level {
+    int start = 1;
+    NumberFormat format = NumberFormat::Decimal;
+    QString text;
+};
+
+struct Num {
+    QString abstractId;
+    QHash<int, int> startOverride;
+};
+
+// A list's counters: the number each level showed last.
+struct Counters {
+    std::array<int, 9> value{};
+    std::array<bool, 9> started{};
+};
+
+class DocxReader {
+public:
+    DocxReader(ZipArchive &zip, QString mainPart) : m_zip(zip), m_main(std::move(mainPart)), m_builder(m_result.document) {}
+    ReadResult run();
+
+private:
+    std::optional<QByteArray> part(const QString &name, bool required);
+    QHash<QString, std::pair<QString, QString>> readRels(const QString &partName); // id -> (type, target)
+    QString relTarget(const QString &type) const;
+    void readTheme(const QByteArray &data);
+    void readStyles(const QByteArray &data);
+    void readNumbering(const QByteArray &data);
+    void readDocument(const QByteArray &data);
+
+    CharProps readRPr(XmlReader &x, QString *charStyle);
+    ParaProps readPPr(XmlReader &x, QString *paraStyle, std::optional<QString> *numId, std::optional<int> *level);
+    void readBlocks(XmlReader &x);
+    void readParagraph(XmlReader &x);
+    void applyParagraphProps(const QString &styleId, const ParaProps &direct, const std::optional<QString> &numId,
+                             const std::optional<int> &level);
+    void readInline(XmlReader &x);
+    void readRun(XmlReader &x);
+    void readDrawing(XmlReader &x);
+    void readAlternate(XmlReader &x, const std::function<void()> &content);
+    void readTable(XmlReader &x);
+    void readSection(XmlReader &x);
+    void text(QStringView t);
+    void picture(const QString &relationship);
+
+    const Style *resolvedStyle(const QString &id);
+    CharProps characterStyle(const QString &id);
+    QString listLabel(const QString &numId, int level);
+    void problem(const QString &message) { m_problems.add(message); }
+    void count(const char *what) { m_problems.count(what); }
+
+    ZipArchive &m_zip;
+    QString m_main;
+    ReadResult m_result;
+    Builder m_builder;
+    QHash<QString, std::pair<QString, QString>> m_rels;
+    QString m_minorFont, m_majorFont;
+
+    CharProps m_defaultRpr;
+    ParaProps m_defaultPpr;
+    QHash<QString, Style> m_styles;
+    QHash<QString, Style> m_resolved; // each style laid over its ancestors
+    QString m_defaultParaStyle;
+
+    QHash<QString, QList<Level>> m_abstracts;
+    QHash<QString, Num> m_nums;
+    QHash<QString, Counters> m_counters;
+
+    CharProps m_paraChar;            // what the paragraph's style gives its runs
+    CharProps m_runChar;             // the run being read
+    QList<bool> m_fields;            // open complex fields: true once past the instruction
+    ParaProps m_paraProps;           // the open paragraph's, for a page break's new paragraph
+    PageProps m_page;
+    QString m_hyperlink;             // the target of the hyperlink being read
+    Problems m_problems;
+};
+
+std::optional<QByteArray> DocxReader::part(const QString &name, bool required)
+{
+    if (!required && !m_zip.contains(name))
+        return std::nullopt;
+    std::optional<QByteArray> data = m_zip.read(name);
+    if (!data && !m_result.error)
+        m_result.error = m_zip.error();
+    return data;
+}
+
+QHash<QString, std::pair<QString, QString>> DocxReader::readRels(const QString &partName)
+{
+    QHash<QString, std::pair<QString, QString>> rels;
+    const qsizetype slash = partName.lastIndexOf(u'/');
+    const QString relsName = partName.left(slash + 1) + QStringLiteral("_rels/") + partName.mid(slash + 1) + QStringLiteral(".rels");
+    const std::optional<QByteArray> data = part(relsName, false);
+    if (!data)
+        return rels;
+    XmlReader x(*data);
+    if (x.nextChild() && x.is(PackageRels, u"Relationships")) {
+        while (x.nextChild()) {
+            if (x.name() == u"Relationship" && x.attribute({}, u"TargetMode") != u"External") {
+                const QString target = QUrl::fromPercentEncoding(x.attribute({}, u"Target").toUtf8());
+                if (const std::optional<QString> resolved = ResolvePart(partName, target))
+                    rels.insert(x.attribute({}, u"Id").toString(), {x.attribute({}, u"Type").toString(), *resolved});
+                else
+                    problem(QStringLiteral("%1: a relationship leaves the package: %2").arg(relsName, target));
+            } else if (x.name() == u"Relationship") {
+                rels.insert(x.attribute({}, u"Id").toString(),
+                            {x.attribute({}, u"Type").toString(), x.attribute({}, u"Target").toString()});
+            }
+            x.skip();
+        }
+    }
+    if (x.failed())
+        problem(QStringLiteral("%1: %2").arg(relsName, x.error()));
+    return rels;
+}
+
+QString DocxReader::relTarget(const QString &type) const
+{
+    for (const auto &[t, target] : m_rels)
+        if (t.endsWith(u'/' + type))
+            return target;
+    return {};
+}
+
+ReadResult DocxReader::run()
+{
+    m_rels = readRels(m_main);
+    if (const QString theme = relTarget(QStringLiteral("theme")); !theme.isEmpty())
+        if (const auto data = part(theme, false))
+            readTheme(*data);
+    if (const QString styles = relTarget(QStringLiteral("styles")); !styles.isEmpty())
+        if (const auto data = part(styles, false))
+            readStyles(*data);
+    if (const QString numbering = relTarget(QStringLiteral("numbering")); !numbering.isEmpty())
+        if (const auto data = part(numbering, false))
+            readNumbering(*data);
+    if (!m_result.error)
+        if (const auto data = part(m_main, true))
+            readDocument(*data);
+    if (m_result.error) {
+        m_result.document = {};
+        m_result.problems.clear();
+        return std::move(m_result);
+    }
+    m_result.problems = m_problems.list();
+    return std::move(m_result);
+}
+
+void DocxReader::readTheme(const QByteArray &data)
+{
+    // The theme's major and minor Latin fonts, which rFonts may name.
+    XmlReader x(data);
+    QString *into = nullptr;
+    std::function<void()> walk = [&] {
+        while (x.nextChild()) {
+            if (x.ns() == A || x.ns() == AStrict) {
+                if (x.name() == u"majorFont")
+                    into = &m_majorFont;
+                else if (x.name() == u"minorFont")
+                    into = &m_minorFont;
+                else if (x.name() == u"latin" && into && into->isEmpty())
+                    *into = x.attribute({}, u"typeface").toString();
+            }
+            walk();
+        }
+    };
+    walk();
+}
+
+CharProps DocxReader::readRPr(XmlReader &x, QString *charStyle)
+{
+    CharProps p;
+    while (x.nextChild()) {
+        if (!(x.ns() == W || x.ns() == WStrict)) {
+            x.skip();
+            continue;
+        }
+        const QStringView n = x.name();
+        if (n == u"b")
+            p.bold = onOff(x);
+        else if (n == u"i")
+            p.italic = onOff(x);
+        else if (n == u"strike")
+            p.strike = onOff(x);
+        else if (n == u"dstrike")
+            p.doubleStrike = onOff(x);
+        else if (n == u"caps")
+            p.allCaps = onOff(x);
+        else if (n == u"smallCaps")
+            p.smallCaps = onOff(x);
+        else if (n == u"vanish")
+            p.hidden = onOff(x);
+        else if (n == u"u")
+            p.underline = underlineStyle(attr(x, u"val"));
+        else if (n == u"vertAlign") {
+            const QStringView v = attr(x, u"val");
+            p.vertical = v == u"superscript" ? VerticalPosition::Super : v == u"subscript" ? VerticalPosition::Sub : VerticalPosition::Normal;
+        } else if (n == u"sz") {
+            bool ok = false;
+            const double half = attr(x, u"val").toDouble(&ok);
+            if (ok && half > 0 && half < 4000)
+                p.sizePt = half / 2;
+        } else if (n == u"color") {
+            const QStringView v = attr(x, u"val");
+            if (v == u"auto")
+                p.color = Colour{};
+            else if (const auto c = hexColour(v))
+                p.color = Colour{*c};
+        } else if (n == u"highlight") {
+            p.background = Colour{highlightColour(attr(x, u"val"))};
+        } else if (n == u"shd") {
+            if (!p.background || !*p.background)
+                if (const auto c = hexColour(attr(x, u"fill")))
+                    p.background = Colour{*c};
+        } else if (n == u"rFonts") {
+            QStringView f = attr(x, u"ascii");
+            if (f.isEmpty())
+                f = attr(x, u"hAnsi");
+            if (!f.isEmpty()) {
+                p.font = f.toString();
+            } else {
+                const QStringView theme = attr(x, u"asciiTheme").isEmpty() ? attr(x, u"hAnsiTheme") : attr(x, u"asciiTheme");
+                const QString &themed = theme.startsWith(u"major") ? m_majorFont : m_minorFont;
+                if (!theme.isEmpty() && !themed.isEmpty())
+                    p.font = themed;
+            }
+        } else if (n == u"rStyle" && charStyle) {
+            *charStyle = attr(x, u"val").toString();
+        }
+        x.skip();
+    }
+    return p;
+}
+
+ParaProps DocxReader::readPPr(XmlReader &x, QString *paraStyle, std::optional<QString> *numId, std::optional<int> *level)
+{
+    ParaProps p;
+    while (x.nextChild()) {
+        if (!(x.ns() == W || x.ns() == WStrict)) {
+            x.skip();
+            continue;
+        }
+        const QStringView n = x.name();
+        if (n == u"pStyle" && paraStyle) {
+            *paraStyle = attr(x, u"val").toString();
+        } else if (n == u"jc") {
+            const QStringView v = attr(x, u"val");
+            if (v == u"center")
+                p.alignment = model::Alignment::Center;
+            else if (v == u"right" || v == u"end")
+                p.alignment = model::Alignment::Right;
+            else if (v == u"both" || v == u"distribute" || v.contains(u"Kashida"))
+                p.alignment = model::Alignment::Justify;
+            else
+                p.alignment = model::Alignment::Left;
+        } else if (n == u"ind") {
+            const QStringView left = attr(x, u"left").isEmpty() ? attr(x, u"start") : attr(x, u"left");
+            const QStringView right = attr(x, u"right").isEmpty() ? attr(x, u"end") : attr(x, u"right");
+            if (!left.isEmpty())
+                p.leftIndentPt = twipsPt(left);
+            if (!right.isEmpty())
+                p.rightIndentPt = twipsPt(right);
+            if (!attr(x, u"hanging").isEmpty()) {
+                if (const auto h = twipsPt(attr(x, u"hanging")))
+                    p.firstLineIndentPt = -*h;
+            } else if (!attr(x, u"firstLine").isEmpty()) {
+                p.firstLineIndentPt = twipsPt(attr(x, u"firstLine"));
+            }
+        } else if (n == u"spacing") {
+            if (!attr(x, u"before").isEmpty())
+                p.spaceBeforePt = twipsPt(attr(x, u"before"));
+            if (!attr(x, u"after").isEmpty())
+                p.spaceAfterPt = twipsPt(attr(x, u"after"));
+            const QStringView rule = attr(x, u"lineRule");
+            if (!attr(x, u"line").isEmpty() && (rule.isEmpty() || rule == u"auto")) {
+                bool ok = false;
+                const double line = attr(x, u"line").toDouble(&ok);
+                if (ok && line > 0)
+                    p.lineSpacing = line / 240;
+            }
+        } else if (n == u"pageBreakBefore") {
+            p.pageBreakBefore = onOff(x);
+        } else if (n == u"keepNext") {
+            p.keepWithNext = onOff(x);
+        } else if (n == u"keepLines") {
+            p.keepTogether = onOff(x);
+        } else if (n == u"tabs") {
+            QList<TabStop> tabs;
+            while (x.nextChild()) {
+                const QStringView v = attr(x, u"val");
+                if (isW(x, u"tab") && v != u"clear" && v != u"bar") {
+                    TabStop t;
+                    t.positionPt = twipsPt(attr(x, u"pos")).value_or(0);
+                    t.kind = v == u"center" ? TabStop::Kind::Center
+                        : v == u"right" || v == u"end" ? TabStop::Kind::Right
+                        : v == u"decimal" ? TabStop::Kind::Decimal : TabStop::Kind::Left;
+                    const QStringView leader = attr(x, u"leader");
+                    t.leader = leader == u"dot" ? QChar(u'.') : leader == u"hyphen" ? QChar(u'-') : leader == u"underscore" ? QChar(u'_') : QChar();
+                    tabs.append(t);
+                }
+                x.skip();
+            }
+            p.tabs = tabs;
+            continue;
+        } else if (n == u"numPr" && numId && level) {
+            while (x.nextChild()) {
+                if (isW(x, u"numId"))
+                    *numId = attr(x, u"val").toString();
+                else if (isW(x, u"ilvl"))
+                    *level = qBound(0, attr(x, u"val").toInt(), 8);
+                x.skip();
+            }
+            continue;
+        }
+        x.skip();
+    }
+    return p;
+}
+
+void DocxReader::readStyles(const QByteArray &data)
+{
+    XmlReader x(data);
+    if (!x.nextChild() || !isW(x, u"styles"))
+        return problem(QStringLiteral("styles: not a style sheet"));
+    while (x.nextChild()) {
+        if (isW(x, u"docDefaults")) {
+            while (x.nextChild()) {
+                if (isW(x, u"rPrDefault") || isW(x, u"pPrDefault")) {
+                    const bool run = isW(x, u"rPrDefault");
+                    while (x.nextChild()) {
+                        if (run && isW(x, u"rPr"))
+                            m_defaultRpr = readRPr(x, nullptr);
+                        else if (!run && isW(x, u"pPr"))
+                            m_defaultPpr = readPPr(x, nullptr, nullptr, nullptr);
+                        else
+                            x.skip();
+                    }
+                } else {
+                    x.skip();
+                }
+            }
+        } else if (isW(x, u"style")) {
+            const QStringView type = attr(x, u"type");
+            const QString id = attr(x, u"styleId").toString();
+            const bool isDefault = attr(x, u"default") == u"1" || attr(x, u"default") == u"true";
+            Style s;
+            s.character = type == u"character";
+            const bool usable = type == u"paragraph" || s.character;
+            while (x.nextChild()) {
+                if (isW(x, u"basedOn")) {
+                    s.basedOn = attr(x, u"val").toString();
+                    x.skip();
+                } else if (isW(x, u"rPr")) {
+                    s.rpr = readRPr(x, nullptr);
+                } else if (isW(x, u"pPr")) {
+                    s.ppr = readPPr(x, nullptr, &s.numId, &s.level);
+                } else {
+                    x.skip();
+                }
+            }
+            if (usable && !id.isEmpty()) {
+                if (isDefault && !s.character)
+                    m_defaultParaStyle = id;
+                m_styles.insert(id, s);
+            }
+        } else {
+            x.skip();
+        }
+    }
+    if (x.failed())
+        problem(QStringLiteral("styles: %1").arg(x.error()));
+}
+
+const Style *DocxReader::resolvedStyle(const QString &id)
+{
+    if (id.isEmpty())
+        return nullptr;
+    if (const auto it = m_resolved.constFind(id); it != m_resolved.constEnd())
+        return &*it;
+    if (!m_styles.contains(id)) {
+        problem(QStringLiteral("styles: no style \"%1\"").arg(id));
+        return nullptr;
+    }
+    // The chain from the style up to its first ancestor, cut where it would
+    // come back on itself.
+    QList<const Style *> chain;
+    QSet<QString> seen;
+    for (QString at = id; !at.isEmpty();) {
+        const auto it = m_styles.constFind(at);
+        if (it == m_styles.constEnd()) {
+            problem(QStringLiteral("styles: no style \"%1\"").arg(at));
+            break;
+        }
+        if (seen.contains(at)) {
+            problem(QStringLiteral("styles: \"%1\" is based on itself").arg(at));
+            break;
+        }
+        seen.insert(at);
+        chain.append(&*it);
+        at = it->basedOn;
+    }
+    Style r;
+    r.character = chain.first()->character;
+    for (qsizetype k = chain.size() - 1; k >= 0; --k) {
+        r.rpr.overlay(chain[k]->rpr);
+        r.ppr.overlay(chain[k]->ppr);
+        overlay(r.numId, chain[k]->numId);
+        overlay(r.level, chain[k]->level);
+    }
+    return &*m_resolved.insert(id, r);
+}
+
+CharProps DocxReader::characterStyle(const QString &id)
+{
+    const Style *s = resolvedStyle(id);
+    return s ? s->rpr : CharProps{};
+}
+
+void DocxReader::readNumbering(const QByteArray &data)
+{
+    XmlReader x(data);
+    if (!x.nextChild() || !isW(x, u"numbering"))
+        return problem(QStringLiteral("numbering: not a numbering part"));
+    while (x.nextChild()) {
+        if (isW(x, u"abstractNum")) {
+            const QString id = attr(x, u"abstractNumId").toString();
+            QList<Level> levels(9);
+            while (x.nextChild()) {
+                if (isW(x, u"lvl")) {
+                    const int ilvl = attr(x, u"ilvl").toInt();
+                    Level l;
+                    while (x.nextChild()) {
+                        if (isW(x, u"start"))
+                            l.start = attr(x, u"val").toInt();
+                        else if (isW(x, u"numFmt"))
+                            l.format = numberFormat(attr(x, u"val"));
+                        else if (isW(x, u"lvlText"))
+                            l.text = attr(x, u"val").toString();
+                        x.skip();
+                    }
+                    if (ilvl >= 0 && ilvl < 9)
+                        levels[ilvl] = l;
+                } else {
+                    x.skip();
+                }
+            }
+            m_abstracts.insert(id, levels);
+        } else if (isW(x, u"num")) {
+            const QString id = attr(x, u"numId").toString();
+            Num n;
+            while (x.nextChild()) {
+                if (isW(x, u"abstractNumId")) {
+                    n.abstractId = attr(x, u"val").toString();
+                    x.skip();
+                } else if (isW(x, u"lvlOverride")) {
+                    const int ilvl = attr(x, u"ilvl").toInt();
+                    while (x.nextChild()) {
+                        if (isW(x, u"startOverride"))
+                            n.startOverride.insert(ilvl, attr(x, u"val").toInt());
+                        x.skip();
+                    }
+                } else {
+                    x.skip();
+                }
+            }
+            m_nums.insert(id, n);
+        } else {
+            x.skip();
+        }
+    }
+    if (x.failed())
+        problem(QStringLiteral("numbering: %1").arg(x.error()));
+}
+
+QString DocxReader::listLabel(const QString &numId, int level)
+{
+    const auto num = m_nums.constFind(numId);
+    if (num == m_nums.constEnd())
+        return {};
+    const auto abstract = m_abstracts.constFind(num->abstractId);
+    if (abstract == m_abstracts.constEnd())
+        return {};
+    const QList<Level> &levels = *abstract;
+    Counters &c = m_counters[numId];
+    auto startOf = [&](int l) { return num->startOverride.value(l, levels[l].start); };
+    if (!c.started[level]) {
+        c.value[level] = startOf(level);
+        c.started[level] = true;
+    } else {
+        ++c.value[level];
+    }
+    for (int deeper = level + 1; deeper < 9; ++deeper)
+        c.started[deeper] = false;
+    const Level &l = levels[level];
+    if (l.format == NumberFormat::Bullet) {
+        // Symbol and Wingdings bullets sit in the private use area.
+        if (l.text.size() == 1 && l.text.at(0).unicode() >= 0xF000 && l.text.at(0).unicode() <= 0xF0FF)
+            return QStringLiteral("\u2022");
+        return l.text;
+    }
+    QString label;
+    for (qsizetype i = 0; i < l.text.size(); ++i) {
+        const QChar ch = l.text.at(i);
+        if (ch == u'%' && i + 1 < l.text.size() && l.text.at(i + 1) >= u'1' && l.text.at(i + 1) <= u'9') {
+            const int ref = l.text.at(i + 1).unicode() - u'1';
+            const int value = c.started[ref] ? c.value[ref] : startOf(ref);
+            label += formatNumber(value, levels[ref].format);
+            ++i;
+        } else {
+            label += ch;
+        }
+    }
+    return label;
+}
+
+void DocxReader::readDocument(const QByteArray &data)
+{
+    XmlReader x(data);
+    if (!x.nextChild() || !isW(x, u"document")) {
+        m_result.error = x.failed() ? QStringLiteral("document: %1").arg(x.error()) : QStringLiteral("document: not a WordprocessingML document");
+        return;
+    }
+    while (x.nextChild()) {
+        if (isW(x, u"body"))
+            readBlocks(x);
+        else
+            x.skip();
+    }
+    m_builder.finish();
+    if (x.failed()) {
+        if (m_result.document.paragraphs.isEmpty())
+            m_result.error = QStringLiteral("document: %1").arg(x.error());
+        else {
+            problem(QStringLiteral("document: %1; the rest was not read").arg(x.error()));
+            m_result.textLost = true;
+        }
+    }
+}
+
+void DocxReader::readBlocks(XmlReader &x)
+{
+    while (x.nextChild()) {
+        if (x.ns() == MC && x.name() == u"AlternateContent") {
+            readAlternate(x, [&] { readBlocks(x); });
+            continue;
+        }
+        if (!(x.ns() == W || x.ns() == WStrict)) {
+            x.skip();
+            continue;
+        }
+        const QStringView n = x.name();
+        if (n == u"p")
+            readParagraph(x);
+        else if (n == u"tbl")
+            readTable(x);
+        else if (n == u"sdt") {
+            while (x.nextChild())
+                isW(x, u"sdtContent") ? readBlocks(x) : x.skip();
+        } else if (n == u"customXml" || n == u"ins" || n == u"moveTo" || n == u"sdtContent")
+            readBlocks(x);
+        else if (n == u"sectPr")
+            readSection(x);
+        else
+            x.skip();
+    }
+}
+
+void DocxReader::applyParagraphProps(const QString &styleId, const ParaProps &direct, const std::optional<QString> &numId,
+                                     const std::optional<int> &level)
+{
+    const Style *style = resolvedStyle(styleId.isEmpty() ? m_defaultParaStyle : styleId);
+    if (style && style->character)
+        style = nullptr;
+    ParaProps p = m_defaultPpr;
+    m_paraChar = m_defaultRpr;
+    std::optional<QString> num;
+    std::optional<int> lvl;
+    if (style) {
+        p.overlay(style->ppr);
+        m_paraChar.overlay(style->rpr);
+        num = style->numId;
+        lvl = style->level;
+    }
+    p.overlay(direct);
+    overlay(num, numId);
+    overlay(lvl, level);
+    m_paraProps = p;
+    m_builder.beginParagraph(p);
+    if (num && !num->isEmpty() && *num != u"0") {
+        const QString label = listLabel(*num, lvl.value_or(0));
+        if (!label.isEmpty())
+            m_builder.setListLabel(label);
+    }
+}
+
+void DocxReader::readParagraph(XmlReader &x)
+{
+    bool started = false;
+    while (x.nextChild()) {
+        if (isW(x, u"pPr") && !started) {
+            QString styleId;
+            std::optional<QString> numId;
+            std::optional<int> level;
+            const ParaProps direct = readPPr(x, &styleId, &numId, &level);
+            applyParagraphProps(styleId, direct, numId, level);
+            started = true;
+            continue;
+        }
+        if (!started) {
+            applyParagraphProps({}, {}, std::nullopt, std::nullopt);
+            started = true;
+        }
+        readInline(x);
+    }
+    if (!started)
+        applyParagraphProps({}, {}, std::nullopt, std::nullopt);
+    m_builder.endParagraph();
+}
+
+void DocxReader::readAlternate(XmlReader &x, const std::function<void()> &content)
+{
+    // The first choice holds the content; the fallback repeats it for older readers.
+    bool done = false;
+    while (x.nextChild()) {
+        if (!done && x.ns() == MC && (x.name() == u"Choice" || x.name() == u"Fallback")) {
+            content();
+            done = true;
+        } else {
+            x.skip();
+        }
+    }
+}
+
+// One child of a paragraph, or of something inline that holds runs.
+void DocxReader::readInline(XmlReader &x)
+{
+    if (x.ns() == MC && x.name() == u"AlternateContent") {
+        readAlternate(x, [&] { while (x.nextChild()) readInline(x); });
+        return;
+    }
+    if (!(x.ns() == W || x.ns() == WStrict)) {
+        x.skip();
+        return;
+    }
+    const QStringView n = x.name();
+    if (n == u"r") {
+        readRun(x);
+    } else if (n == u"hyperlink") {
+        const QString id = relId(x, u"id").toString();
+        const QString saved = m_hyperlink;
+        m_hyperlink = id.isEmpty() ? u'#' + attr(x, u"anchor").toString() : m_rels.value(id).second;
+        while (x.nextChild())
+            readInline(x);
+        m_hyperlink = saved;
+    } else if (n == u"ins" || n == u"moveTo" || n == u"smartTag" || n == u"customXml" || n == u"fldSimple"
+               || n == u"dir" || n == u"bdo" || n == u"sdtContent") {
+        while (x.nextChild())
+            readInline(x);
+    } else if (n == u"sdt") {
+        while (x.nextChild())
+            readInline(x);
+    } else {
+        // Deleted text, bookmarks, comment marks, properties of the above.
+        x.skip();
+    }
+}
+
+void DocxReader::text(QStringView t)
+{
+    for (bool pastInstruction : std::as_const(m_fields))
+        if (!pastInstruction)
+            return;
+    m_builder.addText(t, m_runChar);
+}
+
+void DocxReader::readRun(XmlReader &x)
+{
+    m_runChar = m_paraChar;
+    while (x.nextChild()) {
+        if (x.ns() == MC && x.name() == u"AlternateContent") {
+            readAlternate(x, [&] { readDrawing(x); });
+            continue;
+        }
+        if (!(x.ns() == W || x.ns() == WStrict)) {
+            x.skip();
+            continue;
+        }
+        const QStringView n = x.name();
+        if (n == u"rPr") {
+            QString charStyle;
+            const CharProps direct = readRPr(x, &charStyle);
+            m_runChar = m_paraChar;
+            if (!charStyle.isEmpty())
+                m_runChar.overlay(characterStyle(charStyle));
+            m_runChar.overlay(direct);
+        } else if (n == u"t") {
+            const QString t = x.text();
+            QString clean;
+            // Control characters are no document text.
+            for (QChar c : t)
+                clean += c.unicode() < 0x20 ? (c == u'\t' ? c : QChar(u' ')) : c;
+            text(clean);
+        } else if (n == u"tab" || n == u"ptab") {
+            text(u"\t");
+            x.skip();
+        } else if (n == u"br") {
+            const QStringView type = attr(x, u"type");
+            if (type == u"page" && m_fields.isEmpty()) {
+                // A page break inside a paragraph starts a new one on the next page.
+                m_builder.endParagraph();
+                ParaProps next = m_paraProps;
+                next.pageBreakBefore = true;
+                m_builder.beginParagraph(next);
+            } else if (type != u"column" && type != u"page") {
+                text(u"\u2028");
+            }
+            x.skip();
+        } else if (n == u"cr") {
+            text(u"\u2028");
+            x.skip();
+        } else if (n == u"noBreakHyphen") {
+            text(u"\u2011");
+            x.skip();
+        } else if (n == u"softHyphen") {
+            text(u"\u00AD");
+            x.skip();
+        } else if (n == u"sym") {
+            bool ok = false;
+            uint code = attr(x, u"char").toUInt(&ok, 16);
+            // Symbol fonts' characters are often stated in the private use area.
+            if (ok && code >= 0xF020 && code <= 0xF0FF)
+                code -= 0xF000;
+            if (ok && code >= 0x20 && code < 0xD800)
+                text(QString(QChar(char16_t(code))));
+            x.skip();
+        } else if (n == u"fldChar") {
+            const QStringView type = attr(x, u"fldCharType");
+            if (type == u"begin" && m_fields.size() < 64)
+                m_fields.append(false);
+            else if (type == u"separate" && !m_fields.isEmpty())
+                m_fields.last() = true;
+            else if (type == u"end" && !m_fields.isEmpty())
+                m_fields.removeLast();
+            x.skip();
+        } else if (n == u"drawing" || n == u"pict" || n == u"object") {
+            readDrawing(x);
+        } else if (n == u"footnoteReference" || n == u"endnoteReference") {
+            count("footnotes");
+            x.skip();
+        } else if (n == u"commentReference") {
+            count("comments");
+            x.skip();
+        } else {
+            // Field instructions, deleted text, rendering marks.
+            x.skip();
+        }
+    }
+}
+
+void DocxReader::readDrawing(XmlReader &x)
+{
+    while (x.nextChild()) {
+        if (isW(x, u"txbxContent")) {
+            const CharProps run = m_runChar, para = m_paraChar;
+            const ParaProps paraProps = m_paraProps;
+            QList<bool> fields;
+            fields.swap(m_fields);
+            readBlocks(x);
+            m_fields.swap(fields);
+            m_runChar = run;
+            m_paraChar = para;
+            m_paraProps = paraProps;
+        } else if ((x.ns() == A || x.ns() == AStrict) && x.name() == u"blip") {
+            picture(relId(x, u"embed").toString());
+            x.skip();
+        } else if (x.ns() == V && x.name() == u"imagedata") {
+            picture(relId(x, u"id").toString());
+            x.skip();
+        } else if (x.ns() == MC && x.name() == u"AlternateContent") {
+            readAlternate(x, [&] { readDrawing(x); });
+        } else {
+            readDrawing(x);
+        }
+    }
+}
+
+// Until the model keeps pictures, they are checked and counted.
+void DocxReader::picture(const QString &relationship)
+{
+    count("pictures");
+    const auto rel = m_rels.constFind(relationship);
+    if (rel == m_rels.constEnd() || !m_zip.contains(rel->second)) {
+        problem(QStringLiteral("a picture's data is missing: \"%1\"").arg(relationship));
+        return;
+    }
+    const std::optional<QByteArray> data = part(rel->second, true);
+    if (data && pictureKind(*data) == PictureKind::NotAPicture)
+        problem(QStringLiteral("%1: not a picture").arg(rel->second));
+}
+
+void DocxReader::readTable(XmlReader &x)
+{
+    // Until the model has tables, each cell's paragraphs follow one another.
+    count("tables");
+    while (x.nextChild()) {
+        if (isW(x, u"tr")) {
+            while (x.nextChild()) {
+                if (isW(x, u"tc"))
+                    readBlocks(x);
+                else if (isW(x, u"sdt") || isW(x, u"customXml"))
+                    readBlocks(x);
+                else
+                    x.skip();
+            }
+        } else if (isW(x, u"sdt") || isW(x, u"customXml")) {
+            readBlocks(x);
+        } else {
+            x.skip();
+        }
+    }
+}
+
+void DocxReader::readSection(XmlReader &x)
+{
+    while (x.nextChild()) {
+        if (isW(x, u"pgSz")) {
+            m_page.widthPt = twipsPt(attr(x, u"w"));
+            m_page.heightPt = twipsPt(attr(x, u"h"));
+        } else if (isW(x, u"pgMar")) {
+            m_page.marginLeftPt = twipsPt(attr(x, u"left"));
+            m_page.marginRightPt = twipsPt(attr(x, u"right"));
+            m_page.marginTopPt = twipsPt(attr(x, u"top"));
+            m_page.marginBottomPt = twipsPt(attr(x, u"bottom"));
+        } else if (isW(x, u"headerReference")) {
+            count("headers");
+        } else if (isW(x, u"footerReference")) {
+            count("footers");
+        }
+        x.skip();
+    }
+}
+
+// The main part's name from the package's content types.
+std::optional<QString> mainPart(ZipArchive &zip)
+{
+    const std::optional<QByteArray> types = zip.read(QStringLiteral("[Content_Types].xml"));
+    if (!types)
+        return std::nullopt;
+    XmlReader x(*types);
+    if (!x.nextChild() || !x.is(ContentTypes, u"Types"))
+        return std::nullopt;
+    while (x.nextChild()) {
+        if (x.name() == u"Override" && isMainContentType(x.attribute({}, u"ContentType"))) {
+            if (const auto name = ResolvePart({}, x.attribute({}, u"PartName").toString()))
+                return name;
+        }
+        x.skip();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool isWordprocessingML(ZipArchive &zip)
+{
+    return mainPart(zip).has_value();
+}
+
+ReadResult readWordprocessingML(const QByteArray &data)
+{
+    ZipArchive zip(data);
+    if (!zip.isOpen())
+        return {{}, zip.error(), {}};
+    const std::optional<QString> main = mainPart(zip);
+    if (!main)
+        return {{}, zip.error().isEmpty() ? QStringLiteral("no WordprocessingML main document") : zip.error(), {}};
+    return DocxReader(zip, *main).run();
+}
+
+} // namespace formats

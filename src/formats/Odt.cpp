@@ -1,0 +1,831 @@
+// OpenDocument text: styles.xml (common styles, defaults, page layouts) and
+// content.xml (automatic styles, the body) of a package, or both in one flat
+// XML file.
+#include "formats/Formats.h"
+#include "formats/Props.h"
+#include "formats/Readers.h"
+#include "formats/Xml.h"
+#include "formats/Zip.h"
+
+#include <QHash>
+#include <QSet>
+#include <array>
+
+namespace formats {
+
+namespace {
+
+constexpr QStringView Office = u"urn:oasis:names:tc:opendocument:xmlns:office:1.0";
+constexpr QStringView Style = u"urn:oasis:names:tc:opendocument:xmlns:style:1.0";
+constexpr QStringView Text = u"urn:oasis:names:tc:opendocument:xmlns:text:1.0";
+constexpr QStringView Table = u"urn:oasis:names:tc:opendocument:xmlns:table:1.0";
+constexpr QStringView Draw = u"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0";
+constexpr QStringView Fo = u"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0";
+constexpr QStringView Svg = u"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0";
+constexpr QStringView XLink = u"http://www.w3.org/1999/xlink";
+
+bool isTextMimeType(QStringView type)
+{
+    type = type.trimmed();
+    return type == u"application/vnd.oasis.opendocument.text" || type == u"application/vnd.oasis.opendocument.text-template";
+}
+
+struct OdfStyle {
+    QString parent;
+    CharProps text;
+    std::optional<double> sizePercent; // a font size relative to the parent's
+    ParaProps para;
+};
+
+struct ListLevel {
+    NumberFormat format = NumberFormat::None;
+    QString prefix, suffix, bullet;
+    int start = 1;
+    int displayLevels = 1;
+};
+
+using ListStyle = std::array<ListLevel, 10>;
+
+struct ListCounters {
+    std::array<int, 10> value{};
+    std::array<bool, 10> started{};
+};
+
+// An open text:list: its style, and the counters it shares with the lists
+// nested in it and those that continue it.
+struct OpenList {
+    QString style;
+    int counters = 0;
+};
+
+NumberFormat odfNumberFormat(QStringView v)
+{
+    if (v == u"1")
+        return NumberFormat::Decimal;
+    if (v == u"a")
+        return NumberFormat::LowerLetter;
+    if (v == u"A")
+        return NumberFormat::UpperLetter;
+    if (v == u"i")
+        return NumberFormat::LowerRoman;
+    if (v == u"I")
+        return NumberFormat::UpperRoman;
+    return NumberFormat::None;
+}
+
+class OdtReader {
+public:
+    static constexpr int MaxSpaces = 10000;
+
+    // zip: the package, for pictures; none for a flat file.
+    OdtReader(ReadResult &result, ZipArchive *zip) : m_result(result), m_builder(result.document), m_zip(zip) {}
+    // Reads one XML part: a package's styles.xml or content.xml, or a flat file.
+    void readPart(const QByteArray &data, const QString &name);
+    void finish();
+
+private:
+    void readFontFaces(XmlReader &x);
+    void readStyles(XmlReader &x, bool automatic);
+    void readStyle(XmlReader &x, bool automatic, bool isDefault);
+    void readListStyle(XmlReader &x, bool automatic);
+    void readTextProperties(XmlReader &x, OdfStyle &s);
+    void readParagraphProperties(XmlReader &x, OdfStyle &s);
+    void readMasterStyles(XmlReader &x);
+    void readBlocks(XmlReader &x);
+    void readParagraph(XmlReader &x);
+    void readInline(XmlReader &x);
+    void readInlineContent(XmlReader &x);
+    void readList(XmlReader &x);
+    void readTable(XmlReader &x);
+    void readRows(XmlReader &x);
+    void readFrame(XmlReader &x);
+    void addText(QStringView t, bool collapse);
+    void picture(XmlReader &x);
+
+    const OdfStyle *findStyle(const QString &family, const QString &name) const;
+    const OdfStyle &resolved(const QString &family, const QString &name);
+    QString listLabel();
+    void problem(const QString &message) { m_problems.add(message); }
+    void count(const char *what) { m_problems.count(what); }
+
+    ReadResult &m_result;
+    Builder m_builder;
+    ZipArchive *m_zip;
+    QHash<QString, QString> m_fontFaces;
+    // family + '\n' + name -> style; automatic ones are the current part's.
+    QHash<QString, OdfStyle> m_common, m_automatic;
+    QHash<QString, OdfStyle> m_defaults; // per family
+    QHash<QString, OdfStyle> m_resolved;
+    QHash<QString, ListStyle> m_listStyles, m_autoListStyles;
+    QHash<QString, PageProps> m_pageLayouts;
+    PageProps m_page;
+
+    QList<OpenList> m_lists;
+    QList<ListCounters> m_counters;
+    QHash<QString, int> m_countersByStyle; // the last list of a style, for continue-numbering
+    QHash<QString, int> m_countersById;    // lists by xml:id, for continue-list
+    bool m_itemLabelPending = false;      // the list item's first paragraph takes its label
+    std::optional<int> m_itemStart;
+
+    CharProps m_char; // the properties of the text being read
+    bool m_lastSpace = true;
+    Problems m_problems;
+};
+
+void OdtReader::readPart(const QByteArray &data, const QString &name)
+{
+    XmlReader x(data);
+    m_automatic.clear();
+    m_autoListStyles.clear();
+    m_resolved.clear();
+    if (!x.nextChild() || x.ns() != Office) {
+        if (!m_result.error)
+            m_result.error = x.failed() ? QStringLiteral("%1: %2").arg(name, x.error()) : QStringLiteral("%1: not an OpenDocument part").arg(name);
+        return;
+    }
+    while (x.nextChild()) {
+        if (x.ns() != Office) {
+            x.skip();
+            continue;
+        }
+        const QStringView n = x.name();
+        if (n == u"font-face-decls")
+            readFontFaces(x);
+        else if (n == u"styles")
+            readStyles(x, false);
+        else if (n == u"automatic-styles")
+            readStyles(x, true);
+        else if (n == u"master-styles")
+            readMasterStyles(x);
+        else if (n == u"body") {
+            while (x.nextChild())
+                (x.ns() == Office && x.name() == u"text") ? readBlocks(x) : x.skip();
+        } else
+            x.skip();
+    }
+    m_builder.finish();
+    if (x.failed()) {
+        if (m_result.document.paragraphs.isEmpty())
+            m_result.error = QStringLiteral("%1: %2").arg(name, x.error());
+        else {
+            problem(QStringLiteral("%1: %2; the rest was not read").arg(name, x.error()));
+            m_result.textLost = true;
+        }
+    }
+}
+
+void OdtReader::finish()
+{
+    m_result.problems = m_problems.list();
+}
+
+void OdtReader::readFontFaces(XmlReader &x)
+{
+    while (x.nextChild()) {
+        if (x.is(Style, u"font-face")) {
+            QString family = x.attribute(Svg, u"font-family").toString();
+            if (family.size() >= 2 && (family.startsWith(u'\'') || family.startsWith(u'"')))
+                family = family.mid(1, family.size() - 2);
+            m_fontFaces.insert(x.attribute(Style, u"name").toString(), family);
+        }
+        x.skip();
+    }
+}
+
+void OdtReader::readStyles(XmlReader &x, bool automatic)
+{
+    while (x.nextChild()) {
+        if (x.is(Style, u"style"))
+            readStyle(x, automatic, false);
+        else if (x.is(Style, u"default-style"))
+            readStyle(x, automatic, true);
+        else if (x.is(Text, u"list-style"))
+            readListStyle(x, automatic);
+        else if (x.is(Style, u"page-layout")) {
+            const QString name = x.attribute(Style, u"name").toString();
+            PageProps p;
+            while (x.nextChild()) {
+                if (x.is(Style, u"page-layout-properties")) {
+                    p.widthPt = lengthPt(x.attribute(Fo, u"page-width"));
+                    p.heightPt = lengthPt(x.attribute(Fo, u"page-height"));
+                    p.marginLeftPt = lengthPt(x.attribute(Fo, u"margin-left"));
+                    p.marginRightPt = lengthPt(x.attribute(Fo, u"margin-right"));
+                    p.marginTopPt = lengthPt(x.attribute(Fo, u"margin-top"));
+                    p.marginBottomPt = lengthPt(x.attribute(Fo, u"margin-bottom"));
+                }
+                x.skip();
+            }
+            m_pageLayouts.insert(name, p);
+        } else
+            x.skip();
+    }
+}
+
+void OdtReader::readStyle(XmlReader &x, bool automatic, bool isDefault)
+{
+    const QString family = x.attribute(Style, u"family").toString();
+    const QString name = x.attribute(Style, u"name").toString();
+    OdfStyle s;
+    s.parent = x.attribute(Style, u"parent-style-name").toString();
+    while (x.nextChild()) {
+        if (x.is(Style, u"text-properties"))
+            readTextProperties(x, s);
+        else if (x.is(Style, u"paragraph-properties"))
+            readParagraphProperties(x, s);
+        else
+            x.skip();
+    }
+    if (isDefault)
+        m_defaults.insert(family, s);
+    else if (!name.isEmpty())
+        (automatic ? m_automatic : m_common).insert(family + u'\n' + name, s);
+}
+
+void OdtReader::readTextProperties(XmlReader &x, OdfStyle &s)
+{
+    CharProps &p = s.text;
+    if (const QStringView v = x.attribute(Fo, u"font-weight"); !v.isEmpty())
+        p.bold = v == u"bold" || v.toInt() >= 600;
+    if (const QStringView v = x.attribute(Fo, u"font-style"); !v.isEmpty())
+        p.italic = v == u"italic" || v == u"oblique";
+    if (const QStringView v = x.attribute(Style, u"text-underline-style"); !v.isEmpty()) {
+        const QStringView type = x.attribute(Style, u"text-underline-type");
+        const QStringView width = x.attribute(Style, u"text-underline-width");
+        if (v == u"none" || type == u"none")
+            p.underline = UnderlineStyle::None;
+        else if (type == u"double")
+            p.underline = UnderlineStyle::Double;
+        else if (v == u"dotted")
+            p.underline = UnderlineStyle::Dotted;
+        else if (v == u"dash" || v == u"long-dash")
+            p.underline = UnderlineStyle::Dash;
+        else if (v == u"dot-dash")
+            p.underline = UnderlineStyle::DashDot;
+        else if (v == u"dot-dot-dash")
+            p.underline = UnderlineStyle::DashDotDot;
+        else if (v == u"wave")
+            p.underline = UnderlineStyle::Wave;
+        else if (width == u"bold" || width == u"thick")
+            p.underline = UnderlineStyle::Thick;
+        else if (x.attribute(Style, u"text-underline-mode") == u"skip-white-space")
+            p.underline = UnderlineStyle::Words;
+        else
+            p.underline = UnderlineStyle::Single;
+    }
+    if (const QStringView v = x.attribute(Style, u"text-line-through-style"); !v.isEmpty()) {
+        const bool on = v != u"none";
+        const bool twice = x.attribute(Style, u"text-line-through-type") == u"double";
+        p.strike = on && !twice;
+        p.doubleStrike = on && twice;
+    }
+    if (const QStringView v = x.attribute(Style, u"text-position"); !v.isEmpty()) {
+        const QStringView first = v.split(u' ').constFirst();
+        if (first == u"super")
+            p.vertical = VerticalPosition::Super;
+        else if (first == u"sub")
+            p.vertical = VerticalPosition::Sub;
+        else {
+            const double percent = first.endsWith(u'%') ? first.chopped(1).toDouble() : 0;
+            p.vertical = percent > 0 ? VerticalPosition::Super : percent < 0 ? VerticalPosition::Sub : VerticalPosition::Normal;
+        }
+    }
+    if (const QStringView v = x.attribute(Fo, u"font-variant"); !v.isEmpty())
+        p.smallCaps = v == u"small-caps";
+    if (const QStringView v = x.attribute(Fo, u"text-transform"); !v.isEmpty())
+        p.allCaps = v == u"uppercase";
+    if (const QStringView v = x.attribute(Text, u"display"); !v.isEmpty())
+        p.hidden = v == u"none";
+    if (const QStringView v = x.attribute(Style, u"font-name"); !v.isEmpty()) {
+        const QString face = v.toString();
+        p.font = m_fontFaces.value(face, face);
+    } else if (const QStringView f = x.attribute(Fo, u"font-family"); !f.isEmpty()) {
+        QString family = f.toString();
+        if (family.size() >= 2 && (family.startsWith(u'\'') || family.startsWith(u'"')))
+            family = family.mid(1, family.size() - 2);
+        p.font = family;
+    }
+    if (const QStringView v = x.attribute(Fo, u"font-size"); !v.isEmpty()) {
+        if (v.endsWith(u'%')) {
+            bool ok = false;
+            const double percent = v.chopped(1).toDouble(&ok);
+            if (ok && percent > 0 && percent < 10000)
+                s.sizePercent = percent;
+        } else if (const auto pt = lengthPt(v); pt && *pt > 0 && *pt < 2000) {
+            p.sizePt = *pt;
+        }
+    }
+    if (const QStringView v = x.attribute(Fo, u"color"); !v.isEmpty())
+        if (const auto c = hexColour(v))
+            p.color = Colour{*c};
+    if (x.attribute(Style, u"use-window-font-color") == u"true")
+        p.color = Colour{};
+    if (const QStringView v = x.attribute(Fo, u"background-color"); !v.isEmpty())
+        p.background = v == u"transparent" ? Colour{} : Colour{hexColour(v)};
+    x.skip();
+}
+
+void OdtReader::readParagraphProperties(XmlReader &x, OdfStyle &s)
+{
+    ParaProps &p = s.para;
+    if (const QStringView v = x.attribute(Fo, u"text-align"); !v.isEmpty()) {
+        if (v == u"center")
+            p.alignment = model::Alignment::Center;
+        else if (v == u"end" || v == u"right")
+            p.alignment = model::Alignment::Right;
+        else if (v == u"justify")
+            p.alignment = model::Alignment::Justify;
+        else
+            p.alignment = model::Alignment::Left;
+    }
+    overlay(p.leftIndentPt, lengthPt(x.attribute(Fo, u"margin-left")));
+    overlay(p.rightIndentPt, lengthPt(x.attribute(Fo, u"margin-right")));
+    overlay(p.firstLineIndentPt, lengthPt(x.attribute(Fo, u"text-indent")));
+    overlay(p.spaceBeforePt, lengthPt(x.attribute(Fo, u"margin-top")));
+    overlay(p.spaceAfterPt, lengthPt(x.attribute(Fo, u"margin-bottom")));
+    if (const QStringView v = x.attribute(Fo, u"line-height"); v.endsWith(u'%'))
+        p.lineSpacing = v.chopped(1).toDouble() / 100;
+    else if (v == u"normal")
+        p.lineSpacing = 1;
+    if (const QStringView v = x.attribute(Fo, u"break-before"); !v.isEmpty())
+        p.pageBreakBefore = v == u"page";
+    if (const QStringView v = x.attribute(Fo, u"keep-with-next"); !v.isEmpty())
+        p.keepWithNext = v == u"always";
+    if (const QStringView v = x.attribute(Fo, u"keep-together"); !v.isEmpty())
+        p.keepTogether = v == u"always";
+    while (x.nextChild()) {
+        if (x.is(Style, u"tab-stops")) {
+            QList<TabStop> tabs;
+            while (x.nextChild()) {
+                if (x.is(Style, u"tab-stop")) {
+                    TabStop t;
+                    t.positionPt = lengthPt(x.attribute(Style, u"position")).value_or(0);
+                    const QStringView type = x.attribute(Style, u"type");
+                    t.kind = type == u"center" ? TabStop::Kind::Center
+                        : type == u"right" ? TabStop::Kind::Right
+                        : type == u"char" ? TabStop::Kind::Decimal : TabStop::Kind::Left;
+                    const QStringView leader = x.attribute(Style, u"leader-text");
+                    if (!leader.isEmpty() && leader != u" ")
+                        t.leader = leader.at(0);
+                    tabs.append(t);
+                }
+                x.skip();
+            }
+            p.tabs = tabs;
+        } else {
+            x.skip();
+        }
+    }
+}
+
+void OdtReader::readListStyle(XmlReader &x, bool automatic)
+{
+    const QString name = x.attribute(Style, u"name").toString();
+    ListStyle levels;
+    while (x.nextChild()) {
+        const bool number = x.is(Text, u"list-level-style-number");
+        const bool bullet = x.is(Text, u"list-level-style-bullet");
+        const int level = x.attribute(Text, u"level").toInt();
+        if ((number || bullet) && level >= 1 && level <= 10) {
+            ListLevel &l = levels[level - 1];
+            if (number) {
+                l.format = odfNumberFormat(x.attribute(Style, u"num-format"));
+                l.prefix = x.attribute(Style, u"num-prefix").toString();
+                l.suffix = x.attribute(Style, u"num-suffix").toString();
+                if (x.hasAttribute(Text, u"start-value"))
+                    l.start = x.attribute(Text, u"start-value").toInt();
+                if (x.hasAttribute(Text, u"display-levels"))
+                    l.displayLevels = qBound(1, x.attribute(Text, u"display-levels").toInt(), level);
+            } else {
+                l.format = NumberFormat::Bullet;
+                l.bullet = x.attribute(Text, u"bullet-char").toString();
+            }
+        }
+        x.skip();
+    }
+    (automatic ? m_autoListStyles : m_listStyles).insert(name, levels);
+}
+
+void OdtReader::readMasterStyles(XmlReader &x)
+{
+    bool first = true;
+    while (x.nextChild()) {
+        if (x.is(Style, u"master-page")) {
+            if (first)
+                m_page = m_pageLayouts.value(x.attribute(Style, u"page-layout-name").toString());
+            first = false;
+            while (x.nextChild()) {
+                if (x.ns() == Style && (x.name() == u"header" || x.name() == u"header-first" || x.name() == u"header-left"))
+                    count("headers");
+                else if (x.ns() == Style && (x.name() == u"footer" || x.name() == u"footer-first" || x.name() == u"footer-left"))
+                    count("footers");
+                x.skip();
+            }
+        } else {
+            x.skip();
+        }
+    }
+}
+
+const OdfStyle *OdtReader::findStyle(const QString &family, const QString &name) const
+{
+    const QString key = family + u'\n' + name;
+    if (const auto it = m_automatic.constFind(key); it != m_automatic.constEnd())
+        return &*it;
+    if (const auto it = m_common.constFind(key); it != m_common.constEnd())
+        return &*it;
+    return nullptr;
+}
+
+// The style laid over its parents and the family's default style.
+const OdfStyle &OdtReader::resolved(const QString &family, const QString &name)
+{
+    const QString key = family + u'\n' + name;
+    if (const auto it = m_resolved.constFind(key); it != m_resolved.constEnd())
+        return *it;
+    QList<const OdfStyle *> chain;
+    QSet<const OdfStyle *> seen;
+    for (QString at = name; !at.isEmpty();) {
+        const OdfStyle *s = findStyle(family, at);
+        if (!s) {
+            problem(QStringLiteral("styles: no %1 style \"%2\"").arg(family, at));
+            break;
+        }
+        if (seen.contains(s)) {
+            problem(QStringLiteral("styles: \"%1\" is its own parent").arg(at));
+            break;
+        }
+        seen.insert(s);
+        chain.append(s);
+        at = s->parent;
+    }
+    OdfStyle r;
+    if (family == u"paragraph") {
+        const OdfStyle d = m_defaults.value(QStringLiteral("paragraph"));
+        r.text = d.text;
+        r.para = d.para;
+    }
+    for (qsizetype k = chain.size() - 1; k >= 0; --k) {
+        r.text.overlay(chain[k]->text);
+        r.para.overlay(chain[k]->para);
+        if (chain[k]->sizePercent) {
+            if (r.text.sizePt)
+                r.text.sizePt = *r.text.sizePt * *chain[k]->sizePercent / 100;
+            else
+                r.sizePercent = r.sizePercent.value_or(100) * *chain[k]->sizePercent / 100;
+        }
+    }
+    return *m_resolved.insert(key, r);
+}
+
+void OdtReader::readBlocks(XmlReader &x)
+{
+    while (x.nextChild()) {
+        const QStringView n = x.name();
+        if (x.ns() == Text) {
+            if (n == u"p" || n == u"h")
+                readParagraph(x);
+            else if (n == u"list")
+                readList(x);
+            else if (n == u"section" || n == u"index-body" || n == u"index-title" || n == u"table-of-content"
+                     || n == u"alphabetical-index" || n == u"illustration-index" || n == u"table-index"
+                     || n == u"object-index" || n == u"user-index" || n == u"bibliography" || n == u"change-start"
+                     || n == u"numbered-paragraph")
+                readBlocks(x);
+            else
+                x.skip(); // declarations, tracked changes (their deleted text), soft page breaks
+        } else if (x.ns() == Table && n == u"table") {
+            readTable(x);
+        } else if (x.ns() == Draw) {
+            readFrame(x);
+        } else {
+            x.skip();
+        }
+    }
+}
+
+QString OdtReader::listLabel()
+{
+    if (m_lists.isEmpty())
+        return {};
+    const int level = qMin<int>(m_lists.size(), 10) - 1;
+    // The style of the outermost list that names one governs the whole list.
+    QString styleName;
+    for (const OpenList &l : std::as_const(m_lists))
+        if (!l.style.isEmpty()) {
+            styleName = l.style;
+            break;
+        }
+    const auto autoIt = m_autoListStyles.constFind(styleName);
+    const ListStyle *style = autoIt != m_autoListStyles.constEnd() ? &*autoIt : nullptr;
+    if (!style)
+        if (const auto it = m_listStyles.constFind(styleName); it != m_listStyles.constEnd())
+            style = &*it;
+    if (!style)
+        return {};
+    ListCounters &c = m_counters[m_lists.last().counters];
+    const ListLevel &l = (*style)[level];
+    if (m_itemStart) {
+        c.value[level] = *m_itemStart;
+        c.started[level] = true;
+    } else if (!c.started[level]) {
+        c.value[level] = l.start;
+        c.started[level] = true;
+    } else {
+        ++c.value[level];
+    }
+    for (int deeper = level + 1; deeper < 10; ++deeper)
+        c.started[deeper] = false;
+    if (l.format == NumberFormat::Bullet)
+        return l.bullet;
+    if (l.format == NumberFormat::None)
+        return l.prefix + l.suffix;
+    QStringList numbers;
+    for (int k = level - l.displayLevels + 1; k <= level; ++k)
+        numbers.append(formatNumber(c.started[k] ? c.value[k] : (*style)[k].start, (*style)[k].format));
+    return l.prefix + numbers.join(u'.') + l.suffix;
+}
+
+void OdtReader::readList(XmlReader &x)
+{
+    OpenList list;
+    list.style = x.attribute(Text, u"style-name").toString();
+    const QString id = x.attribute(u"http://www.w3.org/XML/1998/namespace", u"id").toString();
+    if (!m_lists.isEmpty()) {
+        list.counters = m_lists.last().counters;
+    } else {
+        const QString continues = x.attribute(Text, u"continue-list").toString();
+        if (!continues.isEmpty() && m_countersById.contains(continues))
+            list.counters = m_countersById.value(continues);
+        else if (x.attribute(Text, u"continue-numbering") == u"true" && m_countersByStyle.contains(list.style))
+            list.counters = m_countersByStyle.value(list.style);
+        else {
+            list.counters = int(m_counters.size());
+            m_counters.append(ListCounters{});
+        }
+        m_countersByStyle.insert(list.style, list.counters);
+        if (!id.isEmpty())
+            m_countersById.insert(id, list.counters);
+    }
+    m_lists.append(list);
+    while (x.nextChild()) {
+        const bool header = x.is(Text, u"list-header");
+        if (x.is(Text, u"list-item") || header) {
+            m_itemLabelPending = !header;
+            m_itemStart.reset();
+            if (x.hasAttribute(Text, u"start-value"))
+                m_itemStart = x.attribute(Text, u"start-value").toInt();
+            readBlocks(x);
+            m_itemLabelPending = false;
+        } else {
+            x.skip();
+        }
+    }
+    m_lists.removeLast();
+}
+
+void OdtReader::readTable(XmlReader &x)
+{
+    // Until the model has tables, each cell's paragraphs follow one another.
+    count("tables");
+    readRows(x);
+}
+
+void OdtReader::readRows(XmlReader &x)
+{
+    while (x.nextChild()) {
+        if (x.ns() != Table) {
+            x.skip();
+            continue;
+        }
+        const QStringView n = x.name();
+        if (n == u"table-cell")
+            readBlocks(x);
+        else if (n == u"table-row" || n == u"table-rows" || n == u"table-header-rows" || n == u"table-row-group")
+            readRows(x);
+        else
+            x.skip(); // columns, covered cells of merged ones
+    }
+}
+
+void OdtReader::readFrame(XmlReader &x)
+{
+    while (x.nextChild()) {
+        if (x.is(Draw, u"text-box")) {
+            const CharProps saved = m_char;
+            const bool lastSpace = m_lastSpace;
+            const bool pending = m_itemLabelPending;
+            QList<OpenList> lists;
+            lists.swap(m_lists);
+            m_itemLabelPending = false;
+            readBlocks(x);
+            m_lists.swap(lists);
+            m_itemLabelPending = pending;
+            m_char = saved;
+            m_lastSpace = lastSpace;
+        } else if (x.is(Draw, u"image")) {
+            picture(x);
+        } else if (x.ns() == Draw || x.ns() == u"urn:oasis:names:tc:opendocument:xmlns:dr3d:1.0") {
+            readFrame(x);
+        } else {
+            x.skip();
+        }
+    }
+}
+
+// Until the model keeps pictures, they are checked and counted: an entry of
+// the package, or base64 data in a flat file.
+void OdtReader::picture(XmlReader &x)
+{
+    count("pictures");
+    const QString href = x.attribute(XLink, u"href").toString();
+    std::optional<QByteArray> data;
+    QString name = href;
+    if (m_zip && !href.isEmpty() && !href.contains(u':')) {
+        const std::optional<QString> entry = ResolvePart({}, href);
+        if (!entry || !m_zip->contains(*entry)) {
+            problem(QStringLiteral("a picture's data is missing: \"%1\"").arg(href));
+        } else if (!(data = m_zip->read(*entry))) {
+            if (!m_result.error)
+                m_result.error = m_zip->error();
+        }
+        x.skip();
+    } else {
+        while (x.nextChild()) {
+            if (x.is(Office, u"binary-data")) {
+                data = QByteArray::fromBase64(x.text().toLatin1());
+                name = QStringLiteral("binary data");
+            } else {
+                x.skip();
+            }
+        }
+    }
+    if (data && pictureKind(*data) == PictureKind::NotAPicture)
+        problem(QStringLiteral("%1: not a picture").arg(name));
+}
+
+void OdtReader::readParagraph(XmlReader &x)
+{
+    const OdfStyle &style = resolved(QStringLiteral("paragraph"), x.attribute(Text, u"style-name").toString());
+    m_builder.beginParagraph(style.para);
+    if (m_itemLabelPending) {
+        m_itemLabelPending = false;
+        const QString label = listLabel();
+        if (!label.isEmpty())
+            m_builder.setListLabel(label);
+    }
+    const CharProps outer = m_char;
+    m_char = style.text;
+    m_lastSpace = true;
+    readInlineContent(x);
+    m_char = outer;
+    m_builder.endParagraph();
+}
+
+void OdtReader::addText(QStringView t, bool collapse)
+{
+    if (!collapse) {
+        m_builder.addText(t, m_char);
+        m_lastSpace = false;
+        return;
+    }
+    // Runs of white space are one space, none at the paragraph's start.
+    QString out;
+    out.reserve(t.size());
+    for (QChar c : t) {
+        const bool space = c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+        if (space) {
+            if (!m_lastSpace)
+                out += u' ';
+            m_lastSpace = true;
+        } else if (c.unicode() >= 0x20) {
+            out += c;
+            m_lastSpace = false;
+        }
+    }
+    m_builder.addText(out, m_char);
+}
+
+void OdtReader::readInlineContent(XmlReader &x)
+{
+    for (;;) {
+        switch (x.nextContent()) {
+        case XmlReader::Content::Characters:
+            addText(x.characters(), true);
+            break;
+        case XmlReader::Content::Element:
+            readInline(x);
+            break;
+        case XmlReader::Content::End:
+            return;
+        }
+    }
+}
+
+void OdtReader::readInline(XmlReader &x)
+{
+    const QStringView n = x.name();
+    if (x.ns() == Text) {
+        if (n == u"s") {
+            const int count = x.hasAttribute(Text, u"c") ? x.attribute(Text, u"c").toInt() : 1;
+            if (count > MaxSpaces)
+                problem(QStringLiteral("content: a run of %1 spaces cut to %2").arg(count).arg(MaxSpaces));
+            addText(QString(qBound(0, count, MaxSpaces), u' '), false);
+            x.skip();
+        } else if (n == u"tab") {
+            addText(u"\t", false);
+            x.skip();
+        } else if (n == u"line-break") {
+            addText(u"\u2028", false);
+            m_lastSpace = true;
+            x.skip();
+        } else if (n == u"span" || n == u"a") {
+            const CharProps saved = m_char;
+            if (const QString name = x.attribute(Text, u"style-name").toString(); !name.isEmpty()) {
+                const OdfStyle &s = resolved(QStringLiteral("text"), name);
+                const std::optional<double> size = m_char.sizePt;
+                m_char.overlay(s.text);
+                if (s.sizePercent && !s.text.sizePt && size)
+                    m_char.sizePt = *size * *s.sizePercent / 100;
+            }
+            readInlineContent(x);
+            m_char = saved;
+        } else if (n == u"note") {
+            count("footnotes");
+            x.skip();
+        } else if (n == u"ruby") {
+            while (x.nextChild())
+                x.is(Text, u"ruby-base") ? readInlineContent(x) : x.skip();
+        } else if (n.startsWith(u"bookmark") || n.startsWith(u"reference-mark") || n.startsWith(u"change")
+                   || n.endsWith(u"-mark") || n.endsWith(u"-mark-start") || n.endsWith(u"-mark-end")
+                   || n == u"soft-page-break" || n == u"toc-mark-start" || n == u"toc-mark-end") {
+            x.skip();
+        } else {
+            // Links, fields (their shown result), meta data around text.
+            readInlineContent(x);
+        }
+    } else if (x.ns() == Office) {
+        if (n == u"annotation")
+            count("comments");
+        x.skip();
+    } else if (x.ns() == Draw) {
+        readFrame(x);
+    } else {
+        x.skip();
+    }
+}
+
+} // namespace
+
+bool isOpenDocumentText(ZipArchive &zip)
+{
+    if (!zip.contains(QStringLiteral("mimetype")))
+        return false;
+    const std::optional<QByteArray> type = zip.read(QStringLiteral("mimetype"));
+    return type && type->size() < 200 && isTextMimeType(QString::fromUtf8(*type));
+}
+
+bool isFlatOpenDocumentText(const QByteArray &data)
+{
+    XmlReader x(data);
+    return x.nextChild() && x.is(Office, u"document") && isTextMimeType(x.attribute(Office, u"mimetype"));
+}
+
+ReadResult readOpenDocumentText(const QByteArray &data)
+{
+    ReadResult result;
+    ZipArchive zip(data);
+    if (!zip.isOpen())
+        return {{}, zip.error(), {}};
+    if (!isOpenDocumentText(zip))
+        return {{}, QStringLiteral("no OpenDocument text mimetype"), {}};
+    OdtReader reader(result, &zip);
+    if (zip.contains(QStringLiteral("styles.xml"))) {
+        if (const auto styles = zip.read(QStringLiteral("styles.xml")))
+            reader.readPart(*styles, QStringLiteral("styles.xml"));
+        else
+            result.error = zip.error();
+    }
+    if (!result.error) {
+        if (const auto content = zip.read(QStringLiteral("content.xml")))
+            reader.readPart(*content, QStringLiteral("content.xml"));
+        else
+            result.error = zip.error();
+    }
+    if (result.error)
+        return {{}, result.error, {}};
+    reader.finish();
+    return result;
+}
+
+ReadResult readFlatOpenDocumentText(const QByteArray &data)
+{
+    ReadResult result;
+    OdtReader reader(result, nullptr);
+    reader.readPart(data, QStringLiteral("document"));
+    if (result.error)
+        return {{}, result.error, {}};
+    reader.finish();
+    return result;
+}
+
+} // namespace formats

@@ -1,0 +1,197 @@
+#include "formats/Props.h"
+
+#include <cmath>
+
+namespace formats {
+
+void CharProps::overlay(const CharProps &o)
+{
+    formats::overlay(bold, o.bold);
+    formats::overlay(italic, o.italic);
+    formats::overlay(strike, o.strike);
+    formats::overlay(doubleStrike, o.doubleStrike);
+    formats::overlay(smallCaps, o.smallCaps);
+    formats::overlay(allCaps, o.allCaps);
+    formats::overlay(hidden, o.hidden);
+    formats::overlay(underline, o.underline);
+    formats::overlay(vertical, o.vertical);
+    formats::overlay(font, o.font);
+    formats::overlay(sizePt, o.sizePt);
+    formats::overlay(color, o.color);
+    formats::overlay(background, o.background);
+}
+
+void ParaProps::overlay(const ParaProps &o)
+{
+    formats::overlay(alignment, o.alignment);
+    formats::overlay(leftIndentPt, o.leftIndentPt);
+    formats::overlay(rightIndentPt, o.rightIndentPt);
+    formats::overlay(firstLineIndentPt, o.firstLineIndentPt);
+    formats::overlay(spaceBeforePt, o.spaceBeforePt);
+    formats::overlay(spaceAfterPt, o.spaceAfterPt);
+    formats::overlay(lineSpacing, o.lineSpacing);
+    formats::overlay(pageBreakBefore, o.pageBreakBefore);
+    formats::overlay(keepWithNext, o.keepWithNext);
+    formats::overlay(keepTogether, o.keepTogether);
+    formats::overlay(tabs, o.tabs);
+}
+
+model::CharFormat toModel(const CharProps &p)
+{
+    model::CharFormat f;
+    f.bold = p.bold.value_or(false);
+    f.italic = p.italic.value_or(false);
+    f.underline = p.underline.value_or(UnderlineStyle::None) != UnderlineStyle::None;
+    if (p.font)
+        f.font = *p.font;
+    if (p.sizePt && *p.sizePt > 0)
+        f.sizePt = *p.sizePt;
+    if (p.color)
+        f.color = *p.color;
+    return f;
+}
+
+QString formatNumber(int n, NumberFormat format)
+{
+    switch (format) {
+    case NumberFormat::Decimal:
+        return QString::number(n);
+    case NumberFormat::DecimalZero:
+        return n < 10 && n >= 0 ? QStringLiteral("0%1").arg(n) : QString::number(n);
+    case NumberFormat::LowerLetter:
+    case NumberFormat::UpperLetter: {
+        // a..z, then aa..zz, as word processors count.
+        if (n < 1)
+            return QString::number(n);
+        const QChar c(char16_t((format == NumberFormat::LowerLetter ? u'a' : u'A') + (n - 1) % 26));
+        return QString((n - 1) / 26 + 1, c);
+    }
+    case NumberFormat::LowerRoman:
+    case NumberFormat::UpperRoman: {
+        if (n < 1 || n > 3999)
+            return QString::number(n);
+        static const struct { int v; const char *s; } table[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"},
+                                                              {50, "l"},    {40, "xl"},  {10, "x"},  {9, "ix"},   {5, "v"},   {4, "iv"}, {1, "i"}};
+        QString out;
+        for (const auto &t : table)
+            for (; n >= t.v; n -= t.v)
+                out += QLatin1String(t.s);
+        return format == NumberFormat::UpperRoman ? out.toUpper() : out;
+    }
+    case NumberFormat::Bullet:
+    case NumberFormat::None:
+        return {};
+    }
+    return {};
+}
+
+void Builder::beginParagraph(const ParaProps &props)
+{
+    m_open.append(Para{props, {}, {}, {}});
+}
+
+void Builder::addText(QStringView text, const CharProps &props)
+{
+    if (text.isEmpty())
+        return;
+    if (m_open.isEmpty())
+        beginParagraph({});
+    QList<Piece> &pieces = m_open.last().pieces;
+    model::CharFormat f = toModel(props);
+    if (!pieces.isEmpty() && pieces.last().format == f)
+        pieces.last().text += text;
+    else
+        pieces.append(Piece{text.toString(), std::move(f)});
+}
+
+void Builder::endParagraph()
+{
+    if (m_open.isEmpty())
+        return;
+    Para p = m_open.takeLast();
+    if (m_open.isEmpty())
+        flush(p);
+    else
+        m_open.last().after.append(std::move(p));
+}
+
+void Builder::finish()
+{
+    while (!m_open.isEmpty())
+        endParagraph();
+}
+
+void Builder::flush(const Para &p)
+{
+    m_doc.addParagraph(p.props.alignment.value_or(model::Alignment::Left));
+    if (!p.label.isEmpty()) {
+        // Until the model keeps lists, the number a word processor shows is text.
+        const model::CharFormat f = p.pieces.isEmpty() ? model::CharFormat{} : p.pieces.first().format;
+        m_doc.addText(QString(p.label + u'\t'), f);
+    }
+    for (const Piece &piece : p.pieces)
+        m_doc.addText(piece.text, piece.format);
+    for (const Para &a : p.after)
+        flush(a);
+}
+
+PictureKind pictureKind(QByteArrayView d)
+{
+    using namespace Qt::StringLiterals;
+    if (d.startsWith("\x89PNG\r\n\x1A\n"_ba))
+        return PictureKind::Png;
+    if (d.startsWith("\xFF\xD8\xFF"_ba))
+        return PictureKind::Jpeg;
+    // GIF, BMP, TIFF both ways, WMF (placeable), EMF.
+    static const QByteArray others[] = {"GIF8"_ba, "BM"_ba, "II*\0"_ba, "MM\0*"_ba, "\xD7\xCD\xC6\x9A"_ba, "\x01\0\0\0"_ba};
+    for (const QByteArray &magic : others)
+        if (d.startsWith(magic))
+            return PictureKind::OtherImage;
+    if (d.trimmed().startsWith("<") && d.indexOf("<svg") >= 0)
+        return PictureKind::OtherImage;
+    return PictureKind::NotAPicture;
+}
+
+void Problems::add(const QString &message)
+{
+    if (m_messages.size() < 50 && !m_messages.contains(message))
+        m_messages.append(message);
+}
+
+QStringList Problems::list() const
+{
+    QStringList out = m_messages;
+    for (auto it = m_dropped.constBegin(); it != m_dropped.constEnd(); ++it)
+        out.append(QStringLiteral("%1 not kept: %2").arg(it.key()).arg(it.value()));
+    return out;
+}
+
+std::optional<double> lengthPt(QStringView s)
+{
+    s = s.trimmed();
+    static const struct { const char *unit; double pt; } units[] = {
+        {"pt", 1}, {"cm", 72 / 2.54}, {"mm", 72 / 25.4}, {"in", 72}, {"pc", 12}, {"px", 0.75}};
+    for (const auto &u : units) {
+        if (s.endsWith(QLatin1String(u.unit))) {
+            bool ok = false;
+            const double v = s.chopped(2).toDouble(&ok);
+            if (ok && std::isfinite(v))
+                return v * u.pt;
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<quint32> hexColour(QStringView s)
+{
+    if (s.startsWith(u'#'))
+        s = s.sliced(1);
+    if (s.size() != 6)
+        return std::nullopt;
+    bool ok = false;
+    const uint v = s.toUInt(&ok, 16);
+    return ok ? std::optional<quint32>(v) : std::nullopt;
+}
+
+} // namespace formats

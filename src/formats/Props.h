@@ -1,0 +1,132 @@
+#pragma once
+// Formatting as the word-processor formats state it, before it meets the
+// model: every property optional, so that a style, a paragraph and a run
+// can be laid over one another (later ones win where they say something).
+// Each reader resolves its style hierarchy into these; toModel says what
+// the model keeps of them. Properties the model has no place for yet are
+// read all the same, so that keeping them is a line in toModel.
+#include "model/Document.h"
+
+#include <QList>
+#include <QMap>
+#include <QStringList>
+#include <QString>
+#include <optional>
+
+namespace formats {
+
+enum class UnderlineStyle : quint8 { None, Single, Double, Thick, Dotted, Dash, DashDot, DashDotDot, Wave, Words };
+enum class VerticalPosition : quint8 { Normal, Super, Sub };
+
+// A colour that may be stated as the automatic one.
+using Colour = std::optional<quint32>;
+
+template <typename T>
+void overlay(std::optional<T> &into, const std::optional<T> &from)
+{
+    if (from)
+        into = from;
+}
+
+struct CharProps {
+    std::optional<bool> bold, italic, strike, doubleStrike, smallCaps, allCaps, hidden;
+    std::optional<UnderlineStyle> underline;
+    std::optional<VerticalPosition> vertical;
+    std::optional<QString> font;
+    std::optional<double> sizePt;
+    std::optional<Colour> color;
+    std::optional<Colour> background; // highlight or shading
+
+    void overlay(const CharProps &o);
+};
+
+struct TabStop {
+    double positionPt = 0;
+    enum class Kind : quint8 { Left, Center, Right, Decimal } kind = Kind::Left;
+    QChar leader;
+};
+
+struct ParaProps {
+    std::optional<model::Alignment> alignment;
+    std::optional<double> leftIndentPt, rightIndentPt, firstLineIndentPt;
+    std::optional<double> spaceBeforePt, spaceAfterPt;
+    std::optional<double> lineSpacing; // a multiple of single spacing
+    std::optional<bool> pageBreakBefore, keepWithNext, keepTogether;
+    std::optional<QList<TabStop>> tabs;
+
+    void overlay(const ParaProps &o);
+};
+
+// A page as a section or page layout states it, in points.
+struct PageProps {
+    std::optional<double> widthPt, heightPt, marginLeftPt, marginRightPt, marginTopPt, marginBottomPt;
+};
+
+model::CharFormat toModel(const CharProps &p);
+
+// Number formats shared by both formats' lists.
+enum class NumberFormat : quint8 { Decimal, DecimalZero, LowerLetter, UpperLetter, LowerRoman, UpperRoman, Bullet, None };
+QString formatNumber(int n, NumberFormat format);
+
+// Paragraphs are collected whole and then added to the model, so that
+// paragraphs met inside another one (a text box's, a note's) follow the one
+// that holds them instead of splitting it.
+class Builder {
+public:
+    explicit Builder(model::Document &doc) : m_doc(doc) {}
+
+    // Starts a paragraph; one already open becomes the outer one until this
+    // one ends.
+    void beginParagraph(const ParaProps &props);
+    void addText(QStringView text, const CharProps &props);
+    // The label that a list gives the open paragraph (its number or bullet),
+    // put before its text.
+    void setListLabel(const QString &label) { if (!m_open.isEmpty()) m_open.last().label = label; }
+    void endParagraph();
+    // Ends every open paragraph.
+    void finish();
+    bool inParagraph() const { return !m_open.isEmpty(); }
+
+private:
+    struct Piece {
+        QString text;
+        model::CharFormat format;
+    };
+    struct Para {
+        ParaProps props;
+        QString label;
+        QList<Piece> pieces;
+        QList<Para> after;
+    };
+    void flush(const Para &p);
+
+    model::Document &m_doc;
+    QList<Para> m_open;
+};
+
+// What a picture entry holds, by its first bytes: PNG and JPEG are shown,
+// other image formats kept as they are, anything else is no picture.
+enum class PictureKind { Png, Jpeg, OtherImage, NotAPicture };
+PictureKind pictureKind(QByteArrayView data);
+
+// What a reader reports: each problem once (at most 50 of them), and a
+// count of each kind of content that the model does not keep yet.
+class Problems {
+public:
+    void add(const QString &message);
+    void count(const char *what) { ++m_dropped[QString::fromLatin1(what)]; }
+    // The problems, then one line per kind of content not kept.
+    QStringList list() const;
+
+private:
+    QStringList m_messages;
+    QMap<QString, int> m_dropped;
+};
+
+// Points from a length such as "2.5cm", "12pt", "0.5in", "10mm", "1pc";
+// nullopt for anything else.
+std::optional<double> lengthPt(QStringView s);
+// 0xRRGGBB from "RRGGBB" or "#RRGGBB".
+std::optional<quint32> hexColour(QStringView s);
+
+} // namespace formats

@@ -1,0 +1,341 @@
+// The readers of .docx and .odt/.fodt on small documents made here: what
+// each construct gives in the model, and what is reported.
+#include "formats/Formats.h"
+#include "Packages.h"
+
+#include <QtTest>
+
+using namespace formats;
+
+namespace {
+
+// The model as one line per paragraph: the alignment when not left, then
+// each run as [attributes]text (a first run without any: text), attributes
+// b i u, font, size, #colour.
+QString render(const model::Document &d)
+{
+    QStringList lines;
+    for (const model::Paragraph &p : d.paragraphs) {
+        QString line;
+        if (p.alignment != model::Alignment::Left)
+            line += QStringLiteral("<%1>").arg("LRCJ"[int(p.alignment)]);
+        for (const model::Run &r : d.runsOf(p)) {
+            const model::CharFormat &f = d.formatOf(r);
+            QStringList attrs;
+            if (f.bold)
+                attrs << QStringLiteral("b");
+            if (f.italic)
+                attrs << QStringLiteral("i");
+            if (f.underline)
+                attrs << QStringLiteral("u");
+            if (!f.font.isEmpty())
+                attrs << f.font;
+            if (f.sizePt)
+                attrs << QString::number(f.sizePt);
+            if (f.color)
+                attrs << QStringLiteral("#%1").arg(*f.color, 6, 16, QChar(u'0'));
+            QString text = d.textOf(r).toString();
+            text.replace(u'\t', QStringLiteral("\\t")).replace(QChar(0x2028), QStringLiteral("\\n"));
+            const bool first = &r == &d.runsOf(p).front();
+            line += (attrs.isEmpty() && first ? QString() : u'[' + attrs.join(u',') + u']') + text;
+        }
+        lines << line;
+    }
+    return lines.join(u'|');
+}
+
+QByteArray para(const QByteArray &runs, const QByteArray &ppr = {})
+{
+    return "<w:p>" + (ppr.isEmpty() ? QByteArray() : "<w:pPr>" + ppr + "</w:pPr>") + runs + "</w:p>";
+}
+
+QByteArray run(const QByteArray &text, const QByteArray &rpr = {})
+{
+    return "<w:r>" + (rpr.isEmpty() ? QByteArray() : "<w:rPr>" + rpr + "</w:rPr>") + "<w:t xml:space=\"preserve\">" + text + "</w:t></w:r>";
+}
+
+} // namespace
+
+class tst_formats_reader : public QObject {
+    Q_OBJECT
+private slots:
+    void detectsByContent_data();
+    void detectsByContent();
+    void docx_data();
+    void docx();
+    void odt_data();
+    void odt();
+    void reportsWhatIsNotKept_data();
+    void reportsWhatIsNotKept();
+};
+
+void tst_formats_reader::detectsByContent_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("kind");
+    const QByteArray body = para(run("x"));
+    QTest::newRow("docx") << packages::docx(body) << int(Kind::WordprocessingML);
+    QTest::newRow("odt") << packages::odt("<text:p>x</text:p>") << int(Kind::OpenDocumentText);
+    QTest::newRow("fodt") << packages::fodt("<text:p>x</text:p>") << int(Kind::FlatOpenDocumentText);
+    QTest::newRow("fodt after a byte-order mark") << "\xEF\xBB\xBF" + packages::fodt("<text:p>x</text:p>") << int(Kind::FlatOpenDocumentText);
+    QByteArray macro = packages::docx(body);
+    packages::Entries dotm = packages::docxEntries(body);
+    dotm[0].second.replace("application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml",
+                           "application/vnd.ms-word.template.macroEnabledTemplate.main+xml");
+    QTest::newRow("dotm") << packages::zip(dotm) << int(Kind::WordprocessingML);
+    packages::Entries ott = packages::odtEntries("<text:p>x</text:p>");
+    ott[0].second = "application/vnd.oasis.opendocument.text-template";
+    QTest::newRow("ott") << packages::zip(ott) << int(Kind::OpenDocumentText);
+    packages::Entries ods = packages::odtEntries("<text:p>x</text:p>");
+    ods[0].second = "application/vnd.oasis.opendocument.spreadsheet";
+    QTest::newRow("ods: another kind of OpenDocument") << packages::zip(ods) << int(Kind::Unknown);
+    packages::Entries xlsx = packages::docxEntries(body);
+    xlsx[0].second.replace("wordprocessingml.document.main", "spreadsheetml.sheet.main");
+    QTest::newRow("xlsx: another kind of package") << packages::zip(xlsx) << int(Kind::Unknown);
+    QTest::newRow("a ZIP archive of other files") << packages::zip({{QStringLiteral("a.txt"), "hello"}}) << int(Kind::Unknown);
+    QTest::newRow("the old binary Word format") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(512, '\0') << int(Kind::Unknown);
+    QTest::newRow("a ZIP header and nothing else") << QByteArray("PK\x03\x04garbage") << int(Kind::Unknown);
+    QTest::newRow("other XML") << QByteArray("<?xml version=\"1.0\"?><html><body>x</body></html>") << int(Kind::Unknown);
+    QTest::newRow("plain text") << QByteArray("Perché no?\r\n") << int(Kind::Unknown);
+    QTest::newRow("RTF") << QByteArray("{\\rtf1 x}") << int(Kind::Unknown);
+}
+
+void tst_formats_reader::detectsByContent()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, kind);
+    QCOMPARE(int(detect(data)), kind);
+    const ReadResult r = read(data);
+    QCOMPARE(r.error.has_value(), kind == int(Kind::Unknown));
+    if (!r.error)
+        QCOMPARE(r.document.plainText(), QStringLiteral("x"));
+}
+
+void tst_formats_reader::docx_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("styles");
+    QTest::addColumn<QByteArray>("numbering");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("paragraphs, runs and direct formatting")
+        << para(run("Uno ") + run("due", "<w:b/>") + run(" tre", "<w:i/><w:u w:val=\"single\"/>")) + para({}) + para(run("fine", "<w:b w:val=\"0\"/>"))
+        << QByteArray() << QByteArray() << "Uno [b]due[i,u] tre||fine";
+    QTest::newRow("fonts, sizes and colours")
+        << para(run("a", "<w:rFonts w:ascii=\"Courier New\" w:hAnsi=\"Courier New\"/><w:sz w:val=\"36\"/><w:color w:val=\"C00000\"/>")
+                + run("b", "<w:color w:val=\"auto\"/>") + run("c", "<w:u w:val=\"none\"/>"))
+        << QByteArray() << QByteArray() << "[Courier New,18,#c00000]a[]bc";
+    QTest::newRow("alignment")
+        << para(run("c"), "<w:jc w:val=\"center\"/>") + para(run("r"), "<w:jc w:val=\"right\"/>") + para(run("e"), "<w:jc w:val=\"end\"/>")
+               + para(run("j"), "<w:jc w:val=\"both\"/>") + para(run("l"), "<w:jc w:val=\"start\"/>")
+        << QByteArray() << QByteArray() << "<C>c|<R>r|<R>e|<J>j|l";
+    const QByteArray styles =
+        "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Arial\"/><w:sz w:val=\"22\"/></w:rPr></w:rPrDefault>"
+        "<w:pPrDefault><w:pPr><w:jc w:val=\"both\"/></w:pPr></w:pPrDefault></w:docDefaults>"
+        "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:rPr><w:color w:val=\"333333\"/></w:rPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Base\"><w:basedOn w:val=\"Normal\"/><w:pPr><w:jc w:val=\"center\"/></w:pPr>"
+        "<w:rPr><w:b/></w:rPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Derived\"><w:basedOn w:val=\"Base\"/><w:rPr><w:i/><w:sz w:val=\"28\"/></w:rPr></w:style>"
+        "<w:style w:type=\"character\" w:styleId=\"Red\"><w:rPr><w:color w:val=\"FF0000\"/><w:u/></w:rPr></w:style>"
+        "<w:style w:type=\"character\" w:styleId=\"RedBold\"><w:basedOn w:val=\"Red\"/><w:rPr><w:b/></w:rPr></w:style>";
+    QTest::newRow("style hierarchy: defaults, default style, basedOn chain, character styles, direct formatting")
+        << para(run("n")) + para(run("d") + run("x", "<w:rStyle w:val=\"Red\"/>") + run("y", "<w:rStyle w:val=\"Red\"/><w:b w:val=\"0\"/>"),
+                                 "<w:pStyle w:val=\"Derived\"/>")
+               + para(run("z", "<w:rStyle w:val=\"RedBold\"/>"), "<w:pStyle w:val=\"Normal\"/><w:jc w:val=\"left\"/>")
+        << styles << QByteArray()
+        << "<J>[Arial,11,#333333]n|<C>[b,i,Arial,14,#333333]d[b,i,u,Arial,14,#ff0000]x[i,u,Arial,14,#ff0000]y|[b,u,Arial,11,#ff0000]z";
+    QTest::newRow("circular and missing styles: the text all the same")
+        << para(run("a"), "<w:pStyle w:val=\"A\"/>") + para(run("b"), "<w:pStyle w:val=\"Nowhere\"/>") + para(run("c", "<w:rStyle w:val=\"Gone\"/>"))
+        << QByteArray("<w:style w:type=\"paragraph\" w:styleId=\"A\"><w:basedOn w:val=\"B\"/><w:rPr><w:b/></w:rPr></w:style>"
+                      "<w:style w:type=\"paragraph\" w:styleId=\"B\"><w:basedOn w:val=\"A\"/><w:rPr><w:i/></w:rPr></w:style>")
+        << QByteArray() << "[b,i]a|b|c";
+    QTest::newRow("tabs and breaks")
+        << para("<w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:br/><w:t>c</w:t><w:cr/><w:t>d</w:t><w:noBreakHyphen/><w:t>e</w:t>"
+                "<w:br w:type=\"page\"/><w:t>f</w:t><w:sym w:font=\"Symbol\" w:char=\"F061\"/></w:r>")
+        << QByteArray() << QByteArray() << "a\\tb\\nc\\nd\u2011e|fa";
+    QTest::newRow("hyperlinks keep their text")
+        << para(run("vedi ") + "<w:hyperlink r:id=\"rIdX\">" + run("qui") + "</w:hyperlink><w:hyperlink w:anchor=\"x\">" + run(" e là")
+                + "</w:hyperlink>")
+        << QByteArray() << QByteArray() << "vedi qui e là";
+    QTest::newRow("fields show their results")
+        << para(run("p. ") + "<w:fldSimple w:instr=\" PAGE \">" + run("7") + "</w:fldSimple>"
+                + "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> DATE </w:instrText></w:r>"
+                  "<w:r><w:t>hidden instruction text</w:t></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>"
+                + run(", 1/2/2024") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>" + run(" fine"))
+        << QByteArray() << QByteArray() << "p. 7, 1/2/2024 fine";
+    QTest::newRow("nested fields: the outer result, not the inner instruction")
+        << para("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>IF </w:instrText></w:r>"
+                "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>PAGE</w:instrText></w:r>"
+                "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" + run("inner") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"
+                "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" + run("outer") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>")
+        << QByteArray() << QByteArray() << "outer";
+    QTest::newRow("tracked changes accepted")
+        << para(run("Il ") + "<w:ins w:id=\"1\" w:author=\"x\">" + run("nuovo ") + "</w:ins><w:del w:id=\"2\" w:author=\"x\"><w:r><w:delText>vecchio "
+                "</w:delText></w:r></w:del><w:moveFrom w:id=\"3\">" + run("spostato ") + "</w:moveFrom>" + run("testo")
+                + "<w:moveTo w:id=\"4\">" + run(" qui") + "</w:moveTo>")
+        << QByteArray() << QByteArray() << "Il nuovo testo qui";
+    QTest::newRow("a text box follows its paragraph, read once")
+        << para(run("prima ") + "<w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wp:anchor><a:graphic><a:graphicData>"
+                "<wps:wsp><wps:txbx><w:txbxContent>" + para(run("nel riquadro", "<w:i/>")) + "</w:txbxContent></wps:txbx></wps:wsp>"
+                "</a:graphicData></a:graphic></wp:anchor></w:drawing></mc:Choice><mc:Fallback><w:pict><v:shape><v:textbox><w:txbxContent>"
+                + para(run("nel riquadro")) + "</w:txbxContent></v:textbox></v:shape></w:pict></mc:Fallback></mc:AlternateContent></w:r>"
+                + run("dopo", "<w:b/>"))
+        << QByteArray() << QByteArray() << "prima [b]dopo|[i]nel riquadro";
+    QTest::newRow("comments are no text")
+        << para(run("a") + "<w:commentRangeStart w:id=\"0\"/>" + run("b") + "<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r>")
+        << QByteArray() << QByteArray() << "ab";
+    QTest::newRow("content controls and smart tags are read through")
+        << "<w:sdt><w:sdtPr/><w:sdtContent>" + para(run("a") + "<w:sdt><w:sdtContent>" + run("b") + "</w:sdtContent></w:sdt>"
+                                                     + "<w:smartTag>" + run("c") + "</w:smartTag>") + "</w:sdtContent></w:sdt>"
+        << QByteArray() << QByteArray() << "abc";
+    QTest::newRow("table cells' paragraphs, row by row")
+        << "<w:tbl><w:tblGrid/><w:tr><w:tc>" + para(run("a1")) + "</w:tc><w:tc>" + para(run("b1")) + para(run("b1'")) + "</w:tc></w:tr>"
+               "<w:tr><w:tc><w:tcPr><w:gridSpan w:val=\"2\"/></w:tcPr>" + para(run("ab2")) + "</w:tc></w:tr></w:tbl>" + para(run("dopo"))
+        << QByteArray() << QByteArray() << "a1|b1|b1'|ab2|dopo";
+    const QByteArray numbering =
+        "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/></w:lvl>"
+        "<w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/><w:numFmt w:val=\"lowerLetter\"/><w:lvlText w:val=\"%1.%2)\"/></w:lvl></w:abstractNum>"
+        "<w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"\xEF\x82\xB7\"/></w:lvl></w:abstractNum>"
+        "<w:abstractNum w:abstractNumId=\"2\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"4\"/><w:numFmt w:val=\"upperRoman\"/><w:lvlText w:val=\"%1 -\"/></w:lvl></w:abstractNum>"
+        "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num><w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>"
+        "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"2\"/></w:num>"
+        "<w:num w:numId=\"4\"><w:abstractNumId w:val=\"0\"/><w:lvlOverride w:ilvl=\"0\"><w:startOverride w:val=\"10\"/></w:lvlOverride></w:num>";
+    auto item = [](const QByteArray &text, int num, int level) {
+        return para(run(text), "<w:numPr><w:ilvl w:val=\"" + QByteArray::number(level) + "\"/><w:numId w:val=\"" + QByteArray::number(num) + "\"/></w:numPr>");
+    };
+    QTest::newRow("lists show the numbers a word processor shows")
+        << item("uno", 1, 0) + item("sotto", 1, 1) + item("sotto ancora", 1, 1) + item("due", 1, 0) + item("sotto di nuovo", 1, 1)
+               + item("punto", 2, 0) + item("romano", 3, 0) + item("romano", 3, 0) + item("dieci", 4, 0) + item("niente", 0, 0)
+        << QByteArray() << numbering
+        << "1.\\tuno|1.a)\\tsotto|1.b)\\tsotto ancora|2.\\tdue|2.a)\\tsotto di nuovo|\u2022\\tpunto|IV -\\tromano|V -\\tromano|10.\\tdieci|niente";
+    QTest::newRow("a paragraph style's numbering")
+        << para(run("a"), "<w:pStyle w:val=\"Elenco\"/>") + para(run("b"), "<w:pStyle w:val=\"Elenco\"/>")
+        << QByteArray("<w:style w:type=\"paragraph\" w:styleId=\"Elenco\"><w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr></w:pPr></w:style>")
+        << numbering << "1.\\ta|2.\\tb";
+    QTest::newRow("control characters in text are no text")
+        << para(run("a&#9;b")) << QByteArray() << QByteArray() << "a\\tb";
+}
+
+void tst_formats_reader::docx()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, styles);
+    QFETCH(QByteArray, numbering);
+    QFETCH(QString, expected);
+    const ReadResult r = readWordprocessingML(packages::docx(body, styles, numbering));
+    QVERIFY2(!r.error, qPrintable(r.error.value_or(QString())));
+    QCOMPARE(render(r.document), expected);
+}
+
+void tst_formats_reader::odt_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("automatic");
+    QTest::addColumn<QByteArray>("styles");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("paragraphs, headings, spans, spaces, tabs and line breaks")
+        << QByteArray("<text:h text:outline-level=\"1\">Titolo</text:h><text:p>a<text:s/> <text:s text:c=\"2\"/>b<text:tab/>c<text:line-break/>d</text:p>"
+                      "<text:p/><text:p>\n   uno   due\n  tre </text:p>")
+        << QByteArray() << QByteArray() << "Titolo|a    b\\tc\\nd||uno due tre ";
+    const QByteArray common =
+        "<style:default-style style:family=\"paragraph\"><style:text-properties fo:font-size=\"12pt\" style:font-name=\"Serif\"/></style:default-style>"
+        "<style:style style:name=\"Standard\" style:family=\"paragraph\"><style:text-properties fo:color=\"#333333\"/></style:style>"
+        "<style:style style:name=\"Heading\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">"
+        "<style:paragraph-properties fo:text-align=\"center\"/><style:text-properties fo:font-weight=\"bold\" fo:font-size=\"150%\"/></style:style>"
+        "<style:style style:name=\"Emph\" style:family=\"text\"><style:text-properties fo:font-style=\"italic\"/></style:style>";
+    const QByteArray automatic =
+        "<style:style style:name=\"P1\" style:family=\"paragraph\" style:parent-style-name=\"Heading\">"
+        "<style:text-properties style:text-underline-style=\"solid\"/></style:style>"
+        "<style:style style:name=\"P2\" style:family=\"paragraph\" style:parent-style-name=\"Standard\"><style:paragraph-properties fo:text-align=\"justify\"/></style:style>"
+        "<style:style style:name=\"T1\" style:family=\"text\" style:parent-style-name=\"Emph\"><style:text-properties fo:color=\"#c00000\" "
+        "style:font-name=\"Courier New\" fo:font-size=\"18pt\"/></style:style>"
+        "<style:style style:name=\"T2\" style:family=\"text\"><style:text-properties fo:font-weight=\"normal\"/></style:style>";
+    QTest::newRow("style hierarchy: default style, parents, automatic styles, spans")
+        << QByteArray("<text:p text:style-name=\"Standard\">s</text:p><text:p text:style-name=\"P1\">h<text:span text:style-name=\"T2\">n</text:span></text:p>"
+                      "<text:p text:style-name=\"P2\">a<text:span text:style-name=\"T1\">b<text:span text:style-name=\"T2\">c</text:span></text:span></text:p>"
+                      "<text:p>d</text:p>")
+        << automatic << common
+        << "[Serif,12,#333333]s|<C>[b,u,Serif,18,#333333]h[u,Serif,18,#333333]n|<J>[Serif,12,#333333]a[i,Courier New,18,#c00000]bc|[Serif,12]d";
+    QTest::newRow("circular and missing styles: the text all the same")
+        << QByteArray("<text:p text:style-name=\"A\">a</text:p><text:p text:style-name=\"Nowhere\">b<text:span text:style-name=\"Gone\">c</text:span></text:p>")
+        << QByteArray("<style:style style:name=\"A\" style:family=\"paragraph\" style:parent-style-name=\"B\"><style:text-properties fo:font-weight=\"bold\"/></style:style>"
+                      "<style:style style:name=\"B\" style:family=\"paragraph\" style:parent-style-name=\"A\"><style:text-properties fo:font-style=\"italic\"/></style:style>")
+        << QByteArray() << "[b,i]a|bc";
+    const QByteArray lists =
+        "<text:list-style style:name=\"L1\"><text:list-level-style-number text:level=\"1\" style:num-suffix=\".\" style:num-format=\"1\"/>"
+        "<text:list-level-style-number text:level=\"2\" style:num-suffix=\")\" style:num-format=\"a\" text:display-levels=\"2\"/></text:list-style>"
+        "<text:list-style style:name=\"L2\"><text:list-level-style-bullet text:level=\"1\" text:bullet-char=\"•\"/></text:list-style>"
+        "<text:list-style style:name=\"L3\"><text:list-level-style-number text:level=\"1\" style:num-prefix=\"(\" style:num-suffix=\")\" "
+        "style:num-format=\"I\" text:start-value=\"3\"/></text:list-style>";
+    QTest::newRow("lists show the numbers a word processor shows")
+        << QByteArray("<text:list text:style-name=\"L1\"><text:list-item><text:p>uno</text:p><text:p>seguito</text:p></text:list-item>"
+                      "<text:list-item><text:p>due</text:p><text:list><text:list-item><text:p>sotto</text:p></text:list-item>"
+                      "<text:list-item><text:p>sotto</text:p></text:list-item></text:list></text:list-item><text:list-header><text:p>testa</text:p></text:list-header></text:list>"
+                      "<text:p>fuori</text:p>"
+                      "<text:list text:style-name=\"L1\" text:continue-numbering=\"true\"><text:list-item><text:p>tre</text:p></text:list-item></text:list>"
+                      "<text:list text:style-name=\"L1\"><text:list-item><text:p>di nuovo uno</text:p></text:list-item></text:list>"
+                      "<text:list text:style-name=\"L2\"><text:list-item><text:p>punto</text:p></text:list-item></text:list>"
+                      "<text:list text:style-name=\"L3\"><text:list-item><text:p>tre</text:p></text:list-item><text:list-item text:start-value=\"9\"><text:p>nove</text:p></text:list-item></text:list>")
+        << lists << QByteArray()
+        << "1.\\tuno|seguito|2.\\tdue|2.a)\\tsotto|2.b)\\tsotto|testa|fuori|3.\\ttre|1.\\tdi nuovo uno|•\\tpunto|(III)\\ttre|(IX)\\tnove";
+    QTest::newRow("tables, sections, fields, links")
+        << QByteArray("<text:section><table:table><table:table-column/><table:table-row><table:table-cell><text:p>a1</text:p></table:table-cell>"
+                      "<table:table-cell table:number-columns-spanned=\"2\"><text:p>bc1</text:p></table:table-cell><table:covered-table-cell/></table:table-row>"
+                      "<table:table-header-rows><table:table-row><table:table-cell><text:p>h</text:p></table:table-cell></table:table-row></table:table-header-rows>"
+                      "</table:table></text:section><text:p>pag. <text:page-number>3</text:page-number> di <text:a xlink:href=\"https://example.org\">esempio</text:a></text:p>")
+        << QByteArray() << QByteArray() << "a1|bc1|h|pag. 3 di esempio";
+    QTest::newRow("tracked changes accepted, comments and notes no text, text boxes after their paragraph")
+        << QByteArray("<text:tracked-changes><text:changed-region text:id=\"c1\"><text:deletion><text:p>cancellato</text:p></text:deletion></text:changed-region>"
+                      "</text:tracked-changes><text:p>Il <text:change text:change-id=\"c1\"/>testo<office:annotation><text:p>commento</text:p></office:annotation>"
+                      "<text:note><text:note-citation>1</text:note-citation><text:note-body><text:p>nota</text:p></text:note-body></text:note>"
+                      "<draw:frame><draw:text-box><text:p>riquadro</text:p></draw:text-box></draw:frame> fine</text:p>")
+        << QByteArray() << QByteArray() << "Il testo fine|riquadro";
+}
+
+void tst_formats_reader::odt()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, automatic);
+    QFETCH(QByteArray, styles);
+    QFETCH(QString, expected);
+    const ReadResult packaged = readOpenDocumentText(packages::odt(body, automatic, styles));
+    QVERIFY2(!packaged.error, qPrintable(packaged.error.value_or(QString())));
+    QCOMPARE(render(packaged.document), expected);
+    const ReadResult flat = readFlatOpenDocumentText(packages::fodt(body, automatic, styles));
+    QVERIFY2(!flat.error, qPrintable(flat.error.value_or(QString())));
+    QCOMPARE(render(flat.document), expected);
+}
+
+void tst_formats_reader::reportsWhatIsNotKept_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("docx: a circular style") << packages::docx(para(run("a"), "<w:pStyle w:val=\"A\"/>"),
+        "<w:style w:type=\"paragraph\" w:styleId=\"A\"><w:basedOn w:val=\"A\"/></w:style>") << "styles: \"A\" is based on itself";
+    QTest::newRow("docx: a missing style") << packages::docx(para(run("a"), "<w:pStyle w:val=\"X\"/>"), "<w:style w:type=\"paragraph\" w:styleId=\"A\"/>")
+                                           << "styles: no style \"X\"";
+    QTest::newRow("docx: a table") << packages::docx("<w:tbl><w:tr><w:tc>" + para(run("a")) + "</w:tc></w:tr></w:tbl>") << "tables not kept: 1";
+    QTest::newRow("docx: a footnote") << packages::docx(para("<w:r><w:footnoteReference w:id=\"1\"/></w:r>")) << "footnotes not kept: 1";
+    QTest::newRow("docx: a picture whose data is missing")
+        << packages::docx(para("<w:r><w:drawing><a:blip r:embed=\"rId9\"/></w:drawing></w:r>")) << "a picture's data is missing: \"rId9\"";
+    QTest::newRow("odt: a circular style") << packages::odt("<text:p text:style-name=\"A\">a</text:p>",
+        "<style:style style:name=\"A\" style:family=\"paragraph\" style:parent-style-name=\"A\"/>") << "styles: \"A\" is its own parent";
+    QTest::newRow("odt: a missing style") << packages::odt("<text:p text:style-name=\"X\">a</text:p>") << "styles: no paragraph style \"X\"";
+    QTest::newRow("odt: a comment") << packages::odt("<text:p>a<office:annotation><text:p>c</text:p></office:annotation></text:p>") << "comments not kept: 1";
+    QTest::newRow("odt: a picture whose data is missing")
+        << packages::odt("<text:p><draw:frame><draw:image xlink:href=\"Pictures/none.png\"/></draw:frame></text:p>")
+        << "a picture's data is missing: \"Pictures/none.png\"";
+}
+
+void tst_formats_reader::reportsWhatIsNotKept()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, problem);
+    const ReadResult r = read(data);
+    QVERIFY2(!r.error, qPrintable(r.error.value_or(QString())));
+    QVERIFY2(r.problems.contains(problem), qPrintable(r.problems.join(u'\n')));
+}
+
+QTEST_GUILESS_MAIN(tst_formats_reader)
+#include "tst_formats_reader.moc"
