@@ -125,7 +125,7 @@ Content ReadFile(const QString &path, ReadNotes *notes, qint64 limit)
     if (formats::detect(data) != formats::Kind::Unknown) {
         formats::ReadResult r = formats::read(data);
         if (r.error)
-            throw FileError("cannot read document: " + r.error->toStdString());
+            throw FileError("cannot read document", *r.error);
         if (notes)
             notes->textLost = r.textLost;
         return std::move(r.document);

@@ -65,11 +65,20 @@ bool onOff(const XmlReader &x)
     return !(v == u"0" || v == u"false" || v == u"off" || v == u"none");
 }
 
-std::optional<double> twipsPt(QStringView v)
+// A length as WordprocessingML states it, bounded by a page; nullopt when absent.
+std::optional<int> twips(QStringView v)
 {
     bool ok = false;
     const double t = v.toDouble(&ok);
-    return ok && std::isfinite(t) ? std::optional<double>(t / 20) : std::nullopt;
+    if (!ok || !std::isfinite(t))
+        return std::nullopt;
+    return int(qBound<double>(-model::kMaxTwips, t, model::kMaxTwips));
+}
+
+std::optional<double> twipsPt(QStringView v)
+{
+    const std::optional<int> t = twips(v);
+    return t ? std::optional<double>(*t / 20.0) : std::nullopt;
 }
 
 std::optional<quint32> highlightColour(QStringView name)
@@ -400,27 +409,21 @@ ParaProps DocxReader::readPPr(XmlReader &x, QString *paraStyle, std::optional<QS
         } else if (n == u"ind") {
             const QStringView left = attr(x, u"left").isEmpty() ? attr(x, u"start") : attr(x, u"left");
             const QStringView right = attr(x, u"right").isEmpty() ? attr(x, u"end") : attr(x, u"right");
-            if (!left.isEmpty())
-                p.leftIndentPt = twipsPt(left);
-            if (!right.isEmpty())
-                p.rightIndentPt = twipsPt(right);
-            if (!attr(x, u"hanging").isEmpty()) {
-                if (const auto h = twipsPt(attr(x, u"hanging")))
-                    p.firstLineIndentPt = -*h;
-            } else if (!attr(x, u"firstLine").isEmpty()) {
-                p.firstLineIndentPt = twipsPt(attr(x, u"firstLine"));
-            }
+            overlay(p.leftIndent, twips(left));
+            overlay(p.rightIndent, twips(right));
+            if (const auto hanging = twips(attr(x, u"hanging")))
+                p.firstLineIndent = -*hanging;
+            else
+                overlay(p.firstLineIndent, twips(attr(x, u"firstLine")));
         } else if (n == u"spacing") {
-            if (!attr(x, u"before").isEmpty())
-                p.spaceBeforePt = twipsPt(attr(x, u"before"));
-            if (!attr(x, u"after").isEmpty())
-                p.spaceAfterPt = twipsPt(attr(x, u"after"));
+            overlay(p.spaceBefore, twips(attr(x, u"before")));
+            overlay(p.spaceAfter, twips(attr(x, u"after")));
             const QStringView rule = attr(x, u"lineRule");
-            if (!attr(x, u"line").isEmpty() && (rule.isEmpty() || rule == u"auto")) {
-                bool ok = false;
-                const double line = attr(x, u"line").toDouble(&ok);
-                if (ok && line > 0)
-                    p.lineSpacing = line / 240;
+            if (const auto line = twips(attr(x, u"line"))) {
+                // Auto: 240ths of a line; the others: twips.
+                p.lineSpacing = {rule == u"exact" ? model::LineRule::Exactly
+                                     : rule == u"atLeast" ? model::LineRule::AtLeast : model::LineRule::Multiple,
+                                 qAbs(*line)};
             }
         } else if (n == u"pageBreakBefore") {
             p.pageBreakBefore = onOff(x);
@@ -429,17 +432,21 @@ ParaProps DocxReader::readPPr(XmlReader &x, QString *paraStyle, std::optional<QS
         } else if (n == u"keepLines") {
             p.keepTogether = onOff(x);
         } else if (n == u"tabs") {
-            QList<TabStop> tabs;
+            QList<model::TabStop> tabs;
             while (x.nextChild()) {
                 const QStringView v = attr(x, u"val");
                 if (isW(x, u"tab") && v != u"clear" && v != u"bar") {
-                    TabStop t;
-                    t.positionPt = twipsPt(attr(x, u"pos")).value_or(0);
-                    t.kind = v == u"center" ? TabStop::Kind::Center
-                        : v == u"right" || v == u"end" ? TabStop::Kind::Right
-                        : v == u"decimal" ? TabStop::Kind::Decimal : TabStop::Kind::Left;
+                    model::TabStop t;
+                    t.position = twips(attr(x, u"pos")).value_or(0);
+                    t.kind = v == u"center" ? model::TabKind::Center
+                        : v == u"right" || v == u"end" ? model::TabKind::Right
+                        : v == u"decimal" ? model::TabKind::Decimal : model::TabKind::Left;
                     const QStringView leader = attr(x, u"leader");
-                    t.leader = leader == u"dot" ? QChar(u'.') : leader == u"hyphen" ? QChar(u'-') : leader == u"underscore" ? QChar(u'_') : QChar();
+                    t.leader = leader == u"dot" ? model::TabLeader::Dots
+                        : leader == u"hyphen" ? model::TabLeader::Hyphens
+                        : leader == u"underscore" ? model::TabLeader::Underline
+                        : leader == u"heavy" ? model::TabLeader::Thick
+                        : leader == u"middleDot" ? model::TabLeader::MiddleDots : model::TabLeader::None;
                     tabs.append(t);
                 }
                 x.skip();

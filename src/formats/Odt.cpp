@@ -58,6 +58,13 @@ struct OpenList {
     int counters = 0;
 };
 
+// A length in twips, bounded by a page; nullopt when absent or no length.
+std::optional<int> twips(QStringView v)
+{
+    const std::optional<double> pt = lengthPt(v);
+    return pt ? std::optional<int>(twipsFromPt(*pt)) : std::nullopt;
+}
+
 NumberFormat odfNumberFormat(QStringView v)
 {
     if (v == u"1")
@@ -337,15 +344,23 @@ void OdtReader::readParagraphProperties(XmlReader &x, OdfStyle &s)
         else
             p.alignment = model::Alignment::Left;
     }
-    overlay(p.leftIndentPt, lengthPt(x.attribute(Fo, u"margin-left")));
-    overlay(p.rightIndentPt, lengthPt(x.attribute(Fo, u"margin-right")));
-    overlay(p.firstLineIndentPt, lengthPt(x.attribute(Fo, u"text-indent")));
-    overlay(p.spaceBeforePt, lengthPt(x.attribute(Fo, u"margin-top")));
-    overlay(p.spaceAfterPt, lengthPt(x.attribute(Fo, u"margin-bottom")));
-    if (const QStringView v = x.attribute(Fo, u"line-height"); v.endsWith(u'%'))
-        p.lineSpacing = v.chopped(1).toDouble() / 100;
-    else if (v == u"normal")
-        p.lineSpacing = 1;
+    overlay(p.leftIndent, twips(x.attribute(Fo, u"margin-left")));
+    overlay(p.rightIndent, twips(x.attribute(Fo, u"margin-right")));
+    overlay(p.firstLineIndent, twips(x.attribute(Fo, u"text-indent")));
+    overlay(p.spaceBefore, twips(x.attribute(Fo, u"margin-top")));
+    overlay(p.spaceAfter, twips(x.attribute(Fo, u"margin-bottom")));
+    if (const QStringView v = x.attribute(Fo, u"line-height"); v.endsWith(u'%')) {
+        bool ok = false;
+        const double percent = v.chopped(1).toDouble(&ok);
+        if (ok && std::isfinite(percent))
+            p.lineSpacing = {model::LineRule::Multiple, int(qBound(0.0, percent * 2.4, double(model::kMaxTwips)))};
+    } else if (v == u"normal") {
+        p.lineSpacing = {model::LineRule::Auto, 0};
+    } else if (const auto exact = twips(v)) {
+        p.lineSpacing = {model::LineRule::Exactly, *exact};
+    } else if (const auto least = twips(x.attribute(Style, u"line-height-at-least"))) {
+        p.lineSpacing = {model::LineRule::AtLeast, *least};
+    }
     if (const QStringView v = x.attribute(Fo, u"break-before"); !v.isEmpty())
         p.pageBreakBefore = v == u"page";
     if (const QStringView v = x.attribute(Fo, u"keep-with-next"); !v.isEmpty())
@@ -354,18 +369,25 @@ void OdtReader::readParagraphProperties(XmlReader &x, OdfStyle &s)
         p.keepTogether = v == u"always";
     while (x.nextChild()) {
         if (x.is(Style, u"tab-stops")) {
-            QList<TabStop> tabs;
+            QList<model::TabStop> tabs;
             while (x.nextChild()) {
                 if (x.is(Style, u"tab-stop")) {
-                    TabStop t;
-                    t.positionPt = lengthPt(x.attribute(Style, u"position")).value_or(0);
+                    model::TabStop t;
+                    t.position = twips(x.attribute(Style, u"position")).value_or(0);
                     const QStringView type = x.attribute(Style, u"type");
-                    t.kind = type == u"center" ? TabStop::Kind::Center
-                        : type == u"right" ? TabStop::Kind::Right
-                        : type == u"char" ? TabStop::Kind::Decimal : TabStop::Kind::Left;
+                    t.kind = type == u"center" ? model::TabKind::Center
+                        : type == u"right" ? model::TabKind::Right
+                        : type == u"char" ? model::TabKind::Decimal : model::TabKind::Left;
                     const QStringView leader = x.attribute(Style, u"leader-text");
-                    if (!leader.isEmpty() && leader != u" ")
-                        t.leader = leader.at(0);
+                    const QStringView leaderStyle = x.attribute(Style, u"leader-style");
+                    t.leader = leader == u"." ? model::TabLeader::Dots
+                        : leader == u"-" ? model::TabLeader::Hyphens
+                        : leader == u"_" ? model::TabLeader::Underline
+                        : leader == u"=" ? model::TabLeader::Equals
+                        : leader == u"\u00B7" ? model::TabLeader::MiddleDots
+                        : leaderStyle == u"dotted" ? model::TabLeader::Dots
+                        : leaderStyle == u"solid" ? model::TabLeader::Underline
+                        : leaderStyle == u"dash" ? model::TabLeader::Hyphens : model::TabLeader::None;
                     tabs.append(t);
                 }
                 x.skip();
@@ -666,7 +688,12 @@ void OdtReader::picture(XmlReader &x)
 void OdtReader::readParagraph(XmlReader &x)
 {
     const OdfStyle &style = resolved(QStringLiteral("paragraph"), x.attribute(Text, u"style-name").toString());
-    m_builder.beginParagraph(style.para);
+    ParaProps props = style.para;
+    // Tab stops count from the paragraph's indent, as LibreOffice writes them.
+    if (props.tabs && props.leftIndent)
+        for (model::TabStop &t : *props.tabs)
+            t.position += *props.leftIndent;
+    m_builder.beginParagraph(props);
     if (m_itemLabelPending) {
         m_itemLabelPending = false;
         const QString label = listLabel();

@@ -1,5 +1,6 @@
 #include "formats/Props.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace formats {
@@ -24,11 +25,11 @@ void CharProps::overlay(const CharProps &o)
 void ParaProps::overlay(const ParaProps &o)
 {
     formats::overlay(alignment, o.alignment);
-    formats::overlay(leftIndentPt, o.leftIndentPt);
-    formats::overlay(rightIndentPt, o.rightIndentPt);
-    formats::overlay(firstLineIndentPt, o.firstLineIndentPt);
-    formats::overlay(spaceBeforePt, o.spaceBeforePt);
-    formats::overlay(spaceAfterPt, o.spaceAfterPt);
+    formats::overlay(leftIndent, o.leftIndent);
+    formats::overlay(rightIndent, o.rightIndent);
+    formats::overlay(firstLineIndent, o.firstLineIndent);
+    formats::overlay(spaceBefore, o.spaceBefore);
+    formats::overlay(spaceAfter, o.spaceAfter);
     formats::overlay(lineSpacing, o.lineSpacing);
     formats::overlay(pageBreakBefore, o.pageBreakBefore);
     formats::overlay(keepWithNext, o.keepWithNext);
@@ -41,13 +42,61 @@ model::CharFormat toModel(const CharProps &p)
     model::CharFormat f;
     f.bold = p.bold.value_or(false);
     f.italic = p.italic.value_or(false);
-    f.underline = p.underline.value_or(UnderlineStyle::None) != UnderlineStyle::None;
+    f.underline = p.underline.value_or(UnderlineStyle::None);
+    f.strike = p.strike.value_or(false) || p.doubleStrike.value_or(false);
+    f.vertical = p.vertical.value_or(VerticalPosition::Normal);
+    f.caps = p.allCaps.value_or(false) ? model::Caps::All : p.smallCaps.value_or(false) ? model::Caps::Small : model::Caps::None;
+    f.hidden = p.hidden.value_or(false);
     if (p.font)
         f.font = *p.font;
     if (p.sizePt && *p.sizePt > 0)
         f.sizePt = *p.sizePt;
     if (p.color)
         f.color = *p.color;
+    if (p.background)
+        f.background = *p.background;
+    return f;
+}
+
+int twipsFromPt(double pt)
+{
+    if (!std::isfinite(pt))
+        return 0;
+    return int(qBound<double>(-model::kMaxTwips, std::round(pt * 20), model::kMaxTwips));
+}
+
+model::ParagraphFormat toModel(const ParaProps &p)
+{
+    using model::kMaxTwips;
+    model::ParagraphFormat f;
+    f.leftIndent = qBound(-kMaxTwips, p.leftIndent.value_or(0), kMaxTwips);
+    f.rightIndent = qBound(-kMaxTwips, p.rightIndent.value_or(0), kMaxTwips);
+    f.firstLineIndent = qBound(-kMaxTwips, p.firstLineIndent.value_or(0), kMaxTwips);
+    f.spaceBefore = qBound(0, p.spaceBefore.value_or(0), kMaxTwips);
+    f.spaceAfter = qBound(0, p.spaceAfter.value_or(0), kMaxTwips);
+    if (p.lineSpacing) {
+        const auto [rule, value] = *p.lineSpacing;
+        const int bounded = qBound(0, value, kMaxTwips);
+        // One line, however stated, is single spacing.
+        if (rule != model::LineRule::Auto && bounded > 0 && !(rule == model::LineRule::Multiple && bounded == 240)) {
+            f.lineRule = rule;
+            f.lineSpacing = bounded;
+        }
+    }
+    if (p.tabs) {
+        for (model::TabStop t : *p.tabs) {
+            t.position = qBound(0, t.position, kMaxTwips);
+            const auto at = std::lower_bound(f.tabs.begin(), f.tabs.end(), t.position,
+                                             [](const model::TabStop &s, int position) { return s.position < position; });
+            if (at != f.tabs.end() && at->position == t.position)
+                *at = t;
+            else if (f.tabs.size() < model::kMaxTabStops)
+                f.tabs.insert(at, t);
+        }
+    }
+    f.pageBreakBefore = p.pageBreakBefore.value_or(false);
+    f.keepWithNext = p.keepWithNext.value_or(false);
+    f.keepTogether = p.keepTogether.value_or(false);
     return f;
 }
 
@@ -123,7 +172,7 @@ void Builder::finish()
 
 void Builder::flush(const Para &p)
 {
-    m_doc.addParagraph(p.props.alignment.value_or(model::Alignment::Left));
+    m_doc.addParagraph(p.props.alignment.value_or(model::Alignment::Left), toModel(p.props));
     if (!p.label.isEmpty()) {
         // Until the model keeps lists, the number a word processor shows is text.
         const model::CharFormat f = p.pieces.isEmpty() ? model::CharFormat{} : p.pieces.first().format;

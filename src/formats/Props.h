@@ -15,8 +15,8 @@
 
 namespace formats {
 
-enum class UnderlineStyle : quint8 { None, Single, Double, Thick, Dotted, Dash, DashDot, DashDotDot, Wave, Words };
-enum class VerticalPosition : quint8 { Normal, Super, Sub };
+using UnderlineStyle = model::Underline;
+using VerticalPosition = model::VerticalAlign;
 
 // A colour that may be stated as the automatic one.
 using Colour = std::optional<quint32>;
@@ -40,22 +40,19 @@ struct CharProps {
     void overlay(const CharProps &o);
 };
 
-struct TabStop {
-    double positionPt = 0;
-    enum class Kind : quint8 { Left, Center, Right, Decimal } kind = Kind::Left;
-    QChar leader;
-};
-
+// Lengths in twips, as the model keeps them.
 struct ParaProps {
     std::optional<model::Alignment> alignment;
-    std::optional<double> leftIndentPt, rightIndentPt, firstLineIndentPt;
-    std::optional<double> spaceBeforePt, spaceAfterPt;
-    std::optional<double> lineSpacing; // a multiple of single spacing
+    std::optional<int> leftIndent, rightIndent, firstLineIndent, spaceBefore, spaceAfter;
+    std::optional<std::pair<model::LineRule, int>> lineSpacing;
     std::optional<bool> pageBreakBefore, keepWithNext, keepTogether;
-    std::optional<QList<TabStop>> tabs;
+    std::optional<QList<model::TabStop>> tabs;
 
     void overlay(const ParaProps &o);
 };
+
+// Twips from points, bounded by what a page can hold.
+int twipsFromPt(double pt);
 
 // A page as a section or page layout states it, in points.
 struct PageProps {
@@ -63,6 +60,8 @@ struct PageProps {
 };
 
 model::CharFormat toModel(const CharProps &p);
+// Lengths bounded by a page, tab stops by position, one a position.
+model::ParagraphFormat toModel(const ParaProps &p);
 
 // Number formats shared by both formats' lists.
 enum class NumberFormat : quint8 { Decimal, DecimalZero, LowerLetter, UpperLetter, LowerRoman, UpperRoman, Bullet, None };

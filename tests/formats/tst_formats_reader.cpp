@@ -10,8 +10,11 @@ using namespace formats;
 namespace {
 
 // The model as one line per paragraph: the alignment when not left, then
-// each run as [attributes]text (a first run without any: text), attributes
-// b i u, font, size, #colour.
+// its paragraph format when not the default as {indents left, right, first
+// line, space before, after, line spacing, tabs, breaks}, then each run as
+// [attributes]text (a first run without any: text), attributes b i u (uN
+// for underline style N) s sup sub caps smallcaps hidden, font, size,
+// #colour, bg#background.
 QString render(const model::Document &d)
 {
     QStringList lines;
@@ -19,6 +22,22 @@ QString render(const model::Document &d)
         QString line;
         if (p.alignment != model::Alignment::Left)
             line += QStringLiteral("<%1>").arg("LRCJ"[int(p.alignment)]);
+        const model::ParagraphFormat &pf = d.formatOf(p);
+        if (pf != model::ParagraphFormat{}) {
+            QStringList parts;
+            parts << QStringLiteral("%1 %2 %3 %4 %5").arg(pf.leftIndent).arg(pf.rightIndent).arg(pf.firstLineIndent).arg(pf.spaceBefore).arg(pf.spaceAfter);
+            if (pf.lineRule != model::LineRule::Auto)
+                parts << QStringLiteral("line %1:%2").arg(int(pf.lineRule)).arg(pf.lineSpacing);
+            for (const model::TabStop &t : pf.tabs)
+                parts << QStringLiteral("tab %1:%2:%3").arg(t.position).arg(int(t.kind)).arg(int(t.leader));
+            if (pf.pageBreakBefore)
+                parts << QStringLiteral("page");
+            if (pf.keepWithNext)
+                parts << QStringLiteral("keep next");
+            if (pf.keepTogether)
+                parts << QStringLiteral("keep together");
+            line += u'{' + parts.join(u',') + u'}';
+        }
         for (const model::Run &r : d.runsOf(p)) {
             const model::CharFormat &f = d.formatOf(r);
             QStringList attrs;
@@ -26,14 +45,26 @@ QString render(const model::Document &d)
                 attrs << QStringLiteral("b");
             if (f.italic)
                 attrs << QStringLiteral("i");
-            if (f.underline)
+            if (f.underline == model::Underline::Single)
                 attrs << QStringLiteral("u");
+            else if (f.underline != model::Underline::None)
+                attrs << QStringLiteral("u%1").arg(int(f.underline));
+            if (f.strike)
+                attrs << QStringLiteral("s");
+            if (f.vertical != model::VerticalAlign::Normal)
+                attrs << (f.vertical == model::VerticalAlign::Super ? QStringLiteral("sup") : QStringLiteral("sub"));
+            if (f.caps != model::Caps::None)
+                attrs << (f.caps == model::Caps::All ? QStringLiteral("caps") : QStringLiteral("smallcaps"));
+            if (f.hidden)
+                attrs << QStringLiteral("hidden");
             if (!f.font.isEmpty())
                 attrs << f.font;
             if (f.sizePt)
                 attrs << QString::number(f.sizePt);
             if (f.color)
                 attrs << QStringLiteral("#%1").arg(*f.color, 6, 16, QChar(u'0'));
+            if (f.background)
+                attrs << QStringLiteral("bg#%1").arg(*f.background, 6, 16, QChar(u'0'));
             QString text = d.textOf(r).toString();
             text.replace(u'\t', QStringLiteral("\\t")).replace(QChar(0x2028), QStringLiteral("\\n"));
             const bool first = &r == &d.runsOf(p).front();
@@ -125,6 +156,22 @@ void tst_formats_reader::docx_data()
         << para(run("a", "<w:rFonts w:ascii=\"Courier New\" w:hAnsi=\"Courier New\"/><w:sz w:val=\"36\"/><w:color w:val=\"C00000\"/>")
                 + run("b", "<w:color w:val=\"auto\"/>") + run("c", "<w:u w:val=\"none\"/>"))
         << QByteArray() << QByteArray() << "[Courier New,18,#c00000]a[]bc";
+    QTest::newRow("strike, super and subscript, caps, hidden, highlight and shading, underline styles")
+        << para(run("s", "<w:strike/>") + run("d", "<w:dstrike/>") + run("2", "<w:vertAlign w:val=\"superscript\"/>")
+                + run("x", "<w:vertAlign w:val=\"subscript\"/>") + run("c", "<w:caps/>") + run("k", "<w:smallCaps/>")
+                + run("h", "<w:vanish/>") + run("y", "<w:highlight w:val=\"yellow\"/>") + run("g", "<w:shd w:val=\"clear\" w:fill=\"D9D9D9\"/>")
+                + run("w", "<w:u w:val=\"double\"/>") + run("v", "<w:u w:val=\"wave\"/>") + run("o", "<w:u w:val=\"dottedHeavy\"/>"))
+        << QByteArray() << QByteArray() << "[s]sd[sup]2[sub]x[caps]c[smallcaps]k[hidden]h[bg#ffff00]y[bg#d9d9d9]g[u2]w[u8]v[u4]o";
+    QTest::newRow("paragraph formats: indents, spacing, line spacing, tabs, breaks and keeps")
+        << para(run("a"), "<w:ind w:left=\"720\" w:right=\"360\" w:hanging=\"360\"/><w:spacing w:before=\"120\" w:after=\"240\" w:line=\"360\" w:lineRule=\"auto\"/>")
+               + para(run("b"), "<w:ind w:start=\"100\" w:firstLine=\"200\"/><w:spacing w:line=\"300\" w:lineRule=\"exact\"/>"
+                                "<w:tabs><w:tab w:val=\"right\" w:leader=\"dot\" w:pos=\"9000\"/><w:tab w:val=\"center\" w:pos=\"4000\"/>"
+                                "<w:tab w:val=\"clear\" w:pos=\"709\"/></w:tabs>")
+               + para(run("c"), "<w:pageBreakBefore/><w:keepNext/><w:keepLines/><w:spacing w:line=\"240\" w:lineRule=\"auto\"/>")
+               + para(run("d"), "<w:ind w:left=\"99999999\"/><w:spacing w:line=\"280\" w:lineRule=\"atLeast\"/>")
+        << QByteArray() << QByteArray()
+        << "{720 360 -360 120 240,line 3:360}a|{100 0 200 0 0,line 2:300,tab 4000:1:0,tab 9000:2:1}b|{0 0 0 0 0,page,keep next,keep together}c"
+           "|{31680 0 0 0 0,line 1:280}d";
     QTest::newRow("alignment")
         << para(run("c"), "<w:jc w:val=\"center\"/>") + para(run("r"), "<w:jc w:val=\"right\"/>") + para(run("e"), "<w:jc w:val=\"end\"/>")
                + para(run("j"), "<w:jc w:val=\"both\"/>") + para(run("l"), "<w:jc w:val=\"start\"/>")
@@ -152,7 +199,7 @@ void tst_formats_reader::docx_data()
     QTest::newRow("tabs and breaks")
         << para("<w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:br/><w:t>c</w:t><w:cr/><w:t>d</w:t><w:noBreakHyphen/><w:t>e</w:t>"
                 "<w:br w:type=\"page\"/><w:t>f</w:t><w:sym w:font=\"Symbol\" w:char=\"F061\"/></w:r>")
-        << QByteArray() << QByteArray() << "a\\tb\\nc\\nd\u2011e|fa";
+        << QByteArray() << QByteArray() << "a\\tb\\nc\\nd\u2011e|{0 0 0 0 0,page}fa";
     QTest::newRow("hyperlinks keep their text")
         << para(run("vedi ") + "<w:hyperlink r:id=\"rIdX\">" + run("qui") + "</w:hyperlink><w:hyperlink w:anchor=\"x\">" + run(" e là")
                 + "</w:hyperlink>")
@@ -257,6 +304,19 @@ void tst_formats_reader::odt_data()
                       "<text:p>d</text:p>")
         << automatic << common
         << "[Serif,12,#333333]s|<C>[b,u,Serif,18,#333333]h[u,Serif,18,#333333]n|<J>[Serif,12,#333333]a[i,Courier New,18,#c00000]bc|[Serif,12]d";
+    QTest::newRow("character and paragraph properties")
+        << QByteArray("<text:p text:style-name=\"P\"><text:span text:style-name=\"S\">s</text:span><text:span text:style-name=\"U\">u</text:span>"
+                      "<text:span text:style-name=\"H\">h</text:span></text:p>")
+        << QByteArray("<style:style style:name=\"P\" style:family=\"paragraph\"><style:paragraph-properties fo:margin-left=\"1in\" fo:margin-right=\"0.5in\" "
+                      "fo:text-indent=\"-0.25in\" fo:margin-top=\"6pt\" fo:margin-bottom=\"0.4235cm\" fo:line-height=\"150%\" fo:break-before=\"page\" "
+                      "fo:keep-with-next=\"always\" fo:keep-together=\"always\"><style:tab-stops><style:tab-stop style:position=\"2in\" style:type=\"right\" "
+                      "style:leader-style=\"dotted\" style:leader-text=\".\"/></style:tab-stops></style:paragraph-properties></style:style>"
+                      "<style:style style:name=\"S\" style:family=\"text\"><style:text-properties style:text-line-through-style=\"solid\" "
+                      "style:text-position=\"super 58%\" fo:font-variant=\"small-caps\"/></style:style>"
+                      "<style:style style:name=\"U\" style:family=\"text\"><style:text-properties style:text-underline-style=\"solid\" "
+                      "style:text-underline-type=\"double\" fo:text-transform=\"uppercase\" style:text-position=\"-33% 58%\"/></style:style>"
+                      "<style:style style:name=\"H\" style:family=\"text\"><style:text-properties text:display=\"none\" fo:background-color=\"#ffff00\"/></style:style>")
+        << QByteArray() << "{1440 720 -360 120 240,line 3:360,tab 4320:2:1,page,keep next,keep together}[s,sup,smallcaps]s[u2,sub,caps]u[hidden,bg#ffff00]h";
     QTest::newRow("circular and missing styles: the text all the same")
         << QByteArray("<text:p text:style-name=\"A\">a</text:p><text:p text:style-name=\"Nowhere\">b<text:span text:style-name=\"Gone\">c</text:span></text:p>")
         << QByteArray("<style:style style:name=\"A\" style:family=\"paragraph\" style:parent-style-name=\"B\"><style:text-properties fo:font-weight=\"bold\"/></style:style>"
