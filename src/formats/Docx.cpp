@@ -679,7 +679,7 @@ void DocxReader::readDocument(const QByteArray &data)
     }
     m_builder.finish();
     if (x.failed()) {
-        if (m_result.document.paragraphs.isEmpty())
+        if (m_result.document.text.isEmpty())
             m_result.error = QStringLiteral("document: %1").arg(x.error());
         else {
             problem(QStringLiteral("document: %1; the rest was not read").arg(x.error()));

@@ -172,7 +172,7 @@ void OdtReader::readPart(const QByteArray &data, const QString &name)
     }
     m_builder.finish();
     if (x.failed()) {
-        if (m_result.document.paragraphs.isEmpty())
+        if (m_result.document.text.isEmpty())
             m_result.error = QStringLiteral("%1: %2").arg(name, x.error());
         else {
             problem(QStringLiteral("%1: %2; the rest was not read").arg(name, x.error()));
@@ -813,8 +813,16 @@ bool isOpenDocumentText(ZipArchive &zip)
 
 bool isFlatOpenDocumentText(const QByteArray &data)
 {
-    XmlReader x(data);
-    return x.nextChild() && x.is(Office, u"document") && isTextMimeType(x.attribute(Office, u"mimetype"));
+    // Only the root element matters here, so a document type declaration
+    // before it is passed over (its entities are never used); the reader
+    // refuses it with a clear error.
+    QXmlStreamReader x(data);
+    while (!x.atEnd()) {
+        if (x.readNext() == QXmlStreamReader::StartElement)
+            return x.name() == u"document" && x.namespaceUri() == Office
+                && isTextMimeType(x.attributes().value(Office.toString(), QStringLiteral("mimetype")));
+    }
+    return false;
 }
 
 ReadResult readOpenDocumentText(const QByteArray &data)
