@@ -4,6 +4,7 @@
 #include "docfile/PagePrint.h"
 #include "docfile/HiddenText.h"
 #include "docfile/RtfAdapter.h"
+#include "docfile/Pictures.h"
 #include "docfile/TextFile.h"
 #include "formats/Formats.h"
 
@@ -202,11 +203,13 @@ void Print(const QTextDocument &doc, QPagedPaintDevice *device, const QTextCurso
         QTextDocument part;
         part.setDefaultFont(doc.defaultFont());
         RegisterHiddenText(part);
+        RegisterPictures(part);
         QTextCursor(&part).insertFragment(selection.selection());
         PrintPages(part, device);
     } else {
         std::unique_ptr<QTextDocument> copy(doc.clone());
         RegisterHiddenText(*copy);
+        RegisterPictures(*copy);
         PrintPages(*copy, device);
     }
 }

@@ -1,6 +1,7 @@
 #include "docfile/RtfAdapter.h"
 
 #include "docfile/HiddenText.h"
+#include "docfile/Pictures.h"
 
 #include <QColor>
 #include <QTextBlock>
@@ -310,6 +311,12 @@ rtf::Document toModel(const QTextDocument &doc, int start, int end, const QFont 
             const int s = std::max(fs, start);
             const int e = std::min(fe, end);
             const QTextCharFormat f = frag.charFormat();
+            if (const std::optional<model::Picture> picture = PictureOf(f)) {
+                rtf::CharFormat m = toModelFormat(f, def);
+                for (int k = s; k < e; ++k)
+                    model.addPicture(*picture, m);
+                continue;
+            }
             if (f.objectType() == kHiddenTextObject) {
                 rtf::CharFormat m = toModelFormat(f, def);
                 m.hidden = true;
@@ -367,6 +374,7 @@ void InsertModel(QTextCursor &cursor, const rtf::Document &model)
     // The text after the insertion point stays in a paragraph of its own kind.
     const QTextBlockFormat tailFormat = cursor.blockFormat();
     bool registered = false;
+    bool picturesRegistered = false;
     // One block format for each alignment and paragraph format met.
     QHash<std::pair<int, qsizetype>, QTextBlockFormat> blockFormats;
     const auto blockFormatOf = [&](const rtf::Paragraph &p) -> const QTextBlockFormat & {
@@ -384,6 +392,18 @@ void InsertModel(QTextCursor &cursor, const rtf::Document &model)
         for (const rtf::Run &run : model.runsOf(p)) {
             if (run.length == 0)
                 continue;
+            if (const qsizetype pic = model.formats.at(run.format).picture; pic >= 0) {
+                if (pic >= model.pictures.size())
+                    continue;
+                if (!picturesRegistered) {
+                    RegisterPictures(*cursor.document());
+                    picturesRegistered = true;
+                }
+                QTextCharFormat f = formatOf(run.format);
+                SetPicture(f, model.pictures.at(pic));
+                cursor.insertText(QString(run.length, QChar::ObjectReplacementCharacter), f);
+                continue;
+            }
             if (model.formats.at(run.format).hidden) {
                 if (!registered) {
                     RegisterHiddenText(*cursor.document());

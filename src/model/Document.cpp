@@ -10,7 +10,7 @@ size_t qHash(const CharFormat &f, size_t seed) noexcept
     const uint flags = uint(f.bold) | uint(f.italic) << 1 | uint(f.underline) << 2 | uint(bool(f.color)) << 6
         | uint(bool(f.background)) << 7 | uint(f.strike) << 8 | uint(f.vertical) << 9 | uint(f.caps) << 11
         | uint(f.hidden) << 13;
-    return qHashMulti(seed, flags, f.font, f.sizePt, f.color.value_or(0), f.background.value_or(0));
+    return qHashMulti(seed, flags, f.font, f.sizePt, f.color.value_or(0), f.background.value_or(0), f.picture);
 }
 
 size_t qHash(const ParagraphFormat &f, size_t seed) noexcept
@@ -97,13 +97,20 @@ void Document::addText(QStringView t, const CharFormat &format)
     text += t;
 }
 
+void Document::addPicture(Picture picture, CharFormat format)
+{
+    format.picture = pictures.size();
+    pictures.append(std::move(picture));
+    addText(u"\uFFFC", format);
+}
+
 QString Document::plainText() const
 {
     // Sized first: each line break takes two units.
     qsizetype total = paragraphs.isEmpty() ? 0 : 2 * (paragraphs.size() - 1);
     for (const Paragraph &p : paragraphs)
         for (const Run &r : runsOf(p))
-            if (!formatOf(r).hidden)
+            if (!formatOf(r).hidden && formatOf(r).picture < 0)
                 total += r.length + textOf(r).count(QChar(0x2028));
     QString out(total, Qt::Uninitialized);
     char16_t *w = reinterpret_cast<char16_t *>(out.data());
@@ -113,7 +120,7 @@ QString Document::plainText() const
             *w++ = u'\n';
         }
         for (const Run &r : runsOf(paragraphs.at(i))) {
-            if (formatOf(r).hidden)
+            if (formatOf(r).hidden || formatOf(r).picture >= 0)
                 continue;
             for (QChar c : textOf(r)) {
                 if (c.unicode() == 0x2028) {
@@ -141,7 +148,16 @@ bool operator==(const Document &a, const Document &b)
         for (size_t k = 0; k < ra.size(); ++k) {
             if (a.textOf(ra[k]) != b.textOf(rb[k]))
                 return false;
-            if (!(&a == &b && ra[k].format == rb[k].format) && !(a.formatOf(ra[k]) == b.formatOf(rb[k])))
+            if (&a == &b && ra[k].format == rb[k].format)
+                continue;
+            // A picture is told by its content, not by its place in the list.
+            CharFormat fa = a.formatOf(ra[k]), fb = b.formatOf(rb[k]);
+            if ((fa.picture >= 0) != (fb.picture >= 0))
+                return false;
+            if (fa.picture >= 0 && !(a.pictures.at(fa.picture) == b.pictures.at(fb.picture)))
+                return false;
+            fa.picture = fb.picture = -1;
+            if (!(fa == fb))
                 return false;
         }
     }

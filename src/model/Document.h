@@ -4,6 +4,8 @@
 // uniformly formatted text. The text of the whole document is one string; a run is a
 // span of it with an index into a table of formats, so that a long document
 // costs a few large blocks of memory instead of a string per run.
+#include "model/Picture.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -38,6 +40,7 @@ struct CharFormat {
     double sizePt = 0;                 // points; 0: the document default
     std::optional<quint32> color;      // 0xRRGGBB; none: the default (automatic) colour
     std::optional<quint32> background; // 0xRRGGBB; none: no highlight
+    qsizetype picture = -1;            // into Document::pictures: the run is that picture
     friend bool operator==(const CharFormat &, const CharFormat &) = default;
 };
 
@@ -118,6 +121,7 @@ struct Document {
     QList<Run> runs;           // the paragraphs' runs, in document order
     QList<Paragraph> paragraphs;
     QList<ParagraphFormat> paragraphFormats; // distinct, none of them the default
+    QList<Picture> pictures;                 // each in one run, its text one U+FFFC
 
     std::span<const Run> runsOf(const Paragraph &p) const { return std::span<const Run>(runs).subspan(p.firstRun, p.runCount); }
     QStringView textOf(const Run &r) const { return QStringView(text).sliced(r.start, r.length); }
@@ -135,11 +139,13 @@ struct Document {
     void addText(QStringView text, const CharFormat &format);
     // The index of the format in formats, added when it is not there yet.
     qsizetype formatIndex(const CharFormat &format);
+    // Appends a picture, a run of its own in the format (whose picture is set).
+    void addPicture(Picture picture, CharFormat format);
     // The same in paragraphFormats; -1 for the default format.
     qsizetype formatIndex(const ParagraphFormat &format);
 
     // The text the exercise commands see: paragraphs joined by CR LF, each
-    // U+2028 line break also as CR LF, hidden text left out.
+    // U+2028 line break also as CR LF, hidden text and pictures left out.
     QString plainText() const;
     // Equal when the paragraphs have the same alignments, formats and runs
     // (texts and formats), however the storage is laid out.

@@ -323,6 +323,20 @@ bool Builder::paragraphHasText()
     return m_runCount > m_paraFirstRun;
 }
 
+void Builder::addPicture(model::Picture picture)
+{
+    dropHigh();
+    flush();
+    commitRun();
+    CharFormat f = formatOf(m_top->chr);
+    f.picture = m_result.document.pictures.size();
+    m_result.document.pictures.append(std::move(picture));
+    // The next text goes back to its state's format: this one is the picture's alone.
+    m_runFormat = m_formats.indexOf(std::move(f));
+    runAppend(u'\uFFFC');
+    commitRun();
+}
+
 void Builder::endParagraph()
 {
     paragraphHasText();

@@ -147,6 +147,8 @@ public:
     // lone ones replaced, control characters but tab dropped.
     void appendUnit(char16_t u, qint64 pos);
     void endParagraph();
+    // A picture in the current character format, a run of its own.
+    void addPicture(model::Picture picture);
     // \page: the next paragraph starts on a new page.
     void pageBreak()
     {

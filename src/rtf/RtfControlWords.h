@@ -44,6 +44,9 @@ enum class Destination : quint8 {
     Ud,
     BodyText,   // \fldrslt, \listtext, \pntext: read as body text
     Nested,     // \*\nesttableprops: row properties; some writers put cell text there
+    Picture,    // \pict: read whole by the picture reader (RtfPictures.cpp)
+    PictureHolder, // \*\shppict: its \pict is read
+    Object,     // \object: its \result is read; one without a result is skipped
 };
 
 enum class Symbol : quint8 {

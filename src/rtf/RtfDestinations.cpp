@@ -35,6 +35,17 @@ void Reader::destination(Destination d)
         break;
     case Destination::BodyText:
     case Destination::Nested:
+    case Destination::PictureHolder:
+        break;
+    case Destination::Picture:
+        if (s.dest == Dest::Body)
+            picture();
+        else
+            s.dest = Dest::Skip;
+        break;
+    case Destination::Object:
+        if (s.dest != Dest::Body || !objectHasResult())
+            s.dest = Dest::Skip; // counted as dropped when skipped
         break;
     }
 }
@@ -47,7 +58,7 @@ void Reader::starredDestination(const ControlWord *w)
     if (d == Destination::Ud && s.inUpr) {
         s.dest = s.uprDest;
         s.inUpr = false;
-    } else if (d == Destination::Nested) {
+    } else if (d == Destination::Nested || d == Destination::PictureHolder) {
         // Read as ordinary content: known words only, and any text in it.
     } else {
         s.dest = Dest::Skip;

@@ -78,6 +78,34 @@ model::ParagraphFormat cleanParagraphFormat(model::ParagraphFormat f)
     return f;
 }
 
+// A picture's run: each of its units the picture once, a run of its own,
+// as the writer writes it and the reader reads it back.
+void addPictures(Document &out, FormatTable &table, const Document &doc, const Run &r)
+{
+    const CharFormat &f = doc.formats.at(r.format);
+    if (f.picture >= doc.pictures.size())
+        return;
+    model::Picture pic = doc.pictures.at(f.picture);
+    const auto bound = [](int v, int low, int high) { return qBound(low, v, high); };
+    pic.kindParam = bound(pic.kindParam, 0, 1 << 16);
+    pic.width = bound(pic.width, 0, 1 << 20);
+    pic.height = bound(pic.height, 0, 1 << 20);
+    pic.goalWidth = bound(pic.goalWidth, 0, model::kMaxPictureTwips);
+    pic.goalHeight = bound(pic.goalHeight, 0, model::kMaxPictureTwips);
+    pic.scaleX = pic.scaleX == 0 ? 100 : bound(pic.scaleX, 1, model::kMaxPictureScale);
+    pic.scaleY = pic.scaleY == 0 ? 100 : bound(pic.scaleY, 1, model::kMaxPictureScale);
+    for (qsizetype k = 0; k < r.length; ++k) {
+        CharFormat nf = cleanFormat(f);
+        nf.picture = out.pictures.size();
+        out.pictures.append(pic);
+        const qsizetype index = table.indexOf(std::move(nf));
+        Paragraph &np = out.paragraphs.last();
+        out.runs.append(Run{out.text.size(), 1, index});
+        ++np.runCount;
+        out.text += u'\uFFFC';
+    }
+}
+
 } // namespace
 
 Document normalized(const Document &doc)
@@ -93,6 +121,10 @@ Document normalized(const Document &doc)
     for (const Paragraph &p : doc.paragraphs) {
         out.addParagraph(p.alignment, cleanParagraphFormat(doc.formatOf(p)));
         for (const Run &r : doc.runsOf(p)) {
+            if (doc.formats.at(r.format).picture >= 0) {
+                addPictures(out, table, doc, r);
+                continue;
+            }
             const qsizetype start = out.text.size();
             appendClean(out.text, doc.textOf(r), false);
             const qsizetype length = out.text.size() - start;

@@ -340,7 +340,7 @@ bool Reader::skipStarGroup(qint64 pos)
         ++q;
 nameDone:
     const QByteArrayView name(d + pos + 4, q - pos - 4);
-    if (name.isEmpty() || name == "ud" || name == "nesttableprops" || name == "bin")
+    if (name.isEmpty() || name == "ud" || name == "nesttableprops" || name == "bin" || name == "shppict")
         return false;
     const qint64 digits = q + (q < n && d[q] == '-');
     qint64 r = digits;

@@ -45,6 +45,10 @@ private:
     void colorTableText(const char *p, qsizetype n);
     void finishFontEntry();
     void starredDestination(const ControlWord *w);
+    // Pictures and objects (RtfPictures.cpp): the \pict group read whole, up
+    // to its closing brace, into a picture of the document.
+    void picture();
+    bool objectHasResult() const; // the \object group holds a \result
 
     // Fast paths.
     // Nothing in a skipped group matters but its end, and the content it

@@ -2,6 +2,7 @@
 // paragraph as \pard, its alignment, its runs in groups and \par.
 #include "rtf/RtfCodepage.h"
 #include "rtf/Rtf.h"
+#include "rtf/RtfPictures.h"
 
 #include <QHash>
 #include <bit>
@@ -186,6 +187,13 @@ QByteArray paragraphWords(const model::ParagraphFormat &f)
     return o;
 }
 
+// The picture that a run is, or nullptr.
+const model::Picture *pictureOf(const Document &doc, const Run &r)
+{
+    const qsizetype i = doc.formatOf(r).picture;
+    return i >= 0 && i < doc.pictures.size() ? &doc.pictures.at(i) : nullptr;
+}
+
 // The most bytes a paragraph takes, with the opening of each format.
 qsizetype paragraphRoom(const Document &doc, const Paragraph &p, const QList<QByteArray> &opening,
                         const QList<QByteArray> &paragraphOpening)
@@ -193,7 +201,8 @@ qsizetype paragraphRoom(const Document &doc, const Paragraph &p, const QList<QBy
     qsizetype room = 16 + (p.format >= 0 ? paragraphOpening.at(p.format).size() : 0);
     for (const Run &r : doc.runsOf(p))
         if (r.length > 0)
-            room += opening.at(r.format).size() + 1 + r.length * kMaxBytesPerUnit;
+            room += opening.at(r.format).size() + 1 + r.length * kMaxBytesPerUnit
+                + (pictureOf(doc, r) ? r.length * pictureRoom(*pictureOf(doc, r)) : 0);
     return room;
 }
 
@@ -223,7 +232,13 @@ char *writeParagraphs(char *w, const Document &doc, qsizetype from, qsizetype to
                 continue;
             const QByteArray &o = opening.at(r.format);
             put(o.constData(), size_t(o.size()));
-            w = appendText(w, doc.textOf(r));
+            if (const model::Picture *pic = pictureOf(doc, r)) {
+                // A picture once for each unit of its run, as the reader reads it.
+                for (qsizetype k = 0; k < r.length; ++k)
+                    w = writePicture(w, *pic);
+            } else if (doc.formatOf(r).picture < 0) {
+                w = appendText(w, doc.textOf(r));
+            }
             *w++ = '}';
         }
         put("\\par\n", 5);

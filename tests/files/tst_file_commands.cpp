@@ -474,7 +474,10 @@ private slots:
         QTest::addColumn<QString>("alsoDropped"); // the kinds not kept, when the file has any
         QTest::newRow("\\bin past the end")
             << QByteArray("{\\rtf1\\ansi Il gatto {\\pict\\bin900 abc} dorme sul divano.\\par}") << "Il gatto"
-            << QStringLiteral("immagini");
+            << QString();
+        QTest::newRow("\\bin past the end in a header")
+            << QByteArray("{\\rtf1\\ansi Il gatto {\\header\\bin900 abc} dorme sul divano.\\par}") << "Il gatto"
+            << QStringLiteral("intestazioni e piè di pagina");
         QTest::newRow("file cut short") << QByteArray("{\\rtf1\\ansi Il gatto dorme {\\b sul div") << "sul div"
                                         << QString();
         QTest::newRow("group never closed, text after it")

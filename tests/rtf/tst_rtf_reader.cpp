@@ -568,11 +568,11 @@ void tst_rtf_reader::droppedContent_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("nothing lost") << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\*\\generator x;}{\\info{\\title t}}\\insrsid1 a\\par}")
                                   << QString() << QStringLiteral("a");
-    QTest::newRow("picture, copy for old readers not counted")
+    QTest::newRow("picture kept, its copy for old readers not counted")
         << QByteArray("{\\rtf1 a{\\*\\shppict{\\pict\\pngblip 89504e47}}{\\nonshppict{\\pict\\wmetafile8 0100}}b}")
-        << QStringLiteral("pictures 1") << QStringLiteral("ab");
-    QTest::newRow("bare picture") << QByteArray("{\\rtf1 a{\\pict\\jpegblip ffd8}b}") << QStringLiteral("pictures 1")
-                                  << QStringLiteral("ab");
+        << QString() << QStringLiteral("ab");
+    QTest::newRow("picture in a header") << QByteArray("{\\rtf1{\\header{\\pict\\jpegblip ffd8}}b}")
+                                         << QStringLiteral("pictures 1, headers 1") << QStringLiteral("b");
     QTest::newRow("picture bullet not counted")
         << QByteArray("{\\rtf1{\\*\\listpicture{\\pict\\pngblip 89}}a}") << QString() << QStringLiteral("a");
     QTest::newRow("table rows, text kept")
@@ -588,8 +588,10 @@ void tst_rtf_reader::droppedContent_data()
     QTest::newRow("shape without text and drawing")
         << QByteArray("{\\rtf1{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 20}}}}{\\*\\do\\dpline}a}")
         << QStringLiteral("drawings 2") << QStringLiteral("a");
-    QTest::newRow("embedded object") << QByteArray("{\\rtf1{\\object\\objemb{\\*\\objdata 0105}{\\result r}}a}")
-                                     << QStringLiteral("objects 1") << QStringLiteral("a");
+    QTest::newRow("embedded object without result")
+        << QByteArray("{\\rtf1{\\object\\objemb{\\*\\objdata 0105}}a}") << QStringLiteral("objects 1") << QStringLiteral("a");
+    QTest::newRow("embedded object's result kept")
+        << QByteArray("{\\rtf1{\\object\\objemb{\\*\\objdata 0105}{\\result r}}a}") << QString() << QStringLiteral("ra");
     QTest::newRow("annotation")
         << QByteArray("{\\rtf1 a{\\*\\atnid T}{\\*\\atnauthor T}\\chatn{\\*\\annotation{\\*\\atnref 1}\\pard n}}")
         << QStringLiteral("annotations 1") << QStringLiteral("a");

@@ -1,0 +1,260 @@
+// Pictures: a \pict group read whole in one pass, its words and its data
+// (hex digits or \bin bytes) straight into the picture's bytes, which are
+// kept as the file has them. Nested groups in it (\*\blipuid, \*\picprop)
+// are passed over.
+#include "rtf/RtfReader.h"
+
+#include "rtf/RtfScan.h"
+
+#include <string_view>
+
+namespace rtf {
+
+namespace {
+
+using model::Picture;
+using model::PictureKind;
+
+// The kind a picture's first bytes show, for a \pict that names none.
+PictureKind sniffedKind(const QByteArray &data)
+{
+    if (data.startsWith("\x89PNG"))
+        return PictureKind::Png;
+    if (data.startsWith("\xFF\xD8"))
+        return PictureKind::Jpeg;
+    if (data.startsWith(QByteArray("\x01\x00\x00\x00", 4)))
+        return PictureKind::Emf;
+    return PictureKind::Wmf;
+}
+
+} // namespace
+
+void Reader::picture()
+{
+    const char *const d = m_data.data();
+    const qint64 start = m_tok.position();
+    // The group's end first, so that the bytes have their room at once.
+    qint64 badBin = -1;
+    m_tok.skipGroup(&badBin);
+    const qint64 end = m_tok.position();
+    if (badBin >= 0)
+        m_b.problem(badBin, QStringLiteral("\\bin longer than the input"), true);
+
+    Picture pic;
+    bool kindGiven = false;
+    QByteArray data;
+    // Hex takes two bytes of input a byte, \bin one: room for the most;
+    // pages never written are never touched.
+    data.resize(end - start + 1);
+    char *out = data.data();
+    int high = -1; // the first digit of a byte
+    int depth = 0;
+    bool clamped = false;
+    const auto bounded = [&clamped](qint64 v, qint64 low, qint64 highest) {
+        if (v < low || v > highest)
+            clamped = true;
+        return int(qBound(low, v, highest));
+    };
+    const char *p = d + start;
+    const char *const e = d + end;
+    while (p < e) {
+        const char c = *p;
+        if (c == '{') {
+            ++depth;
+            ++p;
+            continue;
+        }
+        if (c == '}') {
+            --depth;
+            ++p;
+            continue;
+        }
+        if (c == '\\') {
+            ++p;
+            const char *name = p;
+            while (p < e && uchar((*p | 0x20) - 'a') < 26)
+                ++p;
+            if (p == name) {
+                p += p < e; // an escaped character
+                continue;
+            }
+            const std::string_view word(name, size_t(p - name));
+            const bool negative = p < e && *p == '-';
+            p += negative;
+            const char *digits = p;
+            qint64 v = 0;
+            while (p < e && *p >= '0' && *p <= '9') {
+                if (v < (qint64(1) << 40))
+                    v = v * 10 + (*p - '0');
+                ++p;
+            }
+            const bool hasParam = p > digits;
+            if (negative)
+                v = -v;
+            if (p < e && *p == ' ')
+                ++p;
+            if (word == "bin") {
+                // Raw bytes, taken whole; \bin inside a nested group is passed over.
+                const qint64 n = qBound(qint64(0), v, qint64(e - p));
+                if (depth == 0 && high < 0) {
+                    std::memcpy(out, p, size_t(n));
+                    out += n;
+                }
+                p += n;
+                continue;
+            }
+            if (depth > 0)
+                continue;
+            const auto kind = [&](PictureKind k) {
+                pic.kind = k;
+                pic.kindParam = hasParam ? bounded(v, 0, 1 << 16) : 0;
+                kindGiven = true;
+            };
+            if (word == "pngblip")
+                kind(PictureKind::Png);
+            else if (word == "jpegblip")
+                kind(PictureKind::Jpeg);
+            else if (word == "emfblip")
+                kind(PictureKind::Emf);
+            else if (word == "wmetafile")
+                kind(PictureKind::Wmf);
+            else if (word == "dibitmap")
+                kind(PictureKind::Dib);
+            else if (word == "wbitmap")
+                kind(PictureKind::Bitmap);
+            else if (word == "macpict")
+                kind(PictureKind::Mac);
+            else if (word == "picw")
+                pic.width = bounded(v, 0, 1 << 20);
+            else if (word == "pich")
+                pic.height = bounded(v, 0, 1 << 20);
+            else if (word == "picwgoal")
+                pic.goalWidth = bounded(v, 0, model::kMaxPictureTwips);
+            else if (word == "pichgoal")
+                pic.goalHeight = bounded(v, 0, model::kMaxPictureTwips);
+            else if (word == "picscalex")
+                pic.scaleX = v == 0 ? 100 : bounded(v, 1, model::kMaxPictureScale);
+            else if (word == "picscaley")
+                pic.scaleY = v == 0 ? 100 : bounded(v, 1, model::kMaxPictureScale);
+            continue;
+        }
+        ++p;
+        if (depth > 0)
+            continue;
+        const int h = hexDigit(c);
+        if (h < 0)
+            continue; // line ends and spaces between the digits
+        if (high < 0) {
+            high = h;
+        } else {
+            *out++ = char(high << 4 | h);
+            high = -1;
+        }
+    }
+    data.resize(out - data.constData());
+    data.squeeze();
+    pic.data = std::move(data);
+    if (!kindGiven)
+        pic.kind = sniffedKind(pic.data);
+    if (clamped)
+        m_b.problem(start, QStringLiteral("picture size or scale out of range"));
+    m_b.addPicture(std::move(pic));
+}
+
+bool Reader::objectHasResult() const
+{
+    // Words of the \object group and of its groups, up to its end.
+    const char *p = m_data.data() + m_tok.position();
+    const char *const e = m_data.data() + m_data.size();
+    int depth = 0;
+    while (p < e) {
+        p = findSpecial(p, e);
+        if (p >= e)
+            return false;
+        if (*p == '{') {
+            ++depth;
+        } else if (*p == '}') {
+            if (--depth < 0)
+                return false;
+        } else if (e - p > 7 && std::memcmp(p + 1, "result", 6) == 0 && uchar((p[7] | 0x20) - 'a') >= 26) {
+            return true;
+        } else if (e - p > 4 && std::memcmp(p + 1, "bin", 3) == 0) {
+            return false; // raw data: the object is skipped, and \bin with it
+        } else {
+            ++p; // the escaped character or the word's first letter
+        }
+        ++p;
+    }
+    return false;
+}
+
+} // namespace rtf
+
+namespace rtf {
+
+namespace {
+
+constexpr qsizetype kHexLine = 128; // digits a line
+
+char *put(char *w, std::string_view s)
+{
+    std::memcpy(w, s.data(), s.size());
+    return w + s.size();
+}
+
+char *putNumber(char *w, std::string_view word, qint64 n)
+{
+    w = put(w, word);
+    const QByteArray digits = QByteArray::number(n);
+    return put(w, std::string_view(digits.constData(), size_t(digits.size())));
+}
+
+} // namespace
+
+qsizetype pictureRoom(const model::Picture &picture)
+{
+    return 256 + picture.data.size() * 2 + picture.data.size() * 2 / kHexLine + 2;
+}
+
+char *writePicture(char *w, const model::Picture &p)
+{
+    using model::PictureKind;
+    w = put(w, "{\\pict");
+    switch (p.kind) {
+    case PictureKind::Png: w = put(w, "\\pngblip"); break;
+    case PictureKind::Jpeg: w = put(w, "\\jpegblip"); break;
+    case PictureKind::Emf: w = put(w, "\\emfblip"); break;
+    case PictureKind::Wmf: w = putNumber(w, "\\wmetafile", p.kindParam); break;
+    case PictureKind::Dib: w = putNumber(w, "\\dibitmap", p.kindParam); break;
+    case PictureKind::Bitmap: w = putNumber(w, "\\wbitmap", p.kindParam); break;
+    case PictureKind::Mac: w = put(w, "\\macpict"); break;
+    }
+    if (p.width > 0)
+        w = putNumber(w, "\\picw", p.width);
+    if (p.height > 0)
+        w = putNumber(w, "\\pich", p.height);
+    if (p.goalWidth > 0)
+        w = putNumber(w, "\\picwgoal", p.goalWidth);
+    if (p.goalHeight > 0)
+        w = putNumber(w, "\\pichgoal", p.goalHeight);
+    if (p.scaleX != 100)
+        w = putNumber(w, "\\picscalex", p.scaleX);
+    if (p.scaleY != 100)
+        w = putNumber(w, "\\picscaley", p.scaleY);
+    *w++ = '\n';
+    static const char digits[] = "0123456789abcdef";
+    const uchar *b = reinterpret_cast<const uchar *>(p.data.constData());
+    const uchar *const end = b + p.data.size();
+    while (b < end) {
+        const uchar *const lineEnd = b + qMin<qsizetype>(kHexLine / 2, end - b);
+        for (; b < lineEnd; ++b) {
+            *w++ = digits[*b >> 4];
+            *w++ = digits[*b & 15];
+        }
+        *w++ = '\n';
+    }
+    *w++ = '}';
+    return w;
+}
+
+} // namespace rtf
