@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QFile>
+#include <QKeyEvent>
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
@@ -237,6 +238,34 @@ void BM_UndoHistoryMemory(benchmark::State &state)
     state.counters["ratio"] = document > 0 ? history / (5 * document) : 0;
 }
 
+// Ctrl+Z after a gap-fill: the text before it comes back (timed), with the
+// window's pending events handled; then Redo, untimed, for the next round.
+void BM_UndoOfGapFill(benchmark::State &state)
+{
+    const QString text = plainText(state.range(0), 26);
+    Window w(state.range(1) != 0);
+    RichTextBox *box = w.doc.rtfText;
+    EngineTables tables;
+    SplitMixRandom rnd;
+    const ActiveControl active = [box]() -> ExerciseControl * { return box; };
+    box->setText(text);
+    box->document();
+    w.settle();
+    BuildGapFill(active, tables, rnd);
+    box->document();
+    w.settle();
+    box->setFocus();
+    for (auto _ : state) {
+        QKeyEvent undo(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+        QCoreApplication::sendEvent(box, &undo);
+        w.settle();
+        state.PauseTiming();
+        box->document()->redo();
+        w.settle();
+        state.ResumeTiming();
+    }
+}
+
 void BM_SelChangeAfterCaretMove(benchmark::State &state)
 {
     frmDocument *doc = formattedDocument(state.range(0));
@@ -344,6 +373,7 @@ BENCHMARK(BM_AssignOnce)->Args({MB, 0})->Args({MB, 1})->Unit(benchmark::kMillise
 BENCHMARK(BM_GapFill26)->Args({MB, 0})->Args({MB, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextWriteReadPairs)->Arg(MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoHistoryMemory)->Args({10 * MB, 0})->Args({10 * MB, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_UndoOfGapFill)->Args({MB, 0})->Args({MB, 1})->Args({10 * MB, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelChangeAfterCaretMove)->Arg(10 * KB)->Arg(MB)->Arg(10 * MB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SelChangeHandlerOnly)->Arg(10 * KB)->Arg(MB)->Arg(10 * MB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CaretMoveWithoutHandler)->Arg(10 * KB)->Arg(MB)->Arg(10 * MB)->Unit(benchmark::kMicrosecond);

@@ -18,6 +18,8 @@
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTimer>
+#include <limits>
+#include <new>
 #include <vector>
 
 using exercise::ControlError;
@@ -534,8 +536,40 @@ void RichTextBox::LoadFile(const QString &path)
     setContent(content);
 }
 
+namespace {
+
+// QTextDocument cannot survive an allocation that fails while it is being
+// built, so the room a new document takes is asked for first: the text
+// twice in UTF-16 (the document's text grows by doubling), and for each
+// paragraph and run its records and layout. Nothing is touched, so where
+// the system promises memory freely this costs next to nothing.
+void ensureRoomFor(const docfile::Content &content)
+{
+    qint64 units = 0, paragraphs = 0, runs = 0;
+    if (const auto *text = std::get_if<QString>(&content)) {
+        units = text->size();
+        paragraphs = text->count(u'\n') + 1;
+    } else {
+        const rtf::Document &model = std::get<rtf::Document>(content);
+        units = model.text.size();
+        paragraphs = model.paragraphs.size();
+        runs = model.runs.size();
+    }
+    const qint64 bytes = 6 * units + 256 * paragraphs + 64 * runs;
+    if (bytes > std::numeric_limits<size_t>::max() / 2)
+        throw std::bad_alloc();
+    std::unique_ptr<char[]> room(new (std::nothrow) char[size_t(bytes)]);
+    if (!room)
+        throw std::bad_alloc();
+}
+
+} // namespace
+
 void RichTextBox::setContent(const docfile::Content &content)
 {
+    // A text still pending is a step of its own before this one.
+    ensureDocument();
+    ensureRoomFor(content);
     if (auto *text = std::get_if<QString>(&content)) {
         setText(*text);
         ensureDocument();
@@ -545,6 +579,13 @@ void RichTextBox::setContent(const docfile::Content &content)
     m_textCache.reset();
     const rtf::Document &model = std::get<rtf::Document>(content);
     replaceContent(!docfile::HasRightToLeft(model.text), [&model](QTextCursor &c) { InsertModel(c, model); });
+}
+
+void RichTextBox::takeBackLastStep()
+{
+    QTextDocument *doc = document();
+    doc->undo();
+    doc->clearUndoRedoStacks(QTextDocument::RedoStack);
 }
 
 void RichTextBox::SaveFile(const QString &path)

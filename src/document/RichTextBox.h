@@ -77,8 +77,14 @@ public:
     // with or without BOM, UTF-16 with BOM, else Windows-1252). Binary data,
     // a missing or unreadable file throw.
     void LoadFile(const QString &path);
-    // Replaces the whole content with what a file held.
+    // Replaces the whole content with what a file held, as one step of the
+    // undo history; a failure on the way (memory running out) leaves the
+    // content as it was.
     void setContent(const docfile::Content &content);
+    // Takes the last step of the undo history back for good (Redo does not
+    // bring it back): for a command that cannot finish after it replaced
+    // the content.
+    void takeBackLastStep();
     // Writes the whole content as RTF; an existing file is replaced only
     // once the new one is complete.
     void SaveFile(const QString &path);

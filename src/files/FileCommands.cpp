@@ -137,7 +137,13 @@ void FileCommands::OpenPath(const QString &path)
     try {
         const docfile::Content content = docfile::ReadFile(path, &notes);
         document->rtfText->setContent(content);
-        TakeSnapshot(*document->rtfText, m_host.Tables());
+        try {
+            TakeSnapshot(*document->rtfText, m_host.Tables());
+        } catch (const std::bad_alloc &) {
+            // The snapshot stays as it was; so must the document.
+            document->rtfText->takeBackLastStep();
+            throw;
+        }
     } catch (const docfile::FileError &e) {
         // Nothing was changed; caption and snapshot stay as they were.
         ShowMessage(m_host.MessageParent(),

@@ -48,6 +48,8 @@ const QString TextLost =
     QStringLiteral("Il file \"%1\" è danneggiato o incompleto: una parte del testo potrebbe mancare.");
 const QString Dropped = QStringLiteral(
     "Il file \"%1\" contiene elementi che Mirvo non conserva: %2. Salvando il documento andranno persi.");
+const QString OutOfMemory =
+    QStringLiteral("Impossibile aprire il file \"%1\". La memoria non basta per aprirlo.");
 const QString ChangedOnDisk = QStringLiteral("Il file \"%1\" è stato modificato da un altro programma dopo "
                                              "l'apertura o l'ultimo salvataggio. Sovrascriverlo?");
 const QString SaveFailed = QStringLiteral("Impossibile salvare il file \"%1\".");
@@ -107,6 +109,34 @@ private:
 };
 
 #ifdef Q_OS_UNIX
+// While it lives, the process may map no more than headroom bytes beyond
+// what it maps now: an allocation beyond that fails as on a machine whose
+// memory has run out.
+class MemoryLimit {
+public:
+    explicit MemoryLimit(qint64 headroom)
+    {
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly))
+            return;
+        const qint64 mapped = statm.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
+        getrlimit(RLIMIT_AS, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = rlim_t(mapped + headroom);
+        m_active = mapped > 0 && setrlimit(RLIMIT_AS, &limit) == 0;
+    }
+    ~MemoryLimit()
+    {
+        if (m_active)
+            setrlimit(RLIMIT_AS, &m_old);
+    }
+    bool active() const { return m_active; }
+
+private:
+    bool m_active = false;
+    rlimit m_old{};
+};
+
 // For a while, opens the FIFO for writing as soon as a reader waits on it and
 // closes it at once, so that a reader that opened it sees its end instead of
 // waiting for ever. A reader that never comes leaves it to give up.
@@ -541,6 +571,74 @@ private slots:
             QCOMPARE(message.text, Dropped.arg(QDir::toNativeSeparators(file), named));
         QVERIFY2(app.editor()->Text().startsWith(QStringLiteral("Il gatto")), qPrintable(app.editor()->Text()));
         QCOMPARE(app.active()->Caption(), QDir::toNativeSeparators(file));
+    }
+
+    // Memory that runs out anywhere in Open (reading the file, building the
+    // document, taking the snapshot) leaves the document, its caption and
+    // the snapshot as they were, and says so.
+    void openOutOfMemory_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("headroomMb");
+        QTest::addColumn<bool>("opens");
+        // 80 bytes a line: the bytes alone are more than the room.
+        QTest::newRow("while reading") << 800000 << 40 << false;
+        // Room for the bytes and the text, not for the document.
+        QTest::newRow("before the document is built") << 200000 << 60 << false;
+        QTest::newRow("room enough") << 200000 << 600 << true;
+    }
+    void openOutOfMemory()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("needs an address-space limit");
+#else
+        QFETCH(int, lines);
+        QFETCH(int, headroomMb);
+        QFETCH(bool, opens);
+        const QString big = path(QStringLiteral("grande.txt"));
+        {
+            QByteArray line;
+            for (int i = 0; i < 39; ++i)
+                line += "a ";
+            line += "\r\n";
+            QFile f(big);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            for (int i = 0; i < lines; ++i)
+                QCOMPARE(f.write(line), qint64(line.size()));
+        }
+        QVERIFY(openFile(fixture()));
+        QVERIFY(selectWord(app.editor(), QStringLiteral("gatto")));
+        app.editor()->setSelBold(true);
+        const QString html = app.editor()->toHtml();
+        const QString caption = app.active()->Caption();
+        const auto snapshot = app.main->Tables().SnapshotWords;
+
+        Shown message;
+        ModalScript script;
+        script.fileDialog(big, nullptr, QStringLiteral("Tutti i file(*.*)"));
+        script.then([&](QWidget *w) {
+            message = describe(w);
+            w->close();
+        });
+        {
+            MemoryLimit limit(qint64(headroomMb) * 1024 * 1024);
+            if (!limit.active())
+                QSKIP("cannot limit the memory here");
+            app.trigger("mnuFileOpen");
+        }
+        if (opens) {
+            QCOMPARE(message.text, QString());
+            QCOMPARE(app.active()->Caption(), QDir::toNativeSeparators(big));
+            QCOMPARE(app.editor()->Text().size(), qsizetype(lines) * 80);
+            return;
+        }
+        QCOMPARE(message.text, OutOfMemory.arg(QDir::toNativeSeparators(big)));
+        QCOMPARE(app.editor()->toHtml(), html);
+        QCOMPARE(app.active()->Caption(), caption);
+        QCOMPARE(app.main->Tables().SnapshotWords, snapshot);
+        // Nothing of the failed Open is left to redo.
+        QVERIFY(!app.editor()->document()->isRedoAvailable());
+#endif
     }
 
     void openTextFile_data()
