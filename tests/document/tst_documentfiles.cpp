@@ -142,12 +142,15 @@ void tst_DocumentFiles::saveAndLoadRtf()
     QCOMPARE(other.SelAlignment(), std::optional<int>(1));
     select(other, 2, 2);
     QCOMPARE(other.SelAlignment(), std::optional<int>(0));
-    // Loading is one step of the undo history: Undo goes back to the empty
-    // document, Redo to the file's content.
+    // Loading is one step of the undo history, after the text assigned
+    // before it: Undo goes back to that text, Redo to the file's content.
     const QString loaded = other.Text();
+    other.document()->undo();
+    QCOMPARE(other.Text(), QString("da sostituire"));
     other.document()->undo();
     QCOMPARE(other.Text(), QString());
     QVERIFY(!other.document()->isUndoAvailable());
+    other.document()->redo();
     other.document()->redo();
     QCOMPARE(other.Text(), loaded);
 }
