@@ -225,6 +225,8 @@ private:
     ParaProps m_paraProps;           // the open paragraph's, for a page break's new paragraph
     PageProps m_page;
     QString m_hyperlink;             // the target of the hyperlink being read
+    int m_footnotes = 0, m_endnotes = 0;
+    bool m_pageBreak = false;        // a page break waits for the text after it
     Problems m_problems;
 };
 
@@ -348,6 +350,11 @@ CharProps DocxReader::readRPr(XmlReader &x, QString *charStyle)
         else if (n == u"vertAlign") {
             const QStringView v = attr(x, u"val");
             p.vertical = v == u"superscript" ? VerticalPosition::Super : v == u"subscript" ? VerticalPosition::Sub : VerticalPosition::Normal;
+        } else if (n == u"position") {
+            // Raised or lowered text, as some writers state super- and subscript.
+            const int halfPoints = attr(x, u"val").toInt();
+            if (!p.vertical || *p.vertical == VerticalPosition::Normal)
+                p.vertical = halfPoints > 0 ? VerticalPosition::Super : halfPoints < 0 ? VerticalPosition::Sub : VerticalPosition::Normal;
         } else if (n == u"sz") {
             bool ok = false;
             const double half = attr(x, u"val").toDouble(&ok);
@@ -735,6 +742,10 @@ void DocxReader::applyParagraphProps(const QString &styleId, const ParaProps &di
     p.overlay(direct);
     overlay(num, numId);
     overlay(lvl, level);
+    if (m_pageBreak) {
+        p.pageBreakBefore = true;
+        m_pageBreak = false;
+    }
     m_paraProps = p;
     m_builder.beginParagraph(p);
     if (num && !num->isEmpty() && *num != u"0") {
@@ -821,6 +832,13 @@ void DocxReader::text(QStringView t)
     for (bool pastInstruction : std::as_const(m_fields))
         if (!pastInstruction)
             return;
+    if (m_pageBreak) {
+        m_pageBreak = false;
+        m_builder.endParagraph();
+        ParaProps next = m_paraProps;
+        next.pageBreakBefore = true;
+        m_builder.beginParagraph(next);
+    }
     m_builder.addText(t, m_runChar);
 }
 
@@ -857,11 +875,12 @@ void DocxReader::readRun(XmlReader &x)
         } else if (n == u"br") {
             const QStringView type = attr(x, u"type");
             if (type == u"page" && m_fields.isEmpty()) {
-                // A page break inside a paragraph starts a new one on the next page.
-                m_builder.endParagraph();
-                ParaProps next = m_paraProps;
-                next.pageBreakBefore = true;
-                m_builder.beginParagraph(next);
+                // The text after a page break starts a paragraph on the next
+                // page; one at a paragraph's end moves the next paragraph.
+                if (m_builder.paragraphEmpty())
+                    m_builder.setPageBreakBefore();
+                else
+                    m_pageBreak = true;
             } else if (type != u"column" && type != u"page") {
                 text(u"\u2028");
             }
@@ -896,7 +915,17 @@ void DocxReader::readRun(XmlReader &x)
         } else if (n == u"drawing" || n == u"pict" || n == u"object") {
             readDrawing(x);
         } else if (n == u"footnoteReference" || n == u"endnoteReference") {
-            count("footnotes");
+            // Until the model keeps notes, the mark stays in the text, as a
+            // word processor shows it, and the note itself is counted.
+            const bool foot = n == u"footnoteReference";
+            count(foot ? "footnotes" : "endnotes");
+            const int number = ++(foot ? m_footnotes : m_endnotes);
+            if (attr(x, u"customMarkFollows") != u"1" && attr(x, u"customMarkFollows") != u"true") {
+                const CharProps saved = m_runChar;
+                m_runChar.vertical = VerticalPosition::Super;
+                text(formatNumber(number, foot ? NumberFormat::Decimal : NumberFormat::LowerRoman));
+                m_runChar = saved;
+            }
             x.skip();
         } else if (n == u"commentReference") {
             count("comments");

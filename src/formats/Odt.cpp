@@ -767,7 +767,18 @@ void OdtReader::readInline(XmlReader &x)
             x.skip();
         } else if (n == u"span" || n == u"a") {
             const CharProps saved = m_char;
-            if (const QString name = x.attribute(Text, u"style-name").toString(); !name.isEmpty()) {
+            QString name = x.attribute(Text, u"style-name").toString();
+            if (n == u"a" && name.isEmpty()) {
+                // A link without a style of its own looks like a link: the
+                // document's link style, else LibreOffice's navy underline.
+                if (findStyle(QStringLiteral("text"), QStringLiteral("Internet_20_link")))
+                    name = QStringLiteral("Internet_20_link");
+                else {
+                    m_char.underline = UnderlineStyle::Single;
+                    m_char.color = Colour{0x000080};
+                }
+            }
+            if (!name.isEmpty()) {
                 const OdfStyle &s = resolved(QStringLiteral("text"), name);
                 const std::optional<double> size = m_char.sizePt;
                 m_char.overlay(s.text);
@@ -777,8 +788,19 @@ void OdtReader::readInline(XmlReader &x)
             readInlineContent(x);
             m_char = saved;
         } else if (n == u"note") {
-            count("footnotes");
-            x.skip();
+            // Until the model keeps notes, the citation stays in the text, as a
+            // word processor shows it, and the note itself is counted.
+            count(x.attribute(Text, u"note-class") == u"endnote" ? "endnotes" : "footnotes");
+            while (x.nextChild()) {
+                if (x.is(Text, u"note-citation")) {
+                    const CharProps saved = m_char;
+                    m_char.vertical = VerticalPosition::Super;
+                    addText(x.text(), false);
+                    m_char = saved;
+                } else {
+                    x.skip();
+                }
+            }
         } else if (n == u"ruby") {
             while (x.nextChild())
                 x.is(Text, u"ruby-base") ? readInlineContent(x) : x.skip();

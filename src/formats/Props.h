@@ -82,6 +82,10 @@ public:
     // put before its text.
     void setListLabel(const QString &label) { if (!m_open.isEmpty()) m_open.last().label = label; }
     void endParagraph();
+    // True when the open paragraph holds no text yet.
+    bool paragraphEmpty() const { return m_open.isEmpty() || (m_open.last().pieces.isEmpty() && m_open.last().label.isEmpty()); }
+    // The open paragraph starts a page.
+    void setPageBreakBefore() { if (!m_open.isEmpty()) m_open.last().props.pageBreakBefore = true; }
     // Ends every open paragraph.
     void finish();
     bool inParagraph() const { return !m_open.isEmpty(); }

@@ -200,6 +200,12 @@ void tst_formats_reader::docx_data()
         << para("<w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:br/><w:t>c</w:t><w:cr/><w:t>d</w:t><w:noBreakHyphen/><w:t>e</w:t>"
                 "<w:br w:type=\"page\"/><w:t>f</w:t><w:sym w:font=\"Symbol\" w:char=\"F061\"/></w:r>")
         << QByteArray() << QByteArray() << "a\\tb\\nc\\nd\u2011e|{0 0 0 0 0,page}fa";
+    QTest::newRow("a page break at a paragraph's end moves the next one")
+        << para(run("a") + "<w:r><w:br w:type=\"page\"/></w:r>") + para("<w:r><w:br w:type=\"page\"/></w:r>" + run("b")) + para(run("c"))
+        << QByteArray() << QByteArray() << "a|{0 0 0 0 0,page}b|c";
+    QTest::newRow("raised and lowered text")
+        << para(run("a", "<w:position w:val=\"6\"/>") + run("b", "<w:position w:val=\"-4\"/>") + run("c", "<w:vertAlign w:val=\"subscript\"/><w:position w:val=\"6\"/>"))
+        << QByteArray() << QByteArray() << "[sup]a[sub]bc";
     QTest::newRow("hyperlinks keep their text")
         << para(run("vedi ") + "<w:hyperlink r:id=\"rIdX\">" + run("qui") + "</w:hyperlink><w:hyperlink w:anchor=\"x\">" + run(" e là")
                 + "</w:hyperlink>")
@@ -228,6 +234,11 @@ void tst_formats_reader::docx_data()
                 + para(run("nel riquadro")) + "</w:txbxContent></v:textbox></v:shape></w:pict></mc:Fallback></mc:AlternateContent></w:r>"
                 + run("dopo", "<w:b/>"))
         << QByteArray() << QByteArray() << "prima [b]dopo|[i]nel riquadro";
+    QTest::newRow("note marks stay in the text")
+        << para(run("a") + "<w:r><w:rPr><w:rStyle w:val=\"FootnoteReference\"/></w:rPr><w:footnoteReference w:id=\"2\"/></w:r>" + run("b")
+                + "<w:r><w:footnoteReference w:id=\"5\"/></w:r><w:r><w:endnoteReference w:id=\"1\"/></w:r>"
+                + "<w:r><w:footnoteReference w:customMarkFollows=\"1\" w:id=\"7\"/><w:t>*</w:t></w:r>")
+        << QByteArray() << QByteArray() << "a[sup]1[]b[sup]2i[]*";
     QTest::newRow("comments are no text")
         << para(run("a") + "<w:commentRangeStart w:id=\"0\"/>" + run("b") + "<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r>")
         << QByteArray() << QByteArray() << "ab";
@@ -344,13 +355,13 @@ void tst_formats_reader::odt_data()
                       "<table:table-cell table:number-columns-spanned=\"2\"><text:p>bc1</text:p></table:table-cell><table:covered-table-cell/></table:table-row>"
                       "<table:table-header-rows><table:table-row><table:table-cell><text:p>h</text:p></table:table-cell></table:table-row></table:table-header-rows>"
                       "</table:table></text:section><text:p>pag. <text:page-number>3</text:page-number> di <text:a xlink:href=\"https://example.org\">esempio</text:a></text:p>")
-        << QByteArray() << QByteArray() << "a1|bc1|h|pag. 3 di esempio";
+        << QByteArray() << QByteArray() << "a1|bc1|h|pag. 3 di [u,#000080]esempio";
     QTest::newRow("tracked changes accepted, comments and notes no text, text boxes after their paragraph")
         << QByteArray("<text:tracked-changes><text:changed-region text:id=\"c1\"><text:deletion><text:p>cancellato</text:p></text:deletion></text:changed-region>"
                       "</text:tracked-changes><text:p>Il <text:change text:change-id=\"c1\"/>testo<office:annotation><text:p>commento</text:p></office:annotation>"
                       "<text:note><text:note-citation>1</text:note-citation><text:note-body><text:p>nota</text:p></text:note-body></text:note>"
                       "<draw:frame><draw:text-box><text:p>riquadro</text:p></draw:text-box></draw:frame> fine</text:p>")
-        << QByteArray() << QByteArray() << "Il testo fine|riquadro";
+        << QByteArray() << QByteArray() << "Il testo[sup]1[] fine|riquadro";
 }
 
 void tst_formats_reader::odt()

@@ -1,0 +1,247 @@
+// Our readers against what LibreOffice reads from the same files: documents
+// written by LibreOffice and by pandoc from sources exercising every
+// feature, read by us and by LibreOffice. The text is identical to
+// LibreOffice's plain-text export, paragraph by paragraph; formatting is
+// compared with LibreOffice's own RTF of the file as our RTF reader reads it.
+#include "formats/Formats.h"
+#include "rtf/Rtf.h"
+#include "TestFiles.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+namespace {
+
+QString findProgram(const QString &name)
+{
+    return QStandardPaths::findExecutable(name);
+}
+
+bool run(const QString &program, const QStringList &args, const QString &workDir = {})
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    if (!workDir.isEmpty())
+        p.setWorkingDirectory(workDir);
+    p.start(program, args);
+    if (!p.waitForFinished(300000)) {
+        p.kill();
+        p.waitForFinished();
+        qWarning("time-out");
+        return false;
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning().noquote() << p.readAll();
+        return false;
+    }
+    return true;
+}
+
+// One LibreOffice run over several files, with a profile of its own.
+bool office(QTemporaryDir &dir, const QStringList &args)
+{
+    const QString profile = QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString();
+    return run(findProgram(QStringLiteral("soffice")),
+               QStringList{QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"), QStringLiteral("--norestore")} + args);
+}
+
+// A paragraph's text as compared: a list's label (the text before a tab at
+// the start, which both LibreOffice and we put there) and white space
+// differences left out.
+QString comparable(QString text)
+{
+    static const QRegularExpression label(QStringLiteral("^\\s*\\S{1,8}\\t"));
+    text.remove(label);
+    return text.simplified();
+}
+
+// Our paragraphs as lines: line breaks inside a paragraph make lines, as in
+// LibreOffice's text export.
+QStringList linesOf(const model::Document &d)
+{
+    QStringList out;
+    for (const model::Paragraph &p : d.paragraphs) {
+        QString text;
+        for (const model::Run &r : d.runsOf(p))
+            text += d.textOf(r);
+        for (const QString &line : text.split(QChar(0x2028)))
+            out << comparable(line);
+    }
+    return out;
+}
+
+struct Char {
+    QChar c;
+    bool bold, italic, underline, strike;
+    model::VerticalAlign vertical;
+    std::optional<quint32> color;
+    bool operator==(const Char &) const = default;
+};
+
+struct Para {
+    model::Alignment alignment;
+    QList<Char> chars;
+};
+
+// Each paragraph's visible characters with their formatting, list labels
+// left out.
+QList<Para> formattingOf(const model::Document &d)
+{
+    QList<Para> out;
+    for (const model::Paragraph &p : d.paragraphs) {
+        Para para{p.alignment, {}};
+        QString text;
+        QList<model::CharFormat> formats;
+        for (const model::Run &r : d.runsOf(p)) {
+            text += d.textOf(r);
+            for (qsizetype k = 0; k < r.length; ++k)
+                formats << d.formatOf(r);
+        }
+        qsizetype start = 0;
+        static const QRegularExpression label(QStringLiteral("^\\s*\\S{1,8}\\t"));
+        if (const auto m = label.match(text); m.hasMatch())
+            start = m.capturedEnd();
+        for (qsizetype k = start; k < text.size(); ++k) {
+            const model::CharFormat &f = formats[k];
+            if (!text[k].isSpace() && !f.hidden)
+                para.chars.append({text[k], f.bold, f.italic, f.underline != model::Underline::None, f.strike, f.vertical,
+                                   f.color.value_or(0) == 0 ? std::nullopt : f.color});
+        }
+        if (!para.chars.isEmpty())
+            out.append(para);
+    }
+    return out;
+}
+
+} // namespace
+
+class tst_formats_interop : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void sameTextAsLibreOffice_data();
+    void sameTextAsLibreOffice();
+    void sameFormattingAsLibreOffice_data();
+    void sameFormattingAsLibreOffice();
+
+private:
+    QTemporaryDir m_dir;
+    QStringList m_files;
+};
+
+void tst_formats_interop::initTestCase()
+{
+    if (findProgram(QStringLiteral("soffice")).isEmpty())
+        QSKIP("LibreOffice is not installed (scripts/setup.sh test installs it)");
+    QVERIFY(m_dir.isValid());
+    // The sources: an HTML page for LibreOffice, Markdown for pandoc.
+    const QString src = QStringLiteral(MIRVO_TEST_DATA);
+    const QString out = m_dir.filePath(QStringLiteral("files"));
+    QDir().mkpath(out);
+    // LibreOffice: the HTML page as a Writer document, then saved in each format.
+    for (const QString &format : {QStringLiteral("docx:MS Word 2007 XML"), QStringLiteral("odt"), QStringLiteral("fodt")})
+        QVERIFY(office(m_dir, {QStringLiteral("--infilter=HTML (StarWriter)"), QStringLiteral("--convert-to"), format,
+                               QStringLiteral("--outdir"), out, src + QStringLiteral("/lezione.html")}));
+    m_files << out + QStringLiteral("/lezione.docx") << out + QStringLiteral("/lezione.odt") << out + QStringLiteral("/lezione.fodt");
+    if (!findProgram(QStringLiteral("pandoc")).isEmpty()) {
+        for (const QString &ext : {QStringLiteral("docx"), QStringLiteral("odt")}) {
+            const QString file = out + QStringLiteral("/appunti-pandoc.") + ext;
+            QVERIFY(run(findProgram(QStringLiteral("pandoc")), {src + QStringLiteral("/appunti.md"), QStringLiteral("-o"), file}));
+            m_files << file;
+        }
+    }
+    // What LibreOffice reads from each: its text, and its RTF.
+    QVERIFY(office(m_dir, QStringList{QStringLiteral("--convert-to"), QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"),
+                                      m_dir.filePath(QStringLiteral("txt"))} + m_files));
+    QVERIFY(office(m_dir, QStringList{QStringLiteral("--convert-to"), QStringLiteral("rtf"), QStringLiteral("--outdir"),
+                                      m_dir.filePath(QStringLiteral("rtf"))} + m_files));
+}
+
+void tst_formats_interop::sameTextAsLibreOffice_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const QString &f : std::as_const(m_files))
+        QTest::newRow(qPrintable(QFileInfo(f).fileName())) << f;
+}
+
+void tst_formats_interop::sameTextAsLibreOffice()
+{
+    QFETCH(QString, file);
+    const formats::ReadResult ours = formats::read(testfiles::readBytes(file));
+    QVERIFY2(!ours.error, qPrintable(ours.error.value_or(QString())));
+    // Both texts of the same file: each name has its own output, whatever its extension.
+    const QFileInfo info(file);
+    const QString txt = m_dir.filePath(QStringLiteral("txt/") + info.completeBaseName() + QStringLiteral(".txt"));
+    QString theirs = QString::fromUtf8(testfiles::readBytes(txt));
+    if (theirs.startsWith(QChar(0xFEFF)))
+        theirs.remove(0, 1);
+    theirs.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QStringList theirLines;
+    for (const QString &line : theirs.split(u'\n')) {
+        // LibreOffice writes a list's label, then a space, before the text.
+        static const QRegularExpression label(QStringLiteral("^\\s*(\\S{1,8}) "));
+        QString l = line;
+        if (const auto m = label.match(l); m.hasMatch() && (m.captured(1).contains(QRegularExpression(QStringLiteral("^[0-9a-zA-Z]{1,4}[.)]$")))
+                                                            || m.captured(1) == QStringLiteral("\u2022") || m.captured(1) == QStringLiteral("\u25e6")))
+            l = l.mid(m.capturedEnd());
+        theirLines << l.simplified();
+    }
+    // LibreOffice's text export writes an empty line after each table, which
+    // is no paragraph of the document: empty lines are left out on both sides.
+    QStringList ourLines = linesOf(ours.document);
+    theirLines.removeAll(QString());
+    ourLines.removeAll(QString());
+    QCOMPARE(ourLines, theirLines);
+}
+
+void tst_formats_interop::sameFormattingAsLibreOffice_data()
+{
+    sameTextAsLibreOffice_data();
+}
+
+void tst_formats_interop::sameFormattingAsLibreOffice()
+{
+    QFETCH(QString, file);
+    const formats::ReadResult ours = formats::read(testfiles::readBytes(file));
+    QVERIFY(!ours.error);
+    const QFileInfo info(file);
+    const rtf::ReadResult theirs = rtf::read(testfiles::readBytes(m_dir.filePath(QStringLiteral("rtf/") + info.completeBaseName() + QStringLiteral(".rtf"))));
+    const QList<Para> a = formattingOf(ours.document), b = formattingOf(theirs.document);
+    QCOMPARE(a.size(), b.size());
+    for (qsizetype k = 0; k < a.size(); ++k) {
+        QCOMPARE(int(a[k].alignment), int(b[k].alignment));
+        qsizetype i = 0, j = 0;
+        for (; i < a[k].chars.size() && j < b[k].chars.size(); ++i, ++j) {
+            Char o = a[k].chars[i];
+            const Char &t = b[k].chars[j];
+            // A note's mark, which our RTF reader leaves out of LibreOffice's RTF.
+            if (o.c != t.c && o.vertical == model::VerticalAlign::Super) {
+                --j;
+                continue;
+            }
+            // Colours that LibreOffice's RTF takes from its style sheet are
+            // not in the runs our RTF reader sees.
+            if (!t.color)
+                o.color.reset();
+            // LibreOffice shows a WordprocessingML link in its own link style
+            // (navy, underlined) whatever the document's Hyperlink style says.
+            if (t.underline && t.color == 0x000080u && !(o.underline && o.color == 0x000080u)) {
+                o.underline = true;
+                o.color = t.color;
+            }
+            QVERIFY2(o == t, qPrintable(QStringLiteral("paragraph %1, '%2'/'%15': bold %3/%4 italic %5/%6 underline %7/%8 strike %9/%10 "
+                                                       "position %11/%12 colour %13/%14")
+                                            .arg(k).arg(o.c).arg(o.bold).arg(t.bold).arg(o.italic).arg(t.italic).arg(o.underline)
+                                            .arg(t.underline).arg(o.strike).arg(t.strike).arg(int(o.vertical)).arg(int(t.vertical))
+                                            .arg(o.color.value_or(0), 0, 16).arg(t.color.value_or(0), 0, 16).arg(t.c)));
+        }
+        QCOMPARE(j, b[k].chars.size());
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_formats_interop)
+#include "tst_formats_interop.moc"
