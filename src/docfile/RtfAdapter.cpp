@@ -4,6 +4,8 @@
 #include "docfile/Pictures.h"
 
 #include <QColor>
+#include <QTextList>
+#include <atomic>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -262,6 +264,81 @@ model::ParagraphFormat toModelParagraph(const QTextBlockFormat &f)
     return p;
 }
 
+// Lists: each level of a model list is a QTextList; the levels of one list
+// share a group number. What Qt cannot show (the start number, a bullet
+// other than its three, the indents the file gave) is kept in properties.
+constexpr int kListGroup = QTextFormat::UserProperty + 20;
+constexpr int kListLevel = QTextFormat::UserProperty + 21;
+constexpr int kListStyle = QTextFormat::UserProperty + 22;
+constexpr int kListStart = QTextFormat::UserProperty + 23;
+constexpr int kListBullet = QTextFormat::UserProperty + 24;
+constexpr int kItemLeftIndent = QTextFormat::UserProperty + 25;  // on the block, in twips
+constexpr int kItemFirstIndent = QTextFormat::UserProperty + 26;
+constexpr int kQtListIndent = 40; // QTextDocument::indentWidth(), in pixels
+
+qint64 nextListGroup()
+{
+    static std::atomic<qint64> next{1};
+    return next++;
+}
+
+QTextListFormat toQtListFormat(const model::ListLevel &l, int level, qint64 group)
+{
+    using model::ListStyle;
+    QTextListFormat f;
+    switch (l.style) {
+    case ListStyle::Bullet:
+        f.setStyle(l.bullet == u"\u25CB" || l.bullet == u"o" ? QTextListFormat::ListCircle
+                   : l.bullet == u"\u25AA" || l.bullet == u"\u25A0" ? QTextListFormat::ListSquare
+                                                                  : QTextListFormat::ListDisc);
+        break;
+    case ListStyle::Decimal: f.setStyle(QTextListFormat::ListDecimal); break;
+    case ListStyle::LowerLetter: f.setStyle(QTextListFormat::ListLowerAlpha); break;
+    case ListStyle::UpperLetter: f.setStyle(QTextListFormat::ListUpperAlpha); break;
+    case ListStyle::LowerRoman: f.setStyle(QTextListFormat::ListLowerRoman); break;
+    case ListStyle::UpperRoman: f.setStyle(QTextListFormat::ListUpperRoman); break;
+    }
+    f.setIndent(level + 1);
+    if (l.style != ListStyle::Bullet) {
+        f.setNumberPrefix(l.prefix);
+        f.setNumberSuffix(l.suffix);
+    }
+    f.setProperty(kListGroup, group);
+    f.setProperty(kListLevel, level);
+    f.setProperty(kListStyle, int(l.style));
+    f.setProperty(kListStart, l.start);
+    f.setProperty(kListBullet, l.bullet);
+    return f;
+}
+
+model::ListLevel toModelListLevel(const QTextListFormat &f)
+{
+    using model::ListStyle;
+    model::ListLevel l;
+    if (f.hasProperty(kListStyle)) {
+        l.style = ListStyle(qBound(0, f.intProperty(kListStyle), int(ListStyle::UpperRoman)));
+        l.start = qBound(0, f.intProperty(kListStart), model::kMaxListStart);
+        l.bullet = f.stringProperty(kListBullet);
+    } else {
+        switch (f.style()) {
+        case QTextListFormat::ListCircle: l.bullet = QStringLiteral("\u25CB"); break;
+        case QTextListFormat::ListSquare: l.bullet = QStringLiteral("\u25AA"); break;
+        case QTextListFormat::ListDecimal: l.style = ListStyle::Decimal; break;
+        case QTextListFormat::ListLowerAlpha: l.style = ListStyle::LowerLetter; break;
+        case QTextListFormat::ListUpperAlpha: l.style = ListStyle::UpperLetter; break;
+        case QTextListFormat::ListLowerRoman: l.style = ListStyle::LowerRoman; break;
+        case QTextListFormat::ListUpperRoman: l.style = ListStyle::UpperRoman; break;
+        default: break;
+        }
+    }
+    if (l.style != ListStyle::Bullet) {
+        l.prefix = f.numberPrefix();
+        l.suffix = f.numberSuffix();
+        l.bullet = QStringLiteral("\u2022");
+    }
+    return l;
+}
+
 // A fragment's characters as model text. A U+FFFC stands for an embedded
 // object only in an object's format (an image); typed or read as text, it is
 // text. Frame boundaries are no text. The model holds valid UTF-16, so a
@@ -292,13 +369,37 @@ rtf::Document toModel(const QTextDocument &doc, int start, int end, const QFont 
     start = std::clamp(start, 0, last);
     end = std::clamp(end, start, last);
     const QTextBlock endBlock = doc.findBlock(end);
-    // Blocks of one format in the document share it in the model.
+    // Blocks of one format in the document share it in the model; the
+    // QTextLists of one group are one model list.
     QHash<int, qsizetype> paragraphFormats;
+    QHash<qint64, int> lists;
+    const auto paragraphFormat = [&](const QTextBlock &b, const QTextBlockFormat &bf) {
+        model::ParagraphFormat p = toModelParagraph(bf);
+        if (const QTextList *list = b.textList()) {
+            const QTextListFormat lf = list->format();
+            const qint64 group = lf.hasProperty(kListGroup) ? lf.property(kListGroup).toLongLong()
+                                                            : -qint64(reinterpret_cast<quintptr>(list));
+            auto it = lists.constFind(group);
+            if (it == lists.constEnd()) {
+                model.lists.append(model::List{QList<model::ListLevel>(model::kListLevels)});
+                it = lists.insert(group, int(model.lists.size() - 1));
+            }
+            p.list = *it;
+            p.listLevel = qBound(0, lf.hasProperty(kListLevel) ? lf.intProperty(kListLevel) : lf.indent() - 1,
+                                 model::kListLevels - 1);
+            model.lists[p.list].levels[p.listLevel] = toModelListLevel(lf);
+            if (bf.hasProperty(kItemLeftIndent)) {
+                p.leftIndent = bf.intProperty(kItemLeftIndent);
+                p.firstLineIndent = bf.intProperty(kItemFirstIndent);
+            }
+        }
+        return model.formatIndex(p);
+    };
     for (QTextBlock b = doc.findBlock(start); b.isValid(); b = b.next()) {
         const QTextBlockFormat bf = b.blockFormat();
         auto known = paragraphFormats.constFind(b.blockFormatIndex());
         if (known == paragraphFormats.constEnd())
-            known = paragraphFormats.insert(b.blockFormatIndex(), model.formatIndex(toModelParagraph(bf)));
+            known = paragraphFormats.insert(b.blockFormatIndex(), paragraphFormat(b, bf));
         model.paragraphs.append(rtf::Paragraph{ModelAlignment(bf.alignment()), model.runs.size(), 0, *known});
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
@@ -375,15 +476,28 @@ void InsertModel(QTextCursor &cursor, const rtf::Document &model)
     const QTextBlockFormat tailFormat = cursor.blockFormat();
     bool registered = false;
     bool picturesRegistered = false;
-    // One block format for each alignment and paragraph format met.
+    // One block format for each alignment and paragraph format met. A list
+    // item's indents are Qt's list indent and what the file gives beyond it.
     QHash<std::pair<int, qsizetype>, QTextBlockFormat> blockFormats;
     const auto blockFormatOf = [&](const rtf::Paragraph &p) -> const QTextBlockFormat & {
         const std::pair<int, qsizetype> key(int(p.alignment), p.format);
         auto it = blockFormats.find(key);
-        if (it == blockFormats.end())
-            it = blockFormats.insert(key, toQtBlockFormat(p.alignment, model.formatOf(p)));
+        if (it == blockFormats.end()) {
+            const model::ParagraphFormat &pf = model.formatOf(p);
+            QTextBlockFormat f = toQtBlockFormat(p.alignment, pf);
+            if (pf.list >= 0) {
+                f.setProperty(kItemLeftIndent, pf.leftIndent);
+                f.setProperty(kItemFirstIndent, pf.firstLineIndent);
+                const int level = qBound(0, pf.listLevel, model::kListLevels - 1);
+                f.setLeftMargin(qMax(0.0, toPixels(pf.leftIndent) - (level + 1) * kQtListIndent));
+                f.setTextIndent(0);
+            }
+            it = blockFormats.insert(key, f);
+        }
         return *it;
     };
+    QHash<std::pair<int, int>, QTextList *> qtLists;
+    QHash<int, qint64> listGroups;
     const qsizetype n = model.paragraphs.size();
     for (qsizetype i = 0; i < n; ++i) {
         const rtf::Paragraph &p = model.paragraphs.at(i);
@@ -416,8 +530,22 @@ void InsertModel(QTextCursor &cursor, const rtf::Document &model)
             }
             cursor.insertText(model.textOf(run).toString(), formatOf(run.format));
         }
-        if (!isLast || emptyTarget)
+        if (!isLast || emptyTarget) {
             cursor.mergeBlockFormat(blockFormatOf(p));
+            const model::ParagraphFormat &pf = model.formatOf(p);
+            if (pf.list >= 0 && pf.list < model.lists.size()) {
+                const int level = qBound(0, pf.listLevel, model::kListLevels - 1);
+                QTextList *&list = qtLists[std::pair(pf.list, level)];
+                if (list) {
+                    list->add(cursor.block());
+                } else {
+                    qint64 &group = listGroups[pf.list];
+                    if (!group)
+                        group = nextListGroup();
+                    list = cursor.createList(toQtListFormat(model.lists.at(pf.list).levels.value(level), level, group));
+                }
+            }
+        }
         if (!isLast)
             cursor.insertBlock(tailFormat, p.runCount == 0 ? QTextCharFormat()
                                                            : formatOf(model.runsOf(p).back().format));

@@ -16,7 +16,8 @@ size_t qHash(const CharFormat &f, size_t seed) noexcept
 size_t qHash(const ParagraphFormat &f, size_t seed) noexcept
 {
     size_t h = qHashMulti(seed, f.leftIndent, f.rightIndent, f.firstLineIndent, f.spaceBefore, f.spaceAfter,
-                          int(f.lineRule), f.lineSpacing, f.pageBreakBefore, f.keepWithNext, f.keepTogether);
+                          int(f.lineRule), f.lineSpacing, f.pageBreakBefore, f.keepWithNext, f.keepTogether, f.list,
+                          f.listLevel);
     for (const TabStop &t : f.tabs)
         h = qHashMulti(h, t.position, int(t.kind), int(t.leader));
     return h;
@@ -135,6 +136,65 @@ QString Document::plainText() const
     return out;
 }
 
+namespace {
+
+QString roman(int n, bool upper)
+{
+    static const struct { int value; const char *digits; } table[] = {
+        {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"},
+        {50, "l"}, {40, "xl"}, {10, "x"}, {9, "ix"}, {5, "v"}, {4, "iv"}, {1, "i"}};
+    QString out;
+    for (const auto &t : table)
+        for (; n >= t.value; n -= t.value)
+            out += QLatin1String(t.digits);
+    return upper ? out.toUpper() : out;
+}
+
+QString letters(int n, bool upper)
+{
+    // a..z, then aa, bb...: as word processors count.
+    if (n < 1)
+        return QString::number(n);
+    const QChar c(char16_t((upper ? u'A' : u'a') + (n - 1) % 26));
+    return QString((n - 1) / 26 + 1, c);
+}
+
+} // namespace
+
+QStringList Document::listLabels() const
+{
+    QStringList out;
+    out.reserve(paragraphs.size());
+    // Per list, the count of items at each level since a shallower one.
+    QHash<int, QList<int>> counts;
+    for (const Paragraph &p : paragraphs) {
+        const ParagraphFormat &f = formatOf(p);
+        if (f.list < 0 || f.list >= lists.size()) {
+            out.append(QString());
+            continue;
+        }
+        const int level = qBound(0, f.listLevel, kListLevels - 1);
+        QList<int> &c = counts[f.list];
+        c.resize(kListLevels);
+        ++c[level];
+        for (int k = level + 1; k < kListLevels; ++k)
+            c[k] = 0;
+        const ListLevel def = lists.at(f.list).levels.value(level);
+        const int n = def.start + c[level] - 1;
+        QString number;
+        switch (def.style) {
+        case ListStyle::Bullet: out.append(def.bullet); continue;
+        case ListStyle::Decimal: number = QString::number(n); break;
+        case ListStyle::LowerLetter: number = letters(n, false); break;
+        case ListStyle::UpperLetter: number = letters(n, true); break;
+        case ListStyle::LowerRoman: number = n > 0 && n < 4000 ? roman(n, false) : QString::number(n); break;
+        case ListStyle::UpperRoman: number = n > 0 && n < 4000 ? roman(n, true) : QString::number(n); break;
+        }
+        out.append(def.prefix + number + def.suffix);
+    }
+    return out;
+}
+
 bool operator==(const Document &a, const Document &b)
 {
     if (a.paragraphs.size() != b.paragraphs.size())
@@ -142,8 +202,20 @@ bool operator==(const Document &a, const Document &b)
     for (qsizetype i = 0; i < a.paragraphs.size(); ++i) {
         const Paragraph &pa = a.paragraphs.at(i);
         const Paragraph &pb = b.paragraphs.at(i);
-        if (pa.alignment != pb.alignment || pa.runCount != pb.runCount || !(a.formatOf(pa) == b.formatOf(pb)))
+        if (pa.alignment != pb.alignment || pa.runCount != pb.runCount)
             return false;
+        const ParagraphFormat &fa = a.formatOf(pa), &fb = b.formatOf(pb);
+        if (!(fa == fb)) {
+            // Lists are equal by what they hold, not by their numbers.
+            if (fa.list < 0 || fb.list < 0)
+                return false;
+            ParagraphFormat ga = fa, gb = fb;
+            ga.list = gb.list = 0;
+            if (!(ga == gb) || !(a.lists.at(fa.list) == b.lists.at(fb.list)))
+                return false;
+        } else if (fa.list >= 0 && !(a.lists.at(fa.list) == b.lists.at(fb.list))) {
+            return false;
+        }
         const std::span<const Run> ra = a.runsOf(pa), rb = b.runsOf(pb);
         for (size_t k = 0; k < ra.size(); ++k) {
             if (a.textOf(ra[k]) != b.textOf(rb[k]))

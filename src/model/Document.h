@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <initializer_list>
 #include <optional>
@@ -76,6 +77,27 @@ enum class LineRule : quint8 { Auto, AtLeast, Exactly, Multiple };
 constexpr int kMaxTwips = 31680;
 constexpr int kMaxTabStops = 64; // a paragraph's
 
+// A numbered or bulleted list: up to kListLevels levels, each with its
+// label. A numbered level's label is prefix, the number, suffix.
+enum class ListStyle : quint8 { Bullet, Decimal, LowerLetter, UpperLetter, LowerRoman, UpperRoman };
+constexpr int kListLevels = 9;
+constexpr int kMaxListStart = 32767;
+constexpr int kMaxLabelText = 16; // units of a bullet, prefix or suffix
+
+struct ListLevel {
+    ListStyle style = ListStyle::Bullet;
+    int start = 1;                   // the first item's number
+    QString bullet = QStringLiteral("\u2022"); // a bullet level's label
+    QString prefix; // a numbered level's, around the number
+    QString suffix;
+    friend bool operator==(const ListLevel &, const ListLevel &) = default;
+};
+
+struct List {
+    QList<ListLevel> levels; // kListLevels of them
+    friend bool operator==(const List &, const List &) = default;
+};
+
 struct ParagraphFormat {
     int leftIndent = 0;
     int rightIndent = 0;
@@ -88,6 +110,8 @@ struct ParagraphFormat {
     bool pageBreakBefore = false;
     bool keepWithNext = false;
     bool keepTogether = false;
+    int list = -1;     // into Document::lists; -1: no list item
+    int listLevel = 0; // 0 to kListLevels - 1
     friend bool operator==(const ParagraphFormat &, const ParagraphFormat &) = default;
 };
 
@@ -122,6 +146,7 @@ struct Document {
     QList<Paragraph> paragraphs;
     QList<ParagraphFormat> paragraphFormats; // distinct, none of them the default
     QList<Picture> pictures;                 // each in one run, its text one U+FFFC
+    QList<List> lists;
 
     std::span<const Run> runsOf(const Paragraph &p) const { return std::span<const Run>(runs).subspan(p.firstRun, p.runCount); }
     QStringView textOf(const Run &r) const { return QStringView(text).sliced(r.start, r.length); }
@@ -147,7 +172,10 @@ struct Document {
     // The text the exercise commands see: paragraphs joined by CR LF, each
     // U+2028 line break also as CR LF, hidden text and pictures left out.
     QString plainText() const;
-    // Equal when the paragraphs have the same alignments, formats and runs
+    // The label of each paragraph's list item, as a word processor numbers
+    // them; empty for a paragraph that is none.
+    QStringList listLabels() const;
+    // Equal when the paragraphs have the same alignments, formats, lists and runs
     // (texts and formats), however the storage is laid out.
     friend bool operator==(const Document &a, const Document &b);
 };

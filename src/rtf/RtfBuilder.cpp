@@ -1,6 +1,7 @@
 #include "rtf/RtfBuilder.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace rtf {
 
@@ -344,15 +345,99 @@ void Builder::endParagraph()
     p.align = Alignment::Left; // kept in the paragraph itself
     p.pageBreakBefore |= m_pageBreak;
     m_pageBreak = false;
-    const qsizetype format = p == ParaState() ? -1 : paragraphFormatIndex(p);
+    int level = 0;
+    bool understood = false;
+    const int list = listOf(p, &level, &understood);
+    if (m_labelFrom >= 0) {
+        if (understood)
+            cutParagraphText(m_labelFrom, m_labelTo < m_labelFrom ? m_textLen : m_labelTo);
+        m_labelFrom = m_labelTo = -1;
+    }
+    const qsizetype format = p == ParaState() ? -1 : paragraphFormatIndex(p, list, level);
     m_result.document.paragraphs.append(
         Paragraph{m_top->para.align, m_paraFirstRun, m_runCount - m_paraFirstRun, format});
     m_paraFirstRun = m_runCount;
 }
 
-qsizetype Builder::paragraphFormatIndex(const ParaState &p)
+int Builder::addPn(const PnDef &def)
 {
-    if (m_lastParaFormat >= 0 && p == m_lastPara)
+    const auto known = std::find(m_pns.begin(), m_pns.end(), def);
+    if (known != m_pns.end())
+        return int(known - m_pns.begin());
+    m_pns.push_back(def);
+    return int(m_pns.size() - 1);
+}
+
+int Builder::listOf(const ParaState &p, int *level, bool *understood)
+{
+    QList<model::List> &lists = m_result.document.lists;
+    const auto newList = [&lists] {
+        lists.append(model::List{QList<model::ListLevel>(model::kListLevels)});
+        return int(lists.size() - 1);
+    };
+    const auto def = p.ls > 0 ? m_listDefs.constFind(m_overrides.value(p.ls, -1)) : m_listDefs.constEnd();
+    if (def != m_listDefs.constEnd()) {
+        m_pnList = -1;
+        *understood = true;
+        *level = p.listLevel;
+        if (def->none & (1u << p.listLevel))
+            return -1;
+        auto it = m_overrideLists.constFind(p.ls);
+        if (it == m_overrideLists.constEnd()) {
+            const int index = newList();
+            lists[index].levels = def->levels;
+            it = m_overrideLists.insert(p.ls, index);
+        }
+        return *it;
+    }
+    if (p.pn < 0) {
+        m_pnList = -1;
+        return -1; // no list, or one we cannot tell: its label stays text
+    }
+    // Consecutive \pn paragraphs make one list.
+    const PnDef &pn = m_pns[size_t(p.pn)];
+    *understood = true;
+    if (pn.none)
+        return -1; // a paragraph within an item: no label of its own
+    *level = pn.depth;
+    const bool differs = m_pnList >= 0 && (m_pnSeen & (1u << pn.depth)) && !(lists[m_pnList].levels[pn.depth] == pn.level);
+    if (m_pnList < 0 || differs) {
+        m_pnList = newList();
+        m_pnSeen = 0;
+    }
+    lists[m_pnList].levels[pn.depth] = pn.level;
+    m_pnSeen |= 1u << pn.depth;
+    return m_pnList;
+}
+
+void Builder::cutParagraphText(qsizetype from, qsizetype to)
+{
+    commitRun();
+    const qsizetype n = to - from;
+    if (n <= 0 || from < (m_runCount > m_paraFirstRun ? m_runData[m_paraFirstRun].start : m_textLen))
+        return;
+    std::memmove(m_text + from, m_text + to, size_t(m_textLen - to) * sizeof(char16_t));
+    m_textLen -= n;
+    qsizetype w = m_paraFirstRun;
+    for (qsizetype r = m_paraFirstRun; r < m_runCount; ++r) {
+        const Run run = m_runData[r];
+        const qsizetype s = run.start, e = run.start + run.length;
+        const qsizetype ns = s < from ? s : s < to ? from : s - n;
+        const qsizetype ne = e <= from ? e : e <= to ? from : e - n;
+        if (ne <= ns)
+            continue;
+        if (w > m_paraFirstRun && m_runData[w - 1].format == run.format)
+            m_runData[w - 1].length += ne - ns;
+        else
+            m_runData[w++] = Run{ns, ne - ns, run.format};
+    }
+    m_runCount = w;
+    m_runStart = m_textLen;
+}
+
+qsizetype Builder::paragraphFormatIndex(const ParaState &p, int list, int level)
+{
+    if (m_lastParaFormat >= 0 && p == m_lastPara && list == m_lastParaList)
         return m_lastParaFormat;
     model::ParagraphFormat f;
     f.leftIndent = p.leftIndent;
@@ -374,6 +459,10 @@ qsizetype Builder::paragraphFormatIndex(const ParaState &p)
     f.pageBreakBefore = p.pageBreakBefore;
     f.keepWithNext = p.keepWithNext;
     f.keepTogether = p.keepTogether;
+    if (list >= 0) {
+        f.list = list;
+        f.listLevel = level;
+    }
     qsizetype index = -1;
     if (!(f == model::ParagraphFormat())) {
         const auto it = m_paraFormats.constFind(f);
@@ -386,6 +475,7 @@ qsizetype Builder::paragraphFormatIndex(const ParaState &p)
         }
     }
     m_lastPara = p;
+    m_lastParaList = list;
     m_lastParaFormat = index;
     return index;
 }

@@ -22,7 +22,7 @@ constexpr int kMaxProblems = 200;    // the list stays small on junk input
 constexpr int kMaxHalfPoints = 3276; // \fs beyond this is not a real size
 constexpr int kDefaultHalfPoints = 24; // text without \fs is 12 pt
 
-enum class Dest : quint8 { Body, FontTable, ColorTable, Skip };
+enum class Dest : quint8 { Body, FontTable, ColorTable, Skip, ListTable, ListOverrideTable, LevelText, Pn, PnText };
 
 // What decides a run's format, as read: numbers into the tables, cheap to
 // copy and compare. Turned into a model format when text in it is first
@@ -59,7 +59,24 @@ struct ParaState {
     int spaceAfter = 0;
     int lineSpacing = 0;
     int tabs = -1;
+    int ls = 0;        // \ls: a list override's number; 0: none
+    int listLevel = 0; // \ilvl
+    int pn = -1;       // an older list's paragraph: into the builder's \pn definitions
     friend bool operator==(const ParaState &, const ParaState &) = default;
+};
+
+// A list of the \listtable; none marks the levels that have no label.
+struct ListDef {
+    QList<model::ListLevel> levels;
+    quint16 none = 0;
+};
+
+// A \pn paragraph's numbering: its level and how it is labelled.
+struct PnDef {
+    model::ListLevel level;
+    int depth = 0;     // the list level: \pnlvlN less one
+    bool none = false; // \pnlvlcont: part of an item, no label
+    friend bool operator==(const PnDef &, const PnDef &) = default;
 };
 
 constexpr int kMaxTabs = model::kMaxTabStops;
@@ -69,6 +86,7 @@ struct State {
     bool inUpr = false; // inside \upr: its \ud part is read
     Dest uprDest = Dest::Body;
     int uc = 1;
+    bool label = false; // in a \listtext or \pntext
     CharState chr;
     ParaState para;
     // The index in the document's formats of this state's run format; -1
@@ -93,6 +111,8 @@ public:
     // Group states.
     State &st() { return *m_top; }
     size_t depth() const { return m_stack.size(); }
+    // The state of the group around the current one.
+    State &outer() { return m_stack.size() > 1 ? m_stack[m_stack.size() - 2] : m_stack.back(); }
     // The destination of the group around the current one.
     Dest outerDest() const { return m_stack.size() > 1 ? m_stack[m_stack.size() - 2].dest : Dest::Body; }
     bool overflowing() const { return m_overflow > 0; }
@@ -155,6 +175,22 @@ public:
         endParagraphWithText();
         m_pageBreak = true;
     }
+    // Lists: the \listtable's, the overrides that paragraphs name, the \pn ones.
+    void defineList(int id, ListDef def) { m_listDefs.insert(id, std::move(def)); }
+    void defineOverride(int ls, int listId) { m_overrides.insert(ls, listId); }
+    int addPn(const PnDef &def);
+    // The text of a list item's label, dropped when the list is understood.
+    void startLabel()
+    {
+        flush();
+        if (m_labelFrom < 0)
+            m_labelFrom = m_textLen;
+    }
+    void endLabel()
+    {
+        flush();
+        m_labelTo = m_textLen;
+    }
     // The tab list of the current paragraph with one more stop.
     void addTab(model::TabStop tab, qint64 pos);
     // Ends the paragraph if it has text (\sect, \page, the end).
@@ -212,7 +248,11 @@ private:
     }
     void switchFormat();
     qsizetype formatIndex(const CharState &c);
-    qsizetype paragraphFormatIndex(const ParaState &p);
+    qsizetype paragraphFormatIndex(const ParaState &p, int list, int level);
+    // The model's list for a paragraph (-1: none), and whether its label is
+    // understood from it.
+    int listOf(const ParaState &p, int *level, bool *understood);
+    void cutParagraphText(qsizetype from, qsizetype to);
     CharFormat formatOf(const CharState &c) const;
     std::optional<quint32> colorAt(int index) const
     {
@@ -276,7 +316,15 @@ private:
     std::vector<QList<model::TabStop>> m_tabLists;
     bool m_pageBreak = false; // a \page waits for the next paragraph
     ParaState m_lastPara;
+    int m_lastParaList = -1;
     qsizetype m_lastParaFormat = -1;
+    QHash<int, ListDef> m_listDefs;  // by \listid
+    QHash<int, int> m_overrides;     // \ls -> \listid
+    QHash<int, int> m_overrideLists; // \ls -> the model's list
+    std::vector<PnDef> m_pns;
+    int m_pnList = -1; // the model's list of the \pn paragraphs just before
+    quint32 m_pnSeen = 0; // its levels defined so far
+    qsizetype m_labelFrom = -1, m_labelTo = -1;
     QHash<model::ParagraphFormat, qsizetype> m_paraFormats;
 };
 

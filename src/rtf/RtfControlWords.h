@@ -20,6 +20,8 @@ enum class Flag : quint8 {
     PageBreakBefore, KeepWithNext, KeepTogether,
     TabKind,   // ControlWord::arg: the model::TabKind of the next \tx
     TabLeader, // ControlWord::arg: the model::TabLeader of the next \tx
+    PnStyle,   // ControlWord::arg: the model::ListStyle of a \pn
+    PnBullet, PnBody, PnContinue,
     Ansi, Mac, Pc, Pca,
 };
 
@@ -32,6 +34,7 @@ enum class Toggle : quint8 {
 enum class Value : quint8 {
     Font, FontSize, Color, Highlight, Shading, Up, Down,
     LeftIndent, RightIndent, FirstLineIndent, SpaceBefore, SpaceAfter, LineSpacing, LineMultiple, TabPosition,
+    ListLevel, LevelStyle, LevelStart, ListId, ListOverride, PnLevel, PnStart,
     Charset, Cpg, Red, Green, Blue,
     Ansicpg, Deff, Uc, Unicode, Bin,
 };
@@ -42,11 +45,15 @@ enum class Destination : quint8 {
     ColorTable,
     Upr,        // \upr: its \ud part is read, the rest skipped
     Ud,
-    BodyText,   // \fldrslt, \listtext, \pntext: read as body text
+    BodyText,   // \fldrslt: read as body text
     Nested,     // \*\nesttableprops: row properties; some writers put cell text there
     Picture,    // \pict: read whole by the picture reader (RtfPictures.cpp)
     PictureHolder, // \*\shppict: its \pict is read
     Object,     // \object: its \result is read; one without a result is skipped
+    ListText,   // \listtext, \pntext: a list item's label, as text
+    ListTable, List, ListLevel, LevelText,
+    ListOverrideTable, ListOverride,
+    Pn, PnTextBefore, PnTextAfter, // the older lists, one paragraph at a time
 };
 
 enum class Symbol : quint8 {

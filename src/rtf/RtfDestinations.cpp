@@ -33,6 +33,23 @@ void Reader::destination(Destination d)
             m_b.startColorTable();
         }
         break;
+    case Destination::ListText:
+        if (s.dest == Dest::Body) {
+            m_b.startLabel();
+            s.label = true;
+        }
+        break;
+    case Destination::ListTable:
+    case Destination::List:
+    case Destination::ListLevel:
+    case Destination::LevelText:
+    case Destination::ListOverrideTable:
+    case Destination::ListOverride:
+    case Destination::Pn:
+    case Destination::PnTextBefore:
+    case Destination::PnTextAfter:
+        listDestination(d);
+        break;
     case Destination::BodyText:
     case Destination::Nested:
     case Destination::PictureHolder:
@@ -60,6 +77,8 @@ void Reader::starredDestination(const ControlWord *w)
         s.inUpr = false;
     } else if (d == Destination::Nested || d == Destination::PictureHolder) {
         // Read as ordinary content: known words only, and any text in it.
+    } else if (d == Destination::ListTable || d == Destination::ListOverrideTable || d == Destination::Pn) {
+        destination(*d);
     } else {
         s.dest = Dest::Skip;
     }

@@ -34,6 +34,11 @@ void Reader::flag(const ControlWord &w, const Token &)
         break;
     case Flag::TabKind: m_tabKind = model::TabKind(w.arg); break;
     case Flag::TabLeader: m_tabLeader = model::TabLeader(w.arg); break;
+    case Flag::PnStyle:
+    case Flag::PnBullet:
+    case Flag::PnBody:
+    case Flag::PnContinue:
+        break; // in a \pn only
     case Flag::Ansi: m_b.setAnsiCodepage(1252); break;
     case Flag::Mac: m_b.setAnsiCodepage(10000); break;
     case Flag::Pc: m_b.setAnsiCodepage(437); break;

@@ -1,5 +1,6 @@
 // The model brought to what the RTF reader would make of it.
 #include "rtf/Rtf.h"
+#include "rtf/RtfReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,6 +107,16 @@ void addPictures(Document &out, FormatTable &table, const Document &doc, const R
     }
 }
 
+model::List cleanList(model::List list)
+{
+    list.levels.resize(model::kListLevels);
+    for (model::ListLevel &l : list.levels) {
+        l.start = qBound(0, l.start, model::kMaxListStart);
+        canonicalLevel(l);
+    }
+    return list;
+}
+
 } // namespace
 
 Document normalized(const Document &doc)
@@ -118,8 +129,23 @@ Document normalized(const Document &doc)
     QList<qsizetype> cleaned(doc.formats.size(), -1);
     QList<CharFormat> formats;
     FormatTable table(formats);
+    QList<qsizetype> listIndex(doc.lists.size(), -1);
     for (const Paragraph &p : doc.paragraphs) {
-        out.addParagraph(p.alignment, cleanParagraphFormat(doc.formatOf(p)));
+        model::ParagraphFormat f = cleanParagraphFormat(doc.formatOf(p));
+        if (f.list >= doc.lists.size())
+            f.list = -1;
+        if (f.list >= 0) {
+            f.listLevel = qBound(0, f.listLevel, model::kListLevels - 1);
+            qsizetype &list = listIndex[f.list];
+            if (list < 0) {
+                list = out.lists.size();
+                out.lists.append(cleanList(doc.lists.at(f.list)));
+            }
+            f.list = int(list);
+        } else {
+            f.listLevel = 0;
+        }
+        out.addParagraph(p.alignment, f);
         for (const Run &r : doc.runsOf(p)) {
             if (doc.formats.at(r.format).picture >= 0) {
                 addPictures(out, table, doc, r);

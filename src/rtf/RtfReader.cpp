@@ -4,6 +4,7 @@
 
 #include "rtf/RtfDropped.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace rtf {
@@ -67,6 +68,13 @@ void Reader::word(const Token &t)
             colorTableValue(w->as<Value>(), t.param);
         return;
     case Dest::Skip:
+        return;
+    case Dest::ListTable:
+    case Dest::ListOverrideTable:
+    case Dest::LevelText:
+    case Dest::Pn:
+    case Dest::PnText:
+        listWord(*w, t);
         return;
     }
     // Body: pending bytes belong to the state before this word.
@@ -132,12 +140,19 @@ void Reader::text(const Token &t)
     const qsizetype n = t.name.size();
     switch (m_b.st().dest) {
     case Dest::Skip:
+    case Dest::ListTable:
+    case Dest::ListOverrideTable:
+    case Dest::Pn:
         return;
     case Dest::FontTable:
         fontTableText(p, n);
         return;
     case Dest::ColorTable:
         colorTableText(p, n);
+        return;
+    case Dest::LevelText:
+    case Dest::PnText:
+        listTextBytes(p, n);
         return;
     case Dest::Body:
         break;
@@ -177,6 +192,11 @@ void Reader::hex(const Token &t)
             m_entryBytes += char(t.hex);
         return;
     }
+    if (dest == Dest::LevelText || dest == Dest::PnText) {
+        const char b = char(t.hex);
+        listTextBytes(&b, 1);
+        return;
+    }
     if (dest != Dest::Body)
         return;
     const char b = char(t.hex);
@@ -191,6 +211,8 @@ inline bool Reader::groupClose(qint64 pos)
     if (m_b.st().dest == Dest::FontTable && !m_b.overflowing() && m_b.depth() > 1
         && (m_b.outerDest() != Dest::FontTable || !m_entryName.isEmpty() || !m_entryBytes.isEmpty()))
         finishFontEntry();
+    if (!m_b.overflowing() && m_b.depth() > 1 && (m_b.st().dest >= Dest::ListTable || m_b.st().label))
+        listGroupClosing();
     return m_b.groupClose(pos);
 }
 
@@ -340,7 +362,9 @@ bool Reader::skipStarGroup(qint64 pos)
         ++q;
 nameDone:
     const QByteArrayView name(d + pos + 4, q - pos - 4);
-    if (name.isEmpty() || name == "ud" || name == "nesttableprops" || name == "bin" || name == "shppict")
+    // The few destinations read even after \*.
+    static constexpr const char *kRead[] = {"ud", "nesttableprops", "bin", "shppict", "listtable", "listoverridetable", "pn"};
+    if (name.isEmpty() || std::any_of(std::begin(kRead), std::end(kRead), [&](const char *r) { return name == r; }))
         return false;
     const qint64 digits = q + (q < n && d[q] == '-');
     qint64 r = digits;

@@ -9,6 +9,14 @@
 
 namespace rtf {
 
+// A list label's text as the reader keeps it: no control characters, at
+// most kMaxLabelText units; a bullet also as the character a symbol font shows.
+QString labelText(QString text);
+QString bulletText(QString text);
+// A bullet level's label is its bullet alone, a numbered level's its prefix
+// and suffix.
+void canonicalLevel(model::ListLevel &level);
+
 class Reader {
 public:
     explicit Reader(QByteArrayView data) : m_data(data), m_tok(data), m_b(data.size()) {}
@@ -44,6 +52,15 @@ private:
     void fontTableText(const char *p, qsizetype n);
     void colorTableText(const char *p, qsizetype n);
     void finishFontEntry();
+    // Lists (RtfLists.cpp): the tables, the \pn paragraphs.
+    void listDestination(Destination d);
+    void listWord(const ControlWord &w, const Token &t);
+    void listText(const char16_t *units, qsizetype n);
+    void listTextBytes(const char *p, qsizetype n);
+    void finishLevel();
+    void finishListEntry();
+    void finishOverride();
+    void listGroupClosing();
     void starredDestination(const ControlWord *w);
     // Pictures and objects (RtfPictures.cpp): the \pict group read whole, up
     // to its closing brace, into a picture of the document.
@@ -87,6 +104,16 @@ private:
     // A paragraph length, bounded by what a page holds; a value beyond it is
     // clamped and reported.
     int twips(const Token &t, int low, int high);
+
+    // The list, its level and the override being read; the \pn paragraph's.
+    bool m_inList = false;
+    int m_listId = 0;
+    ListDef m_list;
+    QString m_levelText;
+    bool m_inOverride = false;
+    int m_overrideId = 0, m_overrideLs = 0;
+    PnDef m_pn;
+    bool m_pnAfter = false; // \pntxta, not \pntxtb
 
     // The colour table entry being read.
     int m_red = 0, m_green = 0, m_blue = 0;

@@ -78,6 +78,23 @@ void Reader::value(Value v, const Token &t)
         m_tabKind = model::TabKind::Left;
         m_tabLeader = model::TabLeader::None;
         return;
+    case Value::ListOverride:
+        if (t.hasParam && param >= 0 && param <= 32767)
+            s.para.ls = param; // 0: no list
+        else
+            m_b.problem(t.position, QStringLiteral("bad \\ls value"));
+        return;
+    case Value::ListLevel:
+        if (!t.hasParam || param < 0 || param >= model::kListLevels)
+            m_b.problem(t.position, QStringLiteral("bad \\ilvl value"));
+        s.para.listLevel = qBound(0, t.hasParam ? param : 0, model::kListLevels - 1);
+        return;
+    case Value::LevelStyle:
+    case Value::LevelStart:
+    case Value::ListId:
+    case Value::PnLevel:
+    case Value::PnStart:
+        return; // list tables and \pn only
     case Value::Up:
     case Value::Down:
         // Raised or lowered by the parameter's half points (6 without one); 0 is the baseline.

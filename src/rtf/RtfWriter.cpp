@@ -182,6 +182,10 @@ QByteArray paragraphWords(const model::ParagraphFormat &f)
         }
         number("\\tx", t.position);
     }
+    if (f.list >= 0) {
+        number("\\ls", f.list + 1);
+        number("\\ilvl", f.listLevel);
+    }
     if (!o.isEmpty())
         o += ' ';
     return o;
@@ -192,6 +196,76 @@ const model::Picture *pictureOf(const Document &doc, const Run &r)
 {
     const qsizetype i = doc.formatOf(r).picture;
     return i >= 0 && i < doc.pictures.size() ? &doc.pictures.at(i) : nullptr;
+}
+
+// The lists as a \listtable, each list k with \listid k + 1, and each with
+// an override \ls k + 1 that its paragraphs name.
+void writeLists(QByteArray &out, const QList<model::List> &lists)
+{
+    if (lists.isEmpty())
+        return;
+    using model::ListStyle;
+    const auto hex = [&out](int byte) {
+        static const char digits[] = "0123456789abcdef";
+        out += "\\'";
+        out += digits[(byte >> 4) & 15];
+        out += digits[byte & 15];
+    };
+    out += "{\\*\\listtable";
+    for (qsizetype k = 0; k < lists.size(); ++k) {
+        out += "\n{\\list\\listtemplateid";
+        appendNumber(out, k + 1);
+        out += "\\listsimple0";
+        for (int l = 0; l < model::kListLevels; ++l) {
+            const model::ListLevel level = lists.at(k).levels.value(l);
+            int nfc = 0;
+            switch (level.style) {
+            case ListStyle::Bullet: nfc = 23; break;
+            case ListStyle::Decimal: nfc = 0; break;
+            case ListStyle::UpperRoman: nfc = 1; break;
+            case ListStyle::LowerRoman: nfc = 2; break;
+            case ListStyle::UpperLetter: nfc = 3; break;
+            case ListStyle::LowerLetter: nfc = 4; break;
+            }
+            out += "{\\listlevel\\levelnfc";
+            appendNumber(out, nfc);
+            out += "\\levelnfcn";
+            appendNumber(out, nfc);
+            out += "\\leveljc0\\levelfollow0\\levelstartat";
+            appendNumber(out, level.start);
+            out += "{\\leveltext";
+            if (level.style == ListStyle::Bullet) {
+                const QString bullet = level.bullet.left(16);
+                hex(int(bullet.size()));
+                appendText(out, bullet);
+                out += ";}{\\levelnumbers;}";
+            } else {
+                const QString prefix = level.prefix.left(16), suffix = level.suffix.left(16);
+                hex(int(prefix.size() + 1 + suffix.size()));
+                appendText(out, prefix);
+                hex(l);
+                appendText(out, suffix);
+                out += ";}{\\levelnumbers";
+                hex(int(prefix.size()) + 1);
+                out += ";}";
+            }
+            out += "\\fi-360\\li";
+            appendNumber(out, 720 * (l + 1));
+            out += '}';
+        }
+        out += "\\listid";
+        appendNumber(out, k + 1);
+        out += '}';
+    }
+    out += "}\n{\\*\\listoverridetable";
+    for (qsizetype k = 0; k < lists.size(); ++k) {
+        out += "{\\listoverride\\listid";
+        appendNumber(out, k + 1);
+        out += "\\listoverridecount0\\ls";
+        appendNumber(out, k + 1);
+        out += '}';
+    }
+    out += "}\n";
 }
 
 // The most bytes a paragraph takes, with the opening of each format.
@@ -209,7 +283,7 @@ qsizetype paragraphRoom(const Document &doc, const Paragraph &p, const QList<QBy
 // Paragraphs [from, to) as \pard, the alignment, the runs in groups and
 // \par, written at w, which has room for them; returns the end.
 char *writeParagraphs(char *w, const Document &doc, qsizetype from, qsizetype to, const QList<QByteArray> &opening,
-                      const QList<QByteArray> &paragraphOpening)
+                      const QList<QByteArray> &paragraphOpening, const QStringList &labels)
 {
     const auto put = [&w](const char *s, size_t n) {
         std::memcpy(w, s, n);
@@ -226,6 +300,12 @@ char *writeParagraphs(char *w, const Document &doc, qsizetype from, qsizetype to
         if (p.format >= 0) {
             const QByteArray &o = paragraphOpening.at(p.format);
             put(o.constData(), size_t(o.size()));
+        }
+        if (i < labels.size() && !labels.at(i).isEmpty()) {
+            static constexpr char open[] = "{\\listtext\\pard\\plain ", close[] = "\\tab}";
+            put(open, sizeof open - 1);
+            w = appendText(w, labels.at(i));
+            put(close, sizeof close - 1);
         }
         for (const Run &r : doc.runsOf(p)) {
             if (r.length == 0)
@@ -353,10 +433,16 @@ QByteArray write(const Document &doc)
         out += ';';
     }
     out += "}\n";
+    writeLists(out, doc.lists);
+
+    // Each list item also carries its label as text, for readers without lists.
+    const QStringList labels = doc.lists.isEmpty() ? QStringList() : doc.listLabels();
+    for (const QString &label : labels)
+        bodyRoom += 32 + label.size() * kMaxBytesPerUnit;
 
     const qsizetype headerSize = out.size();
     out.resize(headerSize + bodyRoom);
-    char *w = writeParagraphs(out.data() + headerSize, doc, 0, doc.paragraphs.size(), opening, paragraphOpening);
+    char *w = writeParagraphs(out.data() + headerSize, doc, 0, doc.paragraphs.size(), opening, paragraphOpening, labels);
     std::memcpy(w, "}\n", 2);
     out.resize(w + 2 - out.constData());
     return out;

@@ -8,6 +8,7 @@
 
 #include <QTemporaryDir>
 #include <QTextLayout>
+#include <QTextList>
 #include "TestFiles.h"
 
 #include <QTest>
@@ -87,6 +88,7 @@ private slots:
     void specialCharacters_data();
     void specialCharacters();
     void imageIsLeftOut();
+    void lists();
 };
 
 void tst_RtfAdapter::modelThroughDocument()
@@ -433,6 +435,52 @@ void tst_RtfAdapter::paragraphFormats()
     end.movePosition(QTextCursor::EndOfBlock);
     end.insertBlock();
     QCOMPARE(ToModel(*doc).formatOf(ToModel(*doc).paragraphs.at(1)).leftIndent, 1440);
+}
+
+// Lists are real lists in the editor, their labels no part of the text, and
+// come back from it and from the RTF they are saved as, labels written too.
+void tst_RtfAdapter::lists()
+{
+    model::List numbered{QList<model::ListLevel>(model::kListLevels)};
+    numbered.levels[0].style = model::ListStyle::Decimal;
+    numbered.levels[0].start = 3;
+    numbered.levels[0].suffix = QStringLiteral(")");
+    numbered.levels[1].bullet = QStringLiteral("\u25AA");
+    rtf::Document m;
+    m.lists = {numbered};
+    model::ParagraphFormat item, nested;
+    item.list = nested.list = 0;
+    item.leftIndent = 720;
+    item.firstLineIndent = -360;
+    nested.listLevel = 1;
+    const rtf::CharFormat plain = fmt(false, false, false, "Arial", 12);
+    m.addParagraph(rtf::Alignment::Left, item);
+    m.addText(u"primo", plain);
+    m.addParagraph(rtf::Alignment::Left, nested);
+    m.addText(u"dentro", plain);
+    m.addParagraph(rtf::Alignment::Left, item);
+    m.addText(u"secondo", plain);
+    m.addParagraph();
+    m.addText(u"fuori", plain);
+    QCOMPARE(m.listLabels(), QStringList({"3)", "\u25AA", "4)", ""}));
+
+    auto doc = newDocument();
+    QTextCursor c(doc.get());
+    InsertModel(c, m);
+    const QTextList *first = doc->firstBlock().textList();
+    QVERIFY(first);
+    QCOMPARE(first->format().style(), QTextListFormat::ListDecimal);
+    QCOMPARE(first->count(), 2);
+    QCOMPARE(doc->findBlockByNumber(1).textList()->format().style(), QTextListFormat::ListSquare);
+    QVERIFY(!doc->findBlockByNumber(3).textList());
+    QCOMPARE(docfile::DocumentText(*doc), QStringLiteral("primo\r\ndentro\r\nsecondo\r\nfuori"));
+    QCOMPARE(ToModel(*doc), m);
+
+    const QByteArray rtf = rtf::write(ToModel(*doc));
+    QVERIFY(rtf.contains("{\\*\\listtable"));
+    QVERIFY(rtf.contains("\\ls1\\ilvl0"));
+    QVERIFY(rtf.contains("{\\listtext\\pard\\plain 4)\\tab}"));
+    QCOMPARE(rtf::read(rtf).document, m);
 }
 
 QTEST_MAIN(tst_RtfAdapter)

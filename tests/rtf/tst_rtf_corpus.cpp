@@ -62,7 +62,7 @@ enum class Fix {
     DropUrls,          // the other reader appends ("url") after a link's text
     Replace,           // only the replacements of arg
     // arg, with any fix: "from=>to" pairs split by '|', applied to the expected text
-    ListMarkers,       // we keep list numbers and bullets (\listtext, \pntext); it drops them
+    ListMarkers,       // a list number we keep as text (\listtext, \pntext) where we cannot tell the list; it drops them
     FirstDocumentOnly, // the file holds two documents; we read the first
     CaseFolded,        // the other reader applies \caps to the text; we keep the letters typed
     StrayInExpected,   // the expected text holds stray characters from mis-decoded bytes
@@ -90,20 +90,14 @@ const Deviation kDeviations[] = {
     {"striprtf/rtf/encoding.rtf", Fix::FirstDocumentOnly, "", "text after the document's closing brace is not read"},
     {"pandoc/formatting.rtf", Fix::CaseFolded, "", "\\caps shown as capitals; the model keeps the letters"},
     {"pandoc/image.rtf", Fix::Replace, "image=>", "a picture's alt text; pictures are skipped"},
-    {"pandoc/list_complex.rtf", Fix::ListMarkers, "", "list numbers are part of our text"},
-    {"pandoc/list_legacy.rtf", Fix::ListMarkers, "", "list numbers are part of our text"},
-    {"pandoc/list_multiparagraph.rtf", Fix::ListMarkers, "", "bullets are part of our text"},
-    {"pandoc/list_simple.rtf", Fix::ListMarkers, "", "bullets are part of our text"},
-    {"rtf-to-html/input/bulletnumber-test.rtf", Fix::ListMarkers, "", "list numbers are part of our text"},
-    {"rtfde/rtf_parsing/encapsulated_example.rtf", Fix::ListMarkers, "", "list numbers are part of our text"},
+    {"rtfde/rtf_parsing/encapsulated_example.rtf", Fix::ListMarkers, "",
+     "the item's \\pn is in a group that closes before its \\par, so its number stays text"},
     {"rtfde/html/multiple-encodings.rtf", Fix::NotComparable, "",
      "the expected text is the mail's own HTML; the RTF holds U+FFFD and quoted-printable remnants"},
-    {"rtfjs/rtf-test-files/sample/source.rtf", Fix::Replace, "hidden=>", "hidden text (\\v) is not document text for us"},
-    {"rtfpipe/Issue46.rtf", Fix::ListMarkers, "☺=>",
-     "bullets are part of our text; a SYMBOL field with an empty result gives nothing (the other reader draws the Wingdings glyph)"},
-    {"rtfpipe/Issue53.rtf", Fix::ListMarkers, "", "bullets and numbers are part of our text"},
-    {"rtfpipe/rtf2xml/bullet_list.rtf", Fix::ListMarkers, "", "bullets are part of our text"},
-    {"rtfpipe/rtf2xml/nested_lists_indents_word.rtf", Fix::ListMarkers, "", "list numbers are part of our text"},
+    {"rtfjs/rtf-test-files/sample/source.rtf", Fix::Replace, "hidden=>|\u00B7=>|\u00B7=>|\u00B7=>|\u00B7=>",
+     "hidden text (\\v) is not document text for us; the bullets (\\listtext) of a list we read are its labels, no text"},
+    {"rtfpipe/Issue46.rtf", Fix::Replace, "☺=>",
+     "a SYMBOL field with an empty result gives nothing (the other reader draws the Wingdings glyph)"},
     {"rtfpipe/phprtflite/merged_cells.rtf", Fix::NotComparable, "", "the expected HTML is that of nested_tables.rtf"},
     {"rtfpipe/phprtflite/paragraphs_fonts.rtf", Fix::Replace, "7/1/2018=>", "\\chdate has no stored text; the other reader put its test date"},
     {"rtfpipe/rtf2xml/inline_mix.rtf", Fix::Replace,

@@ -21,6 +21,8 @@ private slots:
     void alignment();
     void paragraphFormats_data();
     void paragraphFormats();
+    void lists_data();
+    void lists();
     void fontsSizesColours();
     void mergesAdjacentRuns();
     void colourTableReplaced_data();
@@ -86,7 +88,7 @@ void tst_rtf_reader::plainText_data()
     QTest::newRow("bin data skipped, braces inside") << QByteArray("{\\rtf1 a{\\pict\\bin4 }{\\}}b}") << QStringLiteral("ab");
     QTest::newRow("field gives its result") << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}.}") << QStringLiteral("link.");
     QTest::newRow("list text kept") << QByteArray("{\\rtf1{\\listtext 1.\\tab}item\\par}") << QStringLiteral("1.\titem");
-    QTest::newRow("pntext kept, pn skipped") << QByteArray("{\\rtf1{\\pntext 2)\\tab}{\\*\\pn\\pnlvlbody{\\pntxta )}}x\\par}") << QStringLiteral("2)\tx");
+    QTest::newRow("pntext dropped, the pn understood") << QByteArray("{\\rtf1{\\pntext 2)\\tab}{\\*\\pn\\pnlvlbody{\\pntxta )}}x\\par}") << QStringLiteral("x");
     QTest::newRow("table cells are paragraphs") << QByteArray("{\\rtf1\\trowd\\cellx100\\cellx200 a\\cell b\\cell\\row after\\par}")
                                                 << "a" + crlf + "b" + crlf + "after";
     QTest::newRow("page break after par adds no paragraph") << QByteArray("{\\rtf1 a\\par\\page b\\par}") << "a" + crlf + "b";
@@ -311,6 +313,65 @@ void tst_rtf_reader::paragraphFormats()
     for (const Problem &p : r.problems)
         at << p.position;
     QCOMPARE(at, problems);
+}
+
+void tst_rtf_reader::lists_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");   // the plain text
+    QTest::addColumn<QStringList>("items"); // per paragraph: list.level and the label a word processor shows
+    QTest::addColumn<int>("problems");
+    const QByteArray tables =
+        "{\\*\\listtable{\\list\\listtemplateid7{\\listlevel\\levelnfc0\\levelstartat3{\\leveltext\\'02\\'00.;}"
+        "{\\levelnumbers\\'01;}\\fi-360\\li720}{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}}"
+        "\\listid11}{\\list{\\listlevel\\levelnfc4{\\leveltext\\'03(\\'00);}}{\\listlevel\\levelnfc255{\\leveltext\\'00;}}"
+        "\\listid12}}{\\*\\listoverridetable{\\listoverride\\listid11\\listoverridecount0\\ls1}"
+        "{\\listoverride\\listid12\\listoverridecount0\\ls2}}";
+    QTest::newRow("numbered from 3, a bullet level below")
+        << "{\\rtf1" + tables + "{\\listtext 3.\\tab}\\ls1 uno\\par{\\listtext 4.\\tab}due\\par"
+                                "{\\listtext\\'95\\tab}\\pard\\ls1\\ilvl1 sotto\\par\\pard fuori\\par}"
+        << "uno\r\ndue\r\nsotto\r\nfuori" << QStringList{"0.0 3.", "0.0 4.", "0.1 \u2022", ""} << 0;
+    QTest::newRow("letters in parentheses") << "{\\rtf1" + tables + "{\\listtext (a)\\tab}\\ls2 a\\par b\\par}"
+                                            << "a\r\nb" << QStringList{"0.0 (a)", "0.0 (b)"} << 0;
+    QTest::newRow("a level without a label: the label text dropped, no list")
+        << "{\\rtf1" + tables + "{\\listtext\\pard\\plain \\tab}\\ls2\\ilvl1 Titolo\\par}" << "Titolo"
+        << QStringList{""} << 0;
+    QTest::newRow("a list we cannot tell keeps its label")
+        << QByteArray("{\\rtf1{\\listtext 1.\\tab}\\ls9 uno\\par}") << "1.\tuno" << QStringList{""} << 0;
+    QTest::newRow("a label without a list stays text")
+        << QByteArray("{\\rtf1{\\listtext \\u8226 \\tab}x\\par}") << "\u2022\tx" << QStringList{""} << 0;
+    QTest::newRow("older bullets")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f1\\fnil\\fcharset2 Symbol;}}{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb\\'b7}}a\\par"
+                      "{\\pntext\\f1\\'b7\\tab}b\\par\\pard c\\par}")
+        << "a\r\nb\r\nc" << QStringList{"0.0 \u2022", "0.0 \u2022", ""} << 0;
+    QTest::newRow("older numbers, after a paragraph a new list")
+        << QByteArray("{\\rtf1{\\pntext 5)\\tab}{\\pn\\pnlvlbody\\pndec\\pnstart5{\\pntxta )}}a\\par\\pard x\\par"
+                      "{\\pntext 1.\\tab}{\\*\\pn\\pnlvl2\\pnucrm{\\pntxta .}}b\\par}")
+        << "a\r\nx\r\nb" << QStringList{"0.0 5)", "", "1.1 I."} << 0;
+    QTest::newRow("levels and starts out of range")
+        << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat999999{\\leveltext\\'01\\'00;}}\\listid1}}"
+                      "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1\\ilvl12 a\\par\\ls70000 b\\par}")
+        << "a\r\nb" << QStringList{"0.8 \u2022", "0.8 \u2022"} << 3; // level 8 is not defined: a bullet
+}
+
+void tst_rtf_reader::lists()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    QFETCH(QStringList, items);
+    QFETCH(int, problems);
+    const ReadResult r = read(rtf);
+    QCOMPARE(r.document.plainText(), text);
+    const QStringList labels = r.document.listLabels();
+    QStringList got;
+    for (qsizetype i = 0; i < r.document.paragraphs.size(); ++i) {
+        const model::ParagraphFormat &f = r.document.formatOf(r.document.paragraphs.at(i));
+        got << (f.list < 0 ? QString() : QStringLiteral("%1.%2 %3").arg(f.list).arg(f.listLevel).arg(labels.at(i)));
+    }
+    QCOMPARE(got, items);
+    QCOMPARE(r.problems.size(), problems);
+    // Through the writer the lists come back as they were.
+    QCOMPARE(read(write(r.document)).document, r.document);
 }
 
 void tst_rtf_reader::fontsSizesColours()
