@@ -85,6 +85,31 @@ std::pair<QTextBlock, QTextBlock> touchedBlocks(const QTextDocument *doc, int st
     return {first, last};
 }
 
+// QTextDocument cannot survive an allocation that fails while it is being
+// built, so the room a new document takes is asked for first: the text
+// twice in UTF-16 (the document's text grows by doubling), and for each
+// paragraph and run its records and layout. Nothing is touched, so where
+// the system promises memory freely this costs next to nothing.
+void ensureRoomFor(const docfile::Content &content)
+{
+    qint64 units = 0, paragraphs = 0, runs = 0;
+    if (const auto *text = std::get_if<QString>(&content)) {
+        units = text->size();
+        paragraphs = text->count(u'\n') + 1;
+    } else {
+        const rtf::Document &model = std::get<rtf::Document>(content);
+        units = model.text.size();
+        paragraphs = model.paragraphs.size();
+        runs = model.runs.size();
+    }
+    const qint64 bytes = 6 * units + 256 * paragraphs + 64 * runs;
+    if (bytes > std::numeric_limits<size_t>::max() / 2)
+        throw std::bad_alloc();
+    std::unique_ptr<char[]> room(new (std::nothrow) char[size_t(bytes)]);
+    if (!room)
+        throw std::bad_alloc();
+}
+
 } // namespace
 
 struct RichTextBox::SelectionSummary {
@@ -324,6 +349,7 @@ QString RichTextBox::SelRTF() const
 void RichTextBox::setSelRTF(const QString &rtf)
 {
     ensureDocument();
+    ensureRoomFor(docfile::Content(std::in_place_type<QString>, rtf));
     QTextCursor c = textCursor();
     const QByteArray bytes = rtfBytes(rtf);
     if (rtf::looksLikeRtf(bytes))
@@ -535,35 +561,6 @@ void RichTextBox::LoadFile(const QString &path)
     asControlError([&] { content = docfile::ReadFile(path); });
     setContent(content);
 }
-
-namespace {
-
-// QTextDocument cannot survive an allocation that fails while it is being
-// built, so the room a new document takes is asked for first: the text
-// twice in UTF-16 (the document's text grows by doubling), and for each
-// paragraph and run its records and layout. Nothing is touched, so where
-// the system promises memory freely this costs next to nothing.
-void ensureRoomFor(const docfile::Content &content)
-{
-    qint64 units = 0, paragraphs = 0, runs = 0;
-    if (const auto *text = std::get_if<QString>(&content)) {
-        units = text->size();
-        paragraphs = text->count(u'\n') + 1;
-    } else {
-        const rtf::Document &model = std::get<rtf::Document>(content);
-        units = model.text.size();
-        paragraphs = model.paragraphs.size();
-        runs = model.runs.size();
-    }
-    const qint64 bytes = 6 * units + 256 * paragraphs + 64 * runs;
-    if (bytes > std::numeric_limits<size_t>::max() / 2)
-        throw std::bad_alloc();
-    std::unique_ptr<char[]> room(new (std::nothrow) char[size_t(bytes)]);
-    if (!room)
-        throw std::bad_alloc();
-}
-
-} // namespace
 
 void RichTextBox::setContent(const docfile::Content &content)
 {

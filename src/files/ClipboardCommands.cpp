@@ -2,6 +2,7 @@
 
 #include "platform/Clipboard.h"
 #include "exercise/Control.h"
+#include "platform/MessageBox.h"
 #include "platform/Policy.h"
 #include "document/RichTextBox.h"
 
@@ -45,6 +46,11 @@ void ClipboardCommands::Paste()
         const std::optional<QString> text = ClipboardText();
         if (!text)
             throw ControlError("no clipboard");
+        if (text->size() > m_maxPaste) {
+            ShowMessage(e->window(), tr("Il testo da incollare è troppo grande: Mirvo incolla fino a %1 MB di testo.")
+                                         .arg(m_maxPaste * 2 / (1024 * 1024)));
+            return;
+        }
         // RTF keeps its formatting; any other text, the empty one too, goes in plain.
         e->setSelRTF(*text);
     });

@@ -3,6 +3,7 @@
 // written by xclip, another program) when run under a display.
 #include "platform/Clipboard.h"
 #include "FilesTest.h"
+#include "files/ClipboardCommands.h"
 
 #include <QClipboard>
 #include <QMimeData>
@@ -176,6 +177,47 @@ private slots:
         QCOMPARE(editor->Text(), QStringLiteral("testo da una pagina"));
         editor->selectAll();
         QCOMPARE(editor->SelBold(), std::optional<bool>(false));
+    }
+
+    // A text beyond the paste limit is left out, with a message; the
+    // document stays as it was. (The limit is made small here; the menu's
+    // Paste runs the same command with 512 MB of text.)
+    void pasteTooLarge_data()
+    {
+        QTest::addColumn<int>("extra");
+        QTest::newRow("one character beyond the limit") << 1;
+        QTest::newRow("at the limit it is pasted") << 0;
+    }
+    void pasteTooLarge()
+    {
+        QFETCH(int, extra);
+        constexpr qint64 Limit = 1024 * 1024 / 2;
+        RichTextBox *editor = app.editor();
+        const QString html = editor->toHtml();
+        const QString before = editor->Text();
+        // Words and lines, which the layout takes in its stride.
+        QString text;
+        text.reserve(Limit + extra);
+        while (text.size() < Limit + extra)
+            text += (text.size() % 80 == 78) ? QStringLiteral("\r\n") : QStringLiteral("a ");
+        text.truncate(Limit + extra);
+        QVERIFY(SetClipboardText(text));
+        QVERIFY(selectWord(editor, QStringLiteral("gatto")));
+        Shown message;
+        ModalScript script;
+        if (extra)
+            script.messageBox(&message);
+        ClipboardCommands([this] { return app.editor(); }, Limit).Paste();
+        QVERIFY(script.done());
+        QCOMPARE(script.unexpected(), QStringList());
+        if (!extra) {
+            QVERIFY(editor->Text().contains(text));
+            return;
+        }
+        QCOMPARE(message.title, QStringLiteral("Mirvo"));
+        QCOMPARE(message.text, QStringLiteral("Il testo da incollare è troppo grande: Mirvo incolla fino a 1 MB di testo."));
+        QCOMPARE(editor->toHtml(), html);
+        QCOMPARE(ClipboardCommands::MaxPaste * 2, qint64(512) * 1024 * 1024);
     }
 
     void pasteEmptyClipboardDeletesSelection()
