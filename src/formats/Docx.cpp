@@ -24,11 +24,32 @@ constexpr QStringView MC = u"http://schemas.openxmlformats.org/markup-compatibil
 constexpr QStringView A = u"http://schemas.openxmlformats.org/drawingml/2006/main";
 constexpr QStringView AStrict = u"http://purl.oclc.org/ooxml/drawingml/main";
 constexpr QStringView V = u"urn:schemas-microsoft-com:vml";
+constexpr QStringView WP = u"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
 constexpr QStringView ContentTypes = u"http://schemas.openxmlformats.org/package/2006/content-types";
 constexpr QStringView PackageRels = u"http://schemas.openxmlformats.org/package/2006/relationships";
 
 // The content types of a WordprocessingML main part: document, template,
 // and both with macros.
+// A VML shape's size from its style ("width:120pt;height:60pt").
+std::pair<int, int> vmlSize(QStringView style)
+{
+    std::pair<int, int> size;
+    for (QStringView item : style.split(u';')) {
+        const qsizetype colon = item.indexOf(u':');
+        if (colon < 0)
+            continue;
+        const QStringView key = item.left(colon).trimmed();
+        const std::optional<double> pt = lengthPt(item.mid(colon + 1));
+        if (!pt)
+            continue;
+        if (key == u"width")
+            size.first = qBound(0, twipsFromPt(*pt), model::kMaxPictureTwips);
+        else if (key == u"height")
+            size.second = qBound(0, twipsFromPt(*pt), model::kMaxPictureTwips);
+    }
+    return size;
+}
+
 bool isMainContentType(QStringView type)
 {
     return type == u"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"
@@ -227,6 +248,7 @@ private:
     QString m_hyperlink;             // the target of the hyperlink being read
     int m_footnotes = 0, m_endnotes = 0;
     bool m_pageBreak = false;        // a page break waits for the text after it
+    std::pair<int, int> m_pictureSize; // twips, of the drawing being read
     Problems m_problems;
 };
 
@@ -950,9 +972,17 @@ void DocxReader::readDrawing(XmlReader &x)
             m_runChar = run;
             m_paraChar = para;
             m_paraProps = paraProps;
+        } else if (x.ns() == WP && x.name() == u"extent") {
+            // EMU: 635 to a twip.
+            m_pictureSize = {int(qBound<qint64>(0, attr(x, u"cx").toLongLong() / 635, qint64(model::kMaxPictureTwips))),
+                             int(qBound<qint64>(0, attr(x, u"cy").toLongLong() / 635, qint64(model::kMaxPictureTwips)))};
+            x.skip();
         } else if ((x.ns() == A || x.ns() == AStrict) && x.name() == u"blip") {
             picture(relId(x, u"embed").toString());
             x.skip();
+        } else if (x.ns() == V && x.name() == u"shape") {
+            m_pictureSize = vmlSize(attr(x, u"style"));
+            readDrawing(x);
         } else if (x.ns() == V && x.name() == u"imagedata") {
             picture(relId(x, u"id").toString());
             x.skip();
@@ -964,17 +994,24 @@ void DocxReader::readDrawing(XmlReader &x)
     }
 }
 
-// Until the model keeps pictures, they are checked and counted.
+// A picture at the run's place, at the size of the drawing that holds it.
 void DocxReader::picture(const QString &relationship)
 {
-    count("pictures");
     const auto rel = m_rels.constFind(relationship);
     if (rel == m_rels.constEnd() || !m_zip.contains(rel->second)) {
         problem(QStringLiteral("a picture's data is missing: \"%1\"").arg(relationship));
+        count("pictures");
         return;
     }
     const std::optional<QByteArray> data = part(rel->second, true);
-    if (data && pictureKind(*data) == PictureKind::NotAPicture)
+    if (!data)
+        return;
+    if (std::optional<model::Picture> p = toPicture(*data, m_pictureSize.first, m_pictureSize.second)) {
+        m_builder.addPicture(std::move(*p), m_runChar);
+        return;
+    }
+    count("pictures");
+    if (pictureKind(*data) == PictureKind::NotAPicture)
         problem(QStringLiteral("%1: not a picture").arg(rel->second));
 }
 

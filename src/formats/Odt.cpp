@@ -135,6 +135,7 @@ private:
     std::optional<int> m_itemStart;
 
     CharProps m_char; // the properties of the text being read
+    std::pair<int, int> m_frameSize; // twips, of the frame being read
     bool m_lastSpace = true;
     Problems m_problems;
 };
@@ -631,6 +632,8 @@ void OdtReader::readRows(XmlReader &x)
 
 void OdtReader::readFrame(XmlReader &x)
 {
+    if (x.is(Draw, u"frame"))
+        m_frameSize = {twips(x.attribute(Svg, u"width")).value_or(0), twips(x.attribute(Svg, u"height")).value_or(0)};
     while (x.nextChild()) {
         if (x.is(Draw, u"text-box")) {
             const CharProps saved = m_char;
@@ -654,11 +657,10 @@ void OdtReader::readFrame(XmlReader &x)
     }
 }
 
-// Until the model keeps pictures, they are checked and counted: an entry of
-// the package, or base64 data in a flat file.
+// A picture at its place, at its frame's size: an entry of the package, or
+// base64 data in a flat file.
 void OdtReader::picture(XmlReader &x)
 {
-    count("pictures");
     const QString href = x.attribute(XLink, u"href").toString();
     std::optional<QByteArray> data;
     QString name = href;
@@ -681,8 +683,16 @@ void OdtReader::picture(XmlReader &x)
             }
         }
     }
-    if (data && pictureKind(*data) == PictureKind::NotAPicture)
-        problem(QStringLiteral("%1: not a picture").arg(name));
+    if (data) {
+        if (std::optional<model::Picture> p = toPicture(*data, m_frameSize.first, m_frameSize.second)) {
+            m_builder.addPicture(std::move(*p), m_char);
+            m_lastSpace = false;
+            return;
+        }
+        if (pictureKind(*data) == PictureKind::NotAPicture)
+            problem(QStringLiteral("%1: not a picture").arg(name));
+    }
+    count("pictures");
 }
 
 void OdtReader::readParagraph(XmlReader &x)

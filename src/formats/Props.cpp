@@ -147,10 +147,17 @@ void Builder::addText(QStringView text, const CharProps &props)
         beginParagraph({});
     QList<Piece> &pieces = m_open.last().pieces;
     model::CharFormat f = toModel(props);
-    if (!pieces.isEmpty() && pieces.last().format == f)
+    if (!pieces.isEmpty() && !pieces.last().picture && pieces.last().format == f)
         pieces.last().text += text;
     else
         pieces.append(Piece{text.toString(), std::move(f)});
+}
+
+void Builder::addPicture(model::Picture picture, const CharProps &props)
+{
+    if (m_open.isEmpty())
+        beginParagraph({});
+    m_open.last().pieces.append(Piece{QString(), toModel(props), std::move(picture)});
 }
 
 void Builder::endParagraph()
@@ -178,8 +185,12 @@ void Builder::flush(const Para &p)
         const model::CharFormat f = p.pieces.isEmpty() ? model::CharFormat{} : p.pieces.first().format;
         m_doc.addText(QString(p.label + u'\t'), f);
     }
-    for (const Piece &piece : p.pieces)
-        m_doc.addText(piece.text, piece.format);
+    for (const Piece &piece : p.pieces) {
+        if (piece.picture)
+            m_doc.addPicture(*piece.picture, piece.format);
+        else
+            m_doc.addText(piece.text, piece.format);
+    }
     for (const Para &a : p.after)
         flush(a);
 }
@@ -191,8 +202,14 @@ PictureKind pictureKind(QByteArrayView d)
         return PictureKind::Png;
     if (d.startsWith("\xFF\xD8\xFF"_ba))
         return PictureKind::Jpeg;
-    // GIF, BMP, TIFF both ways, WMF (placeable), EMF.
-    static const QByteArray others[] = {"GIF8"_ba, "BM"_ba, "II*\0"_ba, "MM\0*"_ba, "\xD7\xCD\xC6\x9A"_ba, "\x01\0\0\0"_ba};
+    // An EMF header record, and its " EMF" signature at offset 40.
+    if (d.startsWith("\x01\0\0\0"_ba) && d.size() >= 44 && d.sliced(40, 4) == " EMF")
+        return PictureKind::Emf;
+    // A placeable WMF, or a bare one (memory or disk metafile, header size 9).
+    if (d.startsWith("\xD7\xCD\xC6\x9A"_ba) || d.startsWith("\x01\0\x09\0"_ba) || d.startsWith("\x02\0\x09\0"_ba))
+        return PictureKind::Wmf;
+    // GIF, BMP, TIFF both ways.
+    static const QByteArray others[] = {"GIF8"_ba, "BM"_ba, "II*\0"_ba, "MM\0*"_ba};
     for (const QByteArray &magic : others)
         if (d.startsWith(magic))
             return PictureKind::OtherImage;
@@ -213,6 +230,34 @@ QStringList Problems::list() const
     for (auto it = m_dropped.constBegin(); it != m_dropped.constEnd(); ++it)
         out.append(QStringLiteral("%1 not kept: %2").arg(it.key()).arg(it.value()));
     return out;
+}
+
+std::optional<model::Picture> toPicture(const QByteArray &data, int widthTwips, int heightTwips)
+{
+    model::Picture p;
+    switch (pictureKind(data)) {
+    case PictureKind::Png:
+        p.kind = model::PictureKind::Png;
+        break;
+    case PictureKind::Jpeg:
+        p.kind = model::PictureKind::Jpeg;
+        break;
+    case PictureKind::Emf:
+        p.kind = model::PictureKind::Emf;
+        break;
+    case PictureKind::Wmf:
+        // RTF's metafiles are bare: without the placeable header's 22 bytes.
+        p.kind = model::PictureKind::Wmf;
+        p.kindParam = 8; // MM_ANISOTROPIC, as word processors write them
+        break;
+    case PictureKind::OtherImage:
+    case PictureKind::NotAPicture:
+        return std::nullopt;
+    }
+    p.data = p.kind == model::PictureKind::Wmf && data.startsWith("\xD7\xCD\xC6\x9A") ? data.mid(22) : data;
+    p.goalWidth = qBound(0, widthTwips, model::kMaxPictureTwips);
+    p.goalHeight = qBound(0, heightTwips, model::kMaxPictureTwips);
+    return p;
 }
 
 std::optional<double> lengthPt(QStringView s)

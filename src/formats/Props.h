@@ -78,6 +78,8 @@ public:
     // one ends.
     void beginParagraph(const ParaProps &props);
     void addText(QStringView text, const CharProps &props);
+    // A picture, a run of its own in the format of the text around it.
+    void addPicture(model::Picture picture, const CharProps &props);
     // The label that a list gives the open paragraph (its number or bullet),
     // put before its text.
     void setListLabel(const QString &label) { if (!m_open.isEmpty()) m_open.last().label = label; }
@@ -94,6 +96,7 @@ private:
     struct Piece {
         QString text;
         model::CharFormat format;
+        std::optional<model::Picture> picture;
     };
     struct Para {
         ParaProps props;
@@ -108,9 +111,14 @@ private:
 };
 
 // What a picture entry holds, by its first bytes: PNG and JPEG are shown,
-// other image formats kept as they are, anything else is no picture.
-enum class PictureKind { Png, Jpeg, OtherImage, NotAPicture };
+// metafiles kept as placeholders with their bytes; other image formats
+// (GIF, BMP, TIFF, SVG) have no kind in the model yet; anything else is no
+// picture.
+enum class PictureKind { Png, Jpeg, Emf, Wmf, OtherImage, NotAPicture };
 PictureKind pictureKind(QByteArrayView data);
+// The model's picture of the data shown at the size given (twips, 0 when
+// the file gives none); nullopt for data of no kind the model has.
+std::optional<model::Picture> toPicture(const QByteArray &data, int widthTwips, int heightTwips);
 
 // What a reader reports: each problem once (at most 50 of them), and a
 // count of each kind of content that the model does not keep yet.

@@ -65,6 +65,11 @@ QString render(const model::Document &d)
                 attrs << QStringLiteral("#%1").arg(*f.color, 6, 16, QChar(u'0'));
             if (f.background)
                 attrs << QStringLiteral("bg#%1").arg(*f.background, 6, 16, QChar(u'0'));
+            if (f.picture >= 0) {
+                const model::Picture &pic = d.pictures.at(f.picture);
+                line += QStringLiteral("{picture %1 %2x%3, %4 bytes}").arg(int(pic.kind)).arg(pic.goalWidth).arg(pic.goalHeight).arg(pic.data.size());
+                continue;
+            }
             QString text = d.textOf(r).toString();
             text.replace(u'\t', QStringLiteral("\\t")).replace(QChar(0x2028), QStringLiteral("\\n"));
             const bool first = &r == &d.runsOf(p).front();
@@ -85,6 +90,20 @@ QByteArray run(const QByteArray &text, const QByteArray &rpr = {})
     return "<w:r>" + (rpr.isEmpty() ? QByteArray() : "<w:rPr>" + rpr + "</w:rPr>") + "<w:t xml:space=\"preserve\">" + text + "</w:t></w:r>";
 }
 
+// Bytes that begin as each kind of picture does.
+const QByteArray Png = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(24, 'p');
+const QByteArray Jpeg = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(20, 'j');
+const QByteArray Gif = QByteArray("GIF89a") + QByteArray(10, 'g');
+
+QByteArray docxWithPicture(const QByteArray &picture, const QByteArray &drawing)
+{
+    packages::Entries e = packages::docxEntries(para(run("a") + "<w:r>" + drawing + "</w:r>" + run("b")));
+    e[2].second.replace("</Relationships>", "<Relationship Id=\"p\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+                                            "Target=\"media/image1\"/></Relationships>");
+    e.append({QStringLiteral("word/media/image1"), picture});
+    return packages::zip(e);
+}
+
 } // namespace
 
 class tst_formats_reader : public QObject {
@@ -96,6 +115,8 @@ private slots:
     void docx();
     void odt_data();
     void odt();
+    void pictures_data();
+    void pictures();
     void reportsWhatIsNotKept_data();
     void reportsWhatIsNotKept();
 };
@@ -376,6 +397,39 @@ void tst_formats_reader::odt()
     const ReadResult flat = readFlatOpenDocumentText(packages::fodt(body, automatic, styles));
     QVERIFY2(!flat.error, qPrintable(flat.error.value_or(QString())));
     QCOMPARE(render(flat.document), expected);
+}
+
+void tst_formats_reader::pictures_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("problem");
+    const QByteArray inlineDrawing = "<w:drawing><wp:inline><wp:extent cx=\"914400\" cy=\"457200\"/><a:graphic><a:graphicData>"
+                                     "<a:blip r:embed=\"p\"/></a:graphicData></a:graphic></wp:inline></w:drawing>";
+    QTest::newRow("docx: a PNG at its drawing's size") << docxWithPicture(Png, inlineDrawing) << "a{picture 0 1440x720, 32 bytes}[]b" << "";
+    QTest::newRow("docx: a JPEG in VML") << docxWithPicture(Jpeg, "<w:pict><v:shape style=\"width:36pt;height:18pt\"><v:imagedata r:id=\"p\"/></v:shape></w:pict>")
+                                         << "a{picture 1 720x360, 24 bytes}[]b" << "";
+    QTest::newRow("docx: a GIF, which the model cannot keep yet") << docxWithPicture(Gif, inlineDrawing) << "ab" << "pictures not kept: 1";
+    packages::Entries odt = packages::odtEntries("<text:p>a<draw:frame svg:width=\"1in\" svg:height=\"0.5in\"><draw:image xlink:href=\"Pictures/1.jpg\"/>"
+                                                 "</draw:frame>b</text:p>");
+    odt.append({QStringLiteral("Pictures/1.jpg"), Jpeg});
+    QTest::newRow("odt: a JPEG at its frame's size") << packages::zip(odt) << "a{picture 1 1440x720, 24 bytes}[]b" << "";
+    QTest::newRow("fodt: a PNG inline") << packages::fodt("<text:p>a<draw:frame svg:width=\"2in\" svg:height=\"1in\"><draw:image><office:binary-data>"
+                                                          + Png.toBase64() + "</office:binary-data></draw:image></draw:frame>b</text:p>")
+                                        << "a{picture 0 2880x1440, 32 bytes}[]b" << "";
+}
+
+void tst_formats_reader::pictures()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, expected);
+    QFETCH(QString, problem);
+    const ReadResult r = read(data);
+    QVERIFY2(!r.error, qPrintable(r.error.value_or(QString())));
+    QCOMPARE(render(r.document), expected);
+    QCOMPARE(r.document.plainText(), QStringLiteral("ab"));
+    if (!problem.isEmpty())
+        QVERIFY2(r.problems.contains(problem), qPrintable(r.problems.join(u'\n')));
 }
 
 void tst_formats_reader::reportsWhatIsNotKept_data()
