@@ -17,6 +17,7 @@
 #include <QTextDocument>
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #ifdef Q_OS_WIN
 #include <fcntl.h>
@@ -167,6 +168,8 @@ public:
             bool done = false;
             try {
                 done = process(m_o.files[i]);
+            } catch (const std::bad_alloc &) {
+                refuse(m_o.files[i], tr("la memoria non basta per questo file"));
             } catch (const std::exception &e) {
                 // A control or printer failure ends this file only.
                 refuse(m_o.files[i], tr("errore inatteso: %1").arg(QString::fromLocal8Bit(e.what())));

@@ -16,6 +16,7 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +122,7 @@ private slots:
     void specialFilesRefusedUnread();
     void tooLargeFileRefused();
     void lostTextIsAWarning();
+    void outOfMemoryIsARefusal();
     void refusedFilesDoNotStopTheBatch();
     void existingOutputKeptWithoutForce();
     void forceReplacesAtomically();
@@ -947,6 +949,47 @@ void tst_worksheet::lostTextIsAWarning()
                  + QStringLiteral(": attenzione: il file è danneggiato o incompleto, una parte del testo potrebbe "
                                   "mancare\n"));
     QVERIFY(QFile::exists(folder + QStringLiteral("/rotto-shred.mrv")));
+}
+
+// Memory that runs out while a file is read or its sheet made refuses that
+// file with a line that says so; nothing of std::bad_alloc reaches the user.
+void tst_worksheet::outOfMemoryIsARefusal()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs an address-space limit");
+#else
+    const QString folder = m_dir.filePath(QStringLiteral("memory-%1").arg(++m_serial));
+    QVERIFY(QDir().mkpath(folder));
+    const QString input = folder + QStringLiteral("/lungo.txt");
+    {
+        QByteArray line;
+        for (int i = 0; i < 39; ++i)
+            line += "a ";
+        line += "\r\n";
+        QFile f(input);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 750000; ++i)
+            QCOMPARE(f.write(line), qint64(line.size()));
+    }
+    QProcess p;
+    // 300 MB of address space in all: the program starts in well under
+    // 100 MB, and the 60 MB text alone takes 120 MB once decoded.
+    p.setChildProcessModifier([] {
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = rlim_t(300) * 1024 * 1024;
+        setrlimit(RLIMIT_AS, &limit);
+    });
+    p.start(QStringLiteral(MIRVO_WORKSHEET_EXE), {QStringLiteral("gapfill"), input});
+    QVERIFY(p.waitForFinished(120000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QFile::remove(input);
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY2(err.contains(input + QStringLiteral(": la memoria non basta")), qPrintable(err));
+    QVERIFY2(!err.contains(QStringLiteral("bad_alloc")) && !err.contains(QStringLiteral("errore inatteso")),
+             qPrintable(err));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+#endif
 }
 
 void tst_worksheet::refusedFilesDoNotStopTheBatch()
