@@ -112,6 +112,8 @@ rtf::CharFormat toModelFormat(const QTextCharFormat &f, const QFont *def)
     }
     if (f.background().style() != Qt::NoBrush)
         m.background = f.background().color().rgb() & 0xFFFFFFu;
+    if (f.isAnchor())
+        m.link = f.anchorHref().left(model::kMaxLinkLength);
     m.font = familyOf(f);
     if (m.font.isEmpty() && def)
         m.font = def->family();
@@ -147,6 +149,11 @@ QTextCharFormat toQtFormat(const rtf::CharFormat &m)
         f.setFontPointSize(m.sizePt);
     if (m.color)
         f.setForeground(QColor::fromRgb(*m.color));
+    if (!m.link.isEmpty()) {
+        f.setAnchor(true);
+        f.setAnchorHref(m.link);
+        f.setToolTip(m.link);
+    }
     if (m.hidden)
         f.setObjectType(kHiddenTextObject);
     return f;

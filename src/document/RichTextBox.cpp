@@ -6,6 +6,12 @@
 #include "rtf/Rtf.h"
 #include "platform/Twips.h"
 
+#include <QDesktopServices>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QToolTip>
+#include <QUrl>
+
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QContextMenuEvent>
@@ -715,9 +721,45 @@ bool RichTextBox::event(QEvent *e)
     return QTextEdit::event(e);
 }
 
+bool RichTextBox::IsOpenableLink(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == u"http" || scheme == u"https" || scheme == u"mailto");
+}
+
+void RichTextBox::setLinkOpener(std::function<bool(const QUrl &)> opener)
+{
+    m_openLink = std::move(opener);
+}
+
 bool RichTextBox::viewportEvent(QEvent *e)
 {
     switch (e->type()) {
+    case QEvent::ToolTip: {
+        // A link's address shows as its tooltip.
+        const auto *help = static_cast<QHelpEvent *>(e);
+        const QString href = anchorAt(help->pos());
+        if (href.isEmpty()) {
+            QToolTip::hideText();
+            e->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), href, viewport());
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto *mouse = static_cast<QMouseEvent *>(e);
+        if (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ControlModifier)) {
+            const QUrl url(anchorAt(mouse->position().toPoint()), QUrl::StrictMode);
+            if (IsOpenableLink(url)) {
+                if (m_openLink)
+                    m_openLink(url);
+                else
+                    QDesktopServices::openUrl(url);
+            }
+        }
+        break;
+    }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:

@@ -108,6 +108,13 @@ public:
     // The context menu as it would be shown now; the caller owns it.
     QMenu *buildContextMenu(QWidget *parent = nullptr);
 
+    // Ctrl+click on a link opens it with this (by default the desktop's
+    // handler), but only a web or mail address: see IsOpenableLink().
+    void setLinkOpener(std::function<bool(const QUrl &)> opener);
+    // http, https and mailto addresses; a file, program or script address
+    // from a document is never opened.
+    static bool IsOpenableLink(const QUrl &url);
+
 signals:
     // Once for each change of the selection or of the caret position.
     void SelChange();
@@ -161,4 +168,5 @@ private:
     int m_rightMarginPixels = 0;
 
     QList<QAction *> m_contextActions;
+    std::function<bool(const QUrl &)> m_openLink;
 };

@@ -10,7 +10,7 @@ size_t qHash(const CharFormat &f, size_t seed) noexcept
     const uint flags = uint(f.bold) | uint(f.italic) << 1 | uint(f.underline) << 2 | uint(bool(f.color)) << 6
         | uint(bool(f.background)) << 7 | uint(f.strike) << 8 | uint(f.vertical) << 9 | uint(f.caps) << 11
         | uint(f.hidden) << 13;
-    return qHashMulti(seed, flags, f.font, f.sizePt, f.color.value_or(0), f.background.value_or(0), f.picture);
+    return qHashMulti(seed, flags, f.font, f.sizePt, f.color.value_or(0), f.background.value_or(0), f.picture, f.link);
 }
 
 size_t qHash(const ParagraphFormat &f, size_t seed) noexcept

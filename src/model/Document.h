@@ -41,6 +41,7 @@ struct CharFormat {
     double sizePt = 0;                 // points; 0: the document default
     std::optional<quint32> color;      // 0xRRGGBB; none: the default (automatic) colour
     std::optional<quint32> background; // 0xRRGGBB; none: no highlight
+    QString link;                      // a hyperlink's target; empty: none
     qsizetype picture = -1;            // into Document::pictures: the run is that picture
     friend bool operator==(const CharFormat &, const CharFormat &) = default;
 };
@@ -75,6 +76,7 @@ enum class LineRule : quint8 { Auto, AtLeast, Exactly, Multiple };
 // The largest length a page can hold (22 inches): readers bound every
 // length by it.
 constexpr int kMaxTwips = 31680;
+constexpr int kMaxLinkLength = 2048; // units of a hyperlink's target
 constexpr int kMaxTabStops = 64; // a paragraph's
 
 // A numbered or bulleted list: up to kListLevels levels, each with its

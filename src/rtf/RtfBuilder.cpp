@@ -175,6 +175,8 @@ CharFormat Builder::formatOf(const CharState &c) const
     f.background = c.highlight > 0 ? colorAt(c.highlight) : std::nullopt;
     if (!f.background && c.shading > 0)
         f.background = colorAt(c.shading);
+    if (c.link >= 0 && c.link < m_links.size())
+        f.link = m_links.at(c.link);
     return f;
 }
 
@@ -357,6 +359,15 @@ void Builder::endParagraph()
     m_result.document.paragraphs.append(
         Paragraph{m_top->para.align, m_paraFirstRun, m_runCount - m_paraFirstRun, format});
     m_paraFirstRun = m_runCount;
+}
+
+int Builder::addLink(const QString &target)
+{
+    const qsizetype known = m_links.indexOf(target);
+    if (known >= 0)
+        return int(known);
+    m_links.append(target);
+    return int(m_links.size() - 1);
 }
 
 int Builder::addPn(const PnDef &def)

@@ -22,7 +22,7 @@ constexpr int kMaxProblems = 200;    // the list stays small on junk input
 constexpr int kMaxHalfPoints = 3276; // \fs beyond this is not a real size
 constexpr int kDefaultHalfPoints = 24; // text without \fs is 12 pt
 
-enum class Dest : quint8 { Body, FontTable, ColorTable, Skip, ListTable, ListOverrideTable, LevelText, Pn, PnText };
+enum class Dest : quint8 { Body, FontTable, ColorTable, Skip, ListTable, ListOverrideTable, LevelText, Pn, PnText, FieldInstruction };
 
 // What decides a run's format, as read: numbers into the tables, cheap to
 // copy and compare. Turned into a model format when text in it is first
@@ -41,6 +41,7 @@ struct CharState {
     int color = -1;     // colour table entries; -1: none
     int highlight = -1;
     int shading = -1;
+    int link = -1; // a hyperlink: into the builder's targets
     friend bool operator==(const CharState &, const CharState &) = default;
 };
 
@@ -179,6 +180,8 @@ public:
     void defineList(int id, ListDef def) { m_listDefs.insert(id, std::move(def)); }
     void defineOverride(int ls, int listId) { m_overrides.insert(ls, listId); }
     int addPn(const PnDef &def);
+    // A hyperlink's target, as a number for CharState::link.
+    int addLink(const QString &target);
     // The text of a list item's label, dropped when the list is understood.
     void startLabel()
     {
@@ -322,6 +325,7 @@ private:
     QHash<int, int> m_overrides;     // \ls -> \listid
     QHash<int, int> m_overrideLists; // \ls -> the model's list
     std::vector<PnDef> m_pns;
+    QStringList m_links;
     int m_pnList = -1; // the model's list of the \pn paragraphs just before
     quint32 m_pnSeen = 0; // its levels defined so far
     qsizetype m_labelFrom = -1, m_labelTo = -1;

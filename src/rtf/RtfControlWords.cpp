@@ -91,7 +91,7 @@ constexpr Entry<Destination> kDestinations[] = {
     {"colortbl", Destination::ColorTable}, {"comment", Destination::Skip}, {"company", Destination::Skip},
     {"creatim", Destination::Skip}, {"datastore", Destination::Skip}, {"do", Destination::Skip},
     {"doccomm", Destination::Skip}, {"docvar", Destination::Skip}, {"falt", Destination::Skip},
-    {"filetbl", Destination::Skip}, {"fldinst", Destination::Skip}, {"fldrslt", Destination::BodyText},
+    {"filetbl", Destination::Skip}, {"fldinst", Destination::FieldInstruction}, {"fldrslt", Destination::BodyText},
     {"fonttbl", Destination::FontTable}, {"footer", Destination::Skip}, {"footerf", Destination::Skip},
     {"footerl", Destination::Skip}, {"footerr", Destination::Skip}, {"footnote", Destination::Skip},
     {"ftncn", Destination::Skip}, {"ftnsep", Destination::Skip}, {"ftnsepc", Destination::Skip},

@@ -45,7 +45,8 @@ enum class Destination : quint8 {
     ColorTable,
     Upr,        // \upr: its \ud part is read, the rest skipped
     Ud,
-    BodyText,   // \fldrslt: read as body text
+    BodyText,   // \fldrslt: read as body text, also after \*
+    FieldInstruction, // \fldinst: a HYPERLINK's target is read, the rest dropped
     Nested,     // \*\nesttableprops: row properties; some writers put cell text there
     Picture,    // \pict: read whole by the picture reader (RtfPictures.cpp)
     PictureHolder, // \*\shppict: its \pict is read

@@ -50,6 +50,14 @@ void Reader::destination(Destination d)
     case Destination::PnTextAfter:
         listDestination(d);
         break;
+    case Destination::FieldInstruction:
+        if (s.dest == Dest::Body) {
+            s.dest = Dest::FieldInstruction;
+            m_fieldInstruction.clear();
+        } else {
+            s.dest = Dest::Skip;
+        }
+        break;
     case Destination::BodyText:
     case Destination::Nested:
     case Destination::PictureHolder:
@@ -77,7 +85,10 @@ void Reader::starredDestination(const ControlWord *w)
         s.inUpr = false;
     } else if (d == Destination::Nested || d == Destination::PictureHolder) {
         // Read as ordinary content: known words only, and any text in it.
-    } else if (d == Destination::ListTable || d == Destination::ListOverrideTable || d == Destination::Pn) {
+    } else if (d == Destination::BodyText) {
+        // A field's result, as some writers star it.
+    } else if (d == Destination::ListTable || d == Destination::ListOverrideTable || d == Destination::Pn
+               || d == Destination::FieldInstruction) {
         destination(*d);
     } else {
         s.dest = Dest::Skip;

@@ -41,6 +41,11 @@ CharFormat cleanFormat(CharFormat f)
         f.color = *f.color & 0xFFFFFF;
     if (f.background)
         f.background = *f.background & 0xFFFFFF;
+    // As the field's instruction gives it back.
+    f.link.removeIf([](QChar c) { return c.unicode() < 0x20 || c.isSurrogate(); });
+    f.link.replace(u'"', QLatin1String("%22"));
+    if (f.link.size() > model::kMaxLinkLength)
+        f.link.clear();
     return f;
 }
 

@@ -68,6 +68,7 @@ void Reader::word(const Token &t)
             colorTableValue(w->as<Value>(), t.param);
         return;
     case Dest::Skip:
+    case Dest::FieldInstruction:
         return;
     case Dest::ListTable:
     case Dest::ListOverrideTable:
@@ -110,6 +111,8 @@ void Reader::controlSymbol(const Token &t)
             m_b.addBytes(&t.symbol, 1, &t.symbol + 1, t.position);
         else if (dest == Dest::FontTable && m_entryFont >= 0)
             m_entryBytes += t.symbol;
+        else if (dest == Dest::FieldInstruction)
+            fieldText(&t.symbol, 1);
         return;
     case '\r':
     case '\n':
@@ -154,6 +157,9 @@ void Reader::text(const Token &t)
     case Dest::PnText:
         listTextBytes(p, n);
         return;
+    case Dest::FieldInstruction:
+        fieldText(p, n);
+        return;
     case Dest::Body:
         break;
     }
@@ -197,6 +203,11 @@ void Reader::hex(const Token &t)
         listTextBytes(&b, 1);
         return;
     }
+    if (dest == Dest::FieldInstruction) {
+        const char b = char(t.hex);
+        fieldText(&b, 1);
+        return;
+    }
     if (dest != Dest::Body)
         return;
     const char b = char(t.hex);
@@ -211,8 +222,12 @@ inline bool Reader::groupClose(qint64 pos)
     if (m_b.st().dest == Dest::FontTable && !m_b.overflowing() && m_b.depth() > 1
         && (m_b.outerDest() != Dest::FontTable || !m_entryName.isEmpty() || !m_entryBytes.isEmpty()))
         finishFontEntry();
-    if (!m_b.overflowing() && m_b.depth() > 1 && (m_b.st().dest >= Dest::ListTable || m_b.st().label))
-        listGroupClosing();
+    if (!m_b.overflowing() && m_b.depth() > 1 && (m_b.st().dest >= Dest::ListTable || m_b.st().label)) {
+        if (m_b.st().dest == Dest::FieldInstruction && m_b.outerDest() != Dest::FieldInstruction)
+            finishFieldInstruction();
+        else
+            listGroupClosing();
+    }
     return m_b.groupClose(pos);
 }
 
@@ -363,7 +378,7 @@ bool Reader::skipStarGroup(qint64 pos)
 nameDone:
     const QByteArrayView name(d + pos + 4, q - pos - 4);
     // The few destinations read even after \*.
-    static constexpr const char *kRead[] = {"ud", "nesttableprops", "bin", "shppict", "listtable", "listoverridetable", "pn"};
+    static constexpr const char *kRead[] = {"ud", "nesttableprops", "bin", "shppict", "listtable", "listoverridetable", "pn", "fldinst", "fldrslt"};
     if (name.isEmpty() || std::any_of(std::begin(kRead), std::end(kRead), [&](const char *r) { return name == r; }))
         return false;
     const qint64 digits = q + (q < n && d[q] == '-');

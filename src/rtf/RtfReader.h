@@ -98,6 +98,11 @@ private:
     QByteArray m_entryBytes;
     QString m_entryName;
 
+    // A field's instruction (fields.cpp), and at its end the hyperlink it makes.
+    QString m_fieldInstruction;
+    void fieldText(const char *p, qsizetype n);
+    void finishFieldInstruction();
+
     // The kind and leader of the next \tx.
     model::TabKind m_tabKind = model::TabKind::Left;
     model::TabLeader m_tabLeader = model::TabLeader::None;

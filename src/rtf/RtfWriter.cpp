@@ -134,6 +134,24 @@ void appendText(QByteArray &out, QStringView text, bool fontName = false)
     out.resize(appendText(out.data() + start, text, fontName) - out.constData());
 }
 
+// A hyperlink's target inside the quotes of its field's instruction: a
+// quote as %22, as in a URL.
+char *appendLinkTarget(char *w, const QString &target)
+{
+    const QString t = target.left(model::kMaxLinkLength);
+    for (qsizetype i = 0; i < t.size();) {
+        const qsizetype quote = t.indexOf(u'"', i);
+        const qsizetype end = quote < 0 ? t.size() : quote;
+        w = appendText(w, QStringView(t).sliced(i, end - i));
+        if (quote < 0)
+            break;
+        std::memcpy(w, "%22", 3);
+        w += 3;
+        i = quote + 1;
+    }
+    return w;
+}
+
 // A paragraph format's words after \pard and the alignment.
 QByteArray paragraphWords(const model::ParagraphFormat &f)
 {
@@ -276,6 +294,7 @@ qsizetype paragraphRoom(const Document &doc, const Paragraph &p, const QList<QBy
     for (const Run &r : doc.runsOf(p))
         if (r.length > 0)
             room += opening.at(r.format).size() + 1 + r.length * kMaxBytesPerUnit
+                + (doc.formatOf(r).link.isEmpty() ? 0 : 64 + 3 * kMaxBytesPerUnit * doc.formatOf(r).link.size())
                 + (pictureOf(doc, r) ? r.length * pictureRoom(*pictureOf(doc, r)) : 0);
     return room;
 }
@@ -307,9 +326,27 @@ char *writeParagraphs(char *w, const Document &doc, qsizetype from, qsizetype to
             w = appendText(w, labels.at(i));
             put(close, sizeof close - 1);
         }
+        // Runs of one link go in one HYPERLINK field.
+        const QString *link = nullptr;
+        const auto closeLink = [&] {
+            if (link)
+                put("}}", 2);
+            link = nullptr;
+        };
         for (const Run &r : doc.runsOf(p)) {
             if (r.length == 0)
                 continue;
+            const QString &target = doc.formatOf(r).link;
+            if (!link || *link != target) {
+                closeLink();
+                if (!target.isEmpty()) {
+                    static constexpr char open[] = "{\\field{\\*\\fldinst HYPERLINK \"", close[] = "\"}{\\fldrslt ";
+                    put(open, sizeof open - 1);
+                    w = appendLinkTarget(w, target);
+                    put(close, sizeof close - 1);
+                    link = &target;
+                }
+            }
             const QByteArray &o = opening.at(r.format);
             put(o.constData(), size_t(o.size()));
             if (const model::Picture *pic = pictureOf(doc, r)) {
@@ -321,6 +358,7 @@ char *writeParagraphs(char *w, const Document &doc, qsizetype from, qsizetype to
             }
             *w++ = '}';
         }
+        closeLink();
         put("\\par\n", 5);
     }
     return w;

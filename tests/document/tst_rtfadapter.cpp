@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <QTextList>
+#include <QToolTip>
+#include <QHelpEvent>
 #include "TestFiles.h"
 
 #include <QTest>
@@ -89,6 +91,8 @@ private slots:
     void specialCharacters();
     void imageIsLeftOut();
     void lists();
+    void hyperlinks_data();
+    void hyperlinks();
 };
 
 void tst_RtfAdapter::modelThroughDocument()
@@ -481,6 +485,59 @@ void tst_RtfAdapter::lists()
     QVERIFY(rtf.contains("\\ls1\\ilvl0"));
     QVERIFY(rtf.contains("{\\listtext\\pard\\plain 4)\\tab}"));
     QCOMPARE(rtf::read(rtf).document, m);
+}
+
+void tst_RtfAdapter::hyperlinks_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("opened"); // by Ctrl+click
+    QTest::newRow("https") << "https://example.org/pagina" << true;
+    QTest::newRow("http") << "http://example.org" << true;
+    QTest::newRow("mail") << "mailto:maestra@example.org" << true;
+    QTest::newRow("a file") << "file:///usr/bin/xterm" << false;
+    QTest::newRow("a program by path") << "/usr/bin/xterm" << false;
+    QTest::newRow("a script") << "javascript:alert(1)" << false;
+    QTest::newRow("a Windows share") << "\\\\server\\share\\run.exe" << false;
+    QTest::newRow("a place in the document") << "#capitolo" << false;
+}
+
+// A link is a link in the editor, its address its tooltip; Ctrl+click opens
+// web and mail addresses only; it comes back unchanged.
+void tst_RtfAdapter::hyperlinks()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, opened);
+    rtf::CharFormat link = fmt(false, false, true, "Arial", 12, 0x0000FF);
+    link.link = target;
+    rtf::Document m;
+    m.addParagraph(rtf::Alignment::Left, {{u"vai al ", fmt(false, false, false, "Arial", 12)}, {u"collegamento", link}});
+
+    RichTextBox box;
+    box.resize(400, 200);
+    box.show();
+    QTextCursor c(box.document());
+    InsertModel(c, m);
+    QCOMPARE(ToModel(*box.document()), m);
+    QCOMPARE(rtf::read(rtf::write(ToModel(*box.document()))).document, m);
+
+    QTextCursor at(box.document());
+    at.setPosition(10);
+    const QPoint p = box.cursorRect(at).center();
+    QCOMPARE(box.anchorAt(p), target);
+    QList<QUrl> opens;
+    box.setLinkOpener([&opens](const QUrl &url) {
+        opens << url;
+        return true;
+    });
+    QTest::mouseClick(box.viewport(), Qt::LeftButton, Qt::ControlModifier, p);
+    QTest::mouseClick(box.viewport(), Qt::LeftButton, Qt::NoModifier, p); // a plain click only moves the caret
+    QCOMPARE(opens.size(), opened ? 1 : 0);
+    if (opened)
+        QCOMPARE(opens.first().toString(), target);
+
+    QHelpEvent help(QEvent::ToolTip, p, box.viewport()->mapToGlobal(p));
+    QCoreApplication::sendEvent(box.viewport(), &help);
+    QCOMPARE(QToolTip::text(), target);
 }
 
 QTEST_MAIN(tst_RtfAdapter)

@@ -23,6 +23,8 @@ private slots:
     void paragraphFormats();
     void lists_data();
     void lists();
+    void hyperlinks_data();
+    void hyperlinks();
     void fontsSizesColours();
     void mergesAdjacentRuns();
     void colourTableReplaced_data();
@@ -372,6 +374,45 @@ void tst_rtf_reader::lists()
     QCOMPARE(r.problems.size(), problems);
     // Through the writer the lists come back as they were.
     QCOMPARE(read(write(r.document)).document, r.document);
+}
+
+void tst_rtf_reader::hyperlinks_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("links"); // per run: its target, or "-"
+    QTest::newRow("a HYPERLINK field")
+        << QByteArray("{\\rtf1 vedi {\\field{\\*\\fldinst{HYPERLINK \"https://example.org/a?b=1\"}}{\\fldrslt{\\ul\\cf1 il sito}}} oggi}")
+        << "vedi il sito oggi" << QStringList{"-", "https://example.org/a?b=1", "-"};
+    QTest::newRow("a result in a starred fldrslt")
+        << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"mailto:a@b.it\"}{\\*\\fldrslt scrivi}}}")
+        << "scrivi" << QStringList{"mailto:a@b.it"};
+    QTest::newRow("a place in the document, a tip")
+        << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \\\\l \"capitolo\" \\\\o \"vai\"}{\\fldrslt qui}}}")
+        << "qui" << QStringList{"#capitolo"};
+    QTest::newRow("a target without quotes") << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK http://x.it }{\\fldrslt x}}}")
+                                             << "x" << QStringList{"http://x.it"};
+    QTest::newRow("another field keeps its result only")
+        << QByteArray("{\\rtf1{\\field{\\*\\fldinst PAGE}{\\fldrslt 3}}}") << "3" << QStringList{"-"};
+    QTest::newRow("a target too long is dropped")
+        << "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"" + QByteArray(3000, 'a') + "\"}{\\fldrslt x}}}" << "x"
+        << QStringList{"-"};
+}
+
+void tst_rtf_reader::hyperlinks()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    QFETCH(QStringList, links);
+    const ReadResult r = read(rtf);
+    QCOMPARE(r.document.plainText(), text);
+    QStringList got;
+    for (const Run &run : r.document.runs)
+        got << (r.document.formatOf(run).link.isEmpty() ? QStringLiteral("-") : r.document.formatOf(run).link);
+    QCOMPARE(got, links);
+    const ReadResult back = read(write(r.document));
+    QVERIFY(back.problems.isEmpty());
+    QCOMPARE(back.document, r.document);
 }
 
 void tst_rtf_reader::fontsSizesColours()
