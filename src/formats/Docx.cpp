@@ -885,12 +885,12 @@ void DocxReader::readRun(XmlReader &x)
                 m_runChar.overlay(characterStyle(charStyle));
             m_runChar.overlay(direct);
         } else if (n == u"t") {
-            const QString t = x.text();
-            QString clean;
-            // Control characters are no document text.
-            for (QChar c : t)
-                clean += c.unicode() < 0x20 ? (c == u'\t' ? c : QChar(u' ')) : c;
-            text(clean);
+            QString t = x.text();
+            // Control characters are no document text; a tab stays a tab.
+            for (QChar &c : t)
+                if (c.unicode() < 0x20 && c != u'\t')
+                    c = u' ';
+            text(t);
         } else if (n == u"tab" || n == u"ptab") {
             text(u"\t");
             x.skip();

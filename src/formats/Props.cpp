@@ -146,11 +146,14 @@ void Builder::addText(QStringView text, const CharProps &props)
     if (m_open.isEmpty())
         beginParagraph({});
     QList<Piece> &pieces = m_open.last().pieces;
-    model::CharFormat f = toModel(props);
-    if (!pieces.isEmpty() && !pieces.last().picture && pieces.last().format == f)
+    if (!(props == m_lastProps)) {
+        m_lastProps = props;
+        m_lastFormat = toModel(props);
+    }
+    if (!pieces.isEmpty() && !pieces.last().picture && pieces.last().format == m_lastFormat)
         pieces.last().text += text;
     else
-        pieces.append(Piece{text.toString(), std::move(f)});
+        pieces.append(Piece{text.toString(), m_lastFormat, std::nullopt});
 }
 
 void Builder::addPicture(model::Picture picture, const CharProps &props)

@@ -38,6 +38,7 @@ struct CharProps {
     std::optional<Colour> background; // highlight or shading
 
     void overlay(const CharProps &o);
+    friend bool operator==(const CharProps &, const CharProps &) = default;
 };
 
 // Lengths in twips, as the model keeps them.
@@ -108,6 +109,10 @@ private:
 
     model::Document &m_doc;
     QList<Para> m_open;
+    // The last properties met and their model format: runs in a row mostly
+    // share them.
+    CharProps m_lastProps;
+    model::CharFormat m_lastFormat;
 };
 
 // What a picture entry holds, by its first bytes: PNG and JPEG are shown,

@@ -7,12 +7,11 @@ XmlReader::XmlReader(const QByteArray &data) : m_reader(data) {}
 QXmlStreamReader::TokenType XmlReader::advance()
 {
     const QXmlStreamReader::TokenType t = m_reader.readNext();
+    m_haveAttributes = false;
     switch (t) {
     case QXmlStreamReader::StartElement:
         if (++m_depth > MaxDepth)
             m_reader.raiseError(QStringLiteral("elements nested more than %1 deep").arg(MaxDepth));
-        else
-            m_attributes = m_reader.attributes();
         break;
     case QXmlStreamReader::EndElement:
         --m_depth;
@@ -104,9 +103,20 @@ QString XmlReader::text()
     }
 }
 
+const QXmlStreamAttributes &XmlReader::attributes() const
+{
+    // Most elements are passed by without a look at their attributes, so
+    // they are copied out of the reader only when asked for.
+    if (!m_haveAttributes) {
+        m_attributes = m_reader.attributes();
+        m_haveAttributes = true;
+    }
+    return m_attributes;
+}
+
 QStringView XmlReader::attribute(QStringView ns, QStringView name) const
 {
-    for (const QXmlStreamAttribute &a : m_attributes)
+    for (const QXmlStreamAttribute &a : attributes())
         if (a.name() == name && a.namespaceUri() == ns)
             return a.value();
     return {};
@@ -114,7 +124,7 @@ QStringView XmlReader::attribute(QStringView ns, QStringView name) const
 
 bool XmlReader::hasAttribute(QStringView ns, QStringView name) const
 {
-    for (const QXmlStreamAttribute &a : m_attributes)
+    for (const QXmlStreamAttribute &a : attributes())
         if (a.name() == name && a.namespaceUri() == ns)
             return true;
     return false;

@@ -38,7 +38,8 @@ public:
     // The attribute's value, empty when it is absent.
     QStringView attribute(QStringView ns, QStringView name) const;
     bool hasAttribute(QStringView ns, QStringView name) const;
-    const QXmlStreamAttributes &attributes() const { return m_attributes; }
+    // The current start element's attributes, taken from the reader once.
+    const QXmlStreamAttributes &attributes() const;
 
     bool failed() const { return m_reader.hasError(); }
     QString error() const;
@@ -50,7 +51,8 @@ private:
     QXmlStreamReader::TokenType advance();
 
     QXmlStreamReader m_reader;
-    QXmlStreamAttributes m_attributes;
+    mutable QXmlStreamAttributes m_attributes;
+    mutable bool m_haveAttributes = false;
     int m_depth = 0;
 };
 
