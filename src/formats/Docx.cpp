@@ -7,6 +7,7 @@
 #include "formats/Zip.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
 #include <array>
@@ -182,12 +183,6 @@ struct Num {
     QHash<int, int> startOverride;
 };
 
-// A list's counters: the number each level showed last.
-struct Counters {
-    std::array<int, 9> value{};
-    std::array<bool, 9> started{};
-};
-
 class DocxReader {
 public:
     DocxReader(ZipArchive &zip, QString mainPart) : m_zip(zip), m_main(std::move(mainPart)), m_builder(m_result.document) {}
@@ -219,7 +214,7 @@ private:
 
     const Style *resolvedStyle(const QString &id);
     CharProps characterStyle(const QString &id);
-    QString listLabel(const QString &numId, int level);
+    int modelList(const QString &numId);
     void problem(const QString &message) { m_problems.add(message); }
     void count(const char *what) { m_problems.count(what); }
 
@@ -238,7 +233,7 @@ private:
 
     QHash<QString, QList<Level>> m_abstracts;
     QHash<QString, Num> m_nums;
-    QHash<QString, Counters> m_counters;
+    QHash<QString, int> m_modelLists; // numId -> Document::lists
 
     CharProps m_paraChar;            // what the paragraph's style gives its runs
     CharProps m_runChar;             // the run being read
@@ -652,45 +647,49 @@ void DocxReader::readNumbering(const QByteArray &data)
         problem(QStringLiteral("numbering: %1").arg(x.error()));
 }
 
-QString DocxReader::listLabel(const QString &numId, int level)
+// The model's list for a numbering instance, made on its first use from its
+// abstract numbering and the instance's start overrides.
+int DocxReader::modelList(const QString &numId)
 {
+    if (const auto it = m_modelLists.constFind(numId); it != m_modelLists.constEnd())
+        return *it;
     const auto num = m_nums.constFind(numId);
     if (num == m_nums.constEnd())
-        return {};
+        return -1;
     const auto abstract = m_abstracts.constFind(num->abstractId);
     if (abstract == m_abstracts.constEnd())
-        return {};
-    const QList<Level> &levels = *abstract;
-    Counters &c = m_counters[numId];
-    auto startOf = [&](int l) { return num->startOverride.value(l, levels[l].start); };
-    if (!c.started[level]) {
-        c.value[level] = startOf(level);
-        c.started[level] = true;
-    } else {
-        ++c.value[level];
-    }
-    for (int deeper = level + 1; deeper < 9; ++deeper)
-        c.started[deeper] = false;
-    const Level &l = levels[level];
-    if (l.format == NumberFormat::Bullet) {
-        // Symbol and Wingdings bullets sit in the private use area.
-        if (l.text.size() == 1 && l.text.at(0).unicode() >= 0xF000 && l.text.at(0).unicode() <= 0xF0FF)
-            return QStringLiteral("\u2022");
-        return l.text;
-    }
-    QString label;
-    for (qsizetype i = 0; i < l.text.size(); ++i) {
-        const QChar ch = l.text.at(i);
-        if (ch == u'%' && i + 1 < l.text.size() && l.text.at(i + 1) >= u'1' && l.text.at(i + 1) <= u'9') {
-            const int ref = l.text.at(i + 1).unicode() - u'1';
-            const int value = c.started[ref] ? c.value[ref] : startOf(ref);
-            label += formatNumber(value, levels[ref].format);
-            ++i;
-        } else {
-            label += ch;
+        return -1;
+    model::List list;
+    for (int k = 0; k < model::kListLevels; ++k) {
+        const Level &l = abstract->at(k);
+        // The level's own number between the text around it; numbers of
+        // the levels above it, which the model's labels cannot show, are
+        // left out.
+        const QString own = QStringLiteral("%%1").arg(k + 1);
+        const qsizetype at = l.text.indexOf(own);
+        static const QRegularExpression others(QStringLiteral("%[1-9]"));
+        QString prefix = at < 0 ? l.text : l.text.left(at), suffix = at < 0 ? QString() : l.text.mid(at + 2);
+        if (prefix.contains(others) || suffix.contains(others)) {
+            problem(QStringLiteral("numbering: a label with the numbers of several levels shows its own level's"));
+            // "%1.%2)" at the second level is "a)": the text before the first
+            // number and after the last.
+            if (const qsizetype first = prefix.indexOf(others); first >= 0)
+                prefix.truncate(first);
+            if (const qsizetype last = suffix.lastIndexOf(others); last >= 0)
+                suffix.remove(0, last + 2);
         }
+        QString bullet = l.text;
+        // Symbol and Wingdings bullets sit in the private use area.
+        if (bullet.size() == 1 && bullet.at(0).unicode() >= 0xF000 && bullet.at(0).unicode() <= 0xF0FF)
+            bullet = QStringLiteral("\u2022");
+        list.levels.append(listLevel(at < 0 && l.format != NumberFormat::Bullet ? NumberFormat::None : l.format,
+                                     num->startOverride.value(k, l.start), prefix, suffix, bullet));
     }
-    return label;
+    model::Document &doc = m_builder.document();
+    doc.lists.append(list);
+    const int index = int(doc.lists.size() - 1);
+    m_modelLists.insert(numId, index);
+    return index;
 }
 
 void DocxReader::readDocument(const QByteArray &data)
@@ -771,9 +770,9 @@ void DocxReader::applyParagraphProps(const QString &styleId, const ParaProps &di
     m_paraProps = p;
     m_builder.beginParagraph(p);
     if (num && !num->isEmpty() && *num != u"0") {
-        const QString label = listLabel(*num, lvl.value_or(0));
-        if (!label.isEmpty())
-            m_builder.setListLabel(label);
+        const int list = modelList(*num);
+        if (list >= 0)
+            m_builder.setList(list, qBound(0, lvl.value_or(0), model::kListLevels - 1));
     }
 }
 

@@ -46,13 +46,8 @@ struct ListLevel {
 
 using ListStyle = std::array<ListLevel, 10>;
 
-struct ListCounters {
-    std::array<int, 10> value{};
-    std::array<bool, 10> started{};
-};
-
-// An open text:list: its style, and the counters it shares with the lists
-// nested in it and those that continue it.
+// An open text:list: its style, and the list it numbers with: shared by the
+// lists nested in it and those that continue it.
 struct OpenList {
     QString style;
     int counters = 0;
@@ -111,7 +106,7 @@ private:
 
     const OdfStyle *findStyle(const QString &family, const QString &name) const;
     const OdfStyle &resolved(const QString &family, const QString &name);
-    QString listLabel();
+    void markListItem();
     void problem(const QString &message) { m_problems.add(message); }
     void count(const char *what) { m_problems.count(what); }
 
@@ -128,7 +123,7 @@ private:
     PageProps m_page;
 
     QList<OpenList> m_lists;
-    QList<ListCounters> m_counters;
+    QList<int> m_modelLists; // per list numbered together: its Document::lists, -1 before its first item
     QHash<QString, int> m_countersByStyle; // the last list of a style, for continue-numbering
     QHash<QString, int> m_countersById;    // lists by xml:id, for continue-list
     bool m_itemLabelPending = false;      // the list item's first paragraph takes its label
@@ -526,11 +521,13 @@ void OdtReader::readBlocks(XmlReader &x)
     }
 }
 
-QString OdtReader::listLabel()
+// The open paragraph as an item of the innermost open list, in the model's
+// list made from the list style on the first item.
+void OdtReader::markListItem()
 {
     if (m_lists.isEmpty())
-        return {};
-    const int level = qMin<int>(m_lists.size(), 10) - 1;
+        return;
+    const int level = qMin<int>(m_lists.size(), model::kListLevels) - 1;
     // The style of the outermost list that names one governs the whole list.
     QString styleName;
     for (const OpenList &l : std::as_const(m_lists))
@@ -544,28 +541,28 @@ QString OdtReader::listLabel()
         if (const auto it = m_listStyles.constFind(styleName); it != m_listStyles.constEnd())
             style = &*it;
     if (!style)
-        return {};
-    ListCounters &c = m_counters[m_lists.last().counters];
-    const ListLevel &l = (*style)[level];
-    if (m_itemStart) {
-        c.value[level] = *m_itemStart;
-        c.started[level] = true;
-    } else if (!c.started[level]) {
-        c.value[level] = l.start;
-        c.started[level] = true;
-    } else {
-        ++c.value[level];
+        return;
+    model::Document &doc = m_builder.document();
+    int &index = m_modelLists[m_lists.last().counters];
+    if (index < 0 || m_itemStart) {
+        model::List list;
+        if (index >= 0) {
+            list = doc.lists.at(index);
+        } else {
+            for (int k = 0; k < model::kListLevels; ++k) {
+                const ListLevel &l = (*style)[k];
+                if (l.displayLevels > 1)
+                    problem(QStringLiteral("lists: a label with the numbers of several levels shows its own level's"));
+                list.levels.append(listLevel(l.format, l.start, l.prefix, l.suffix, l.bullet));
+            }
+        }
+        // An item that starts again at a number starts a list of its own.
+        if (m_itemStart)
+            list.levels[level].start = qBound(0, *m_itemStart, model::kMaxListStart);
+        doc.lists.append(list);
+        index = int(doc.lists.size() - 1);
     }
-    for (int deeper = level + 1; deeper < 10; ++deeper)
-        c.started[deeper] = false;
-    if (l.format == NumberFormat::Bullet)
-        return l.bullet;
-    if (l.format == NumberFormat::None)
-        return l.prefix + l.suffix;
-    QStringList numbers;
-    for (int k = level - l.displayLevels + 1; k <= level; ++k)
-        numbers.append(formatNumber(c.started[k] ? c.value[k] : (*style)[k].start, (*style)[k].format));
-    return l.prefix + numbers.join(u'.') + l.suffix;
+    m_builder.setList(index, level);
 }
 
 void OdtReader::readList(XmlReader &x)
@@ -582,8 +579,8 @@ void OdtReader::readList(XmlReader &x)
         else if (x.attribute(Text, u"continue-numbering") == u"true" && m_countersByStyle.contains(list.style))
             list.counters = m_countersByStyle.value(list.style);
         else {
-            list.counters = int(m_counters.size());
-            m_counters.append(ListCounters{});
+            list.counters = int(m_modelLists.size());
+            m_modelLists.append(-1);
         }
         m_countersByStyle.insert(list.style, list.counters);
         if (!id.isEmpty())
@@ -706,9 +703,7 @@ void OdtReader::readParagraph(XmlReader &x)
     m_builder.beginParagraph(props);
     if (m_itemLabelPending) {
         m_itemLabelPending = false;
-        const QString label = listLabel();
-        if (!label.isEmpty())
-            m_builder.setListLabel(label);
+        markListItem();
     }
     const CharProps outer = m_char;
     m_char = style.text;

@@ -94,6 +94,10 @@ model::ParagraphFormat toModel(const ParaProps &p)
                 f.tabs.insert(at, t);
         }
     }
+    if (p.list >= 0) {
+        f.list = p.list;
+        f.listLevel = qBound(0, p.listLevel, model::kListLevels - 1);
+    }
     f.pageBreakBefore = p.pageBreakBefore.value_or(false);
     f.keepWithNext = p.keepWithNext.value_or(false);
     f.keepTogether = p.keepTogether.value_or(false);
@@ -134,9 +138,44 @@ QString formatNumber(int n, NumberFormat format)
     return {};
 }
 
+model::ListLevel listLevel(NumberFormat format, int start, const QString &prefix, const QString &suffix, const QString &bullet)
+{
+    model::ListLevel l;
+    l.start = qBound(0, start, model::kMaxListStart);
+    switch (format) {
+    case NumberFormat::Decimal:
+    case NumberFormat::DecimalZero:
+        l.style = model::ListStyle::Decimal;
+        break;
+    case NumberFormat::LowerLetter:
+        l.style = model::ListStyle::LowerLetter;
+        break;
+    case NumberFormat::UpperLetter:
+        l.style = model::ListStyle::UpperLetter;
+        break;
+    case NumberFormat::LowerRoman:
+        l.style = model::ListStyle::LowerRoman;
+        break;
+    case NumberFormat::UpperRoman:
+        l.style = model::ListStyle::UpperRoman;
+        break;
+    case NumberFormat::Bullet:
+        l.style = model::ListStyle::Bullet;
+        l.bullet = bullet.left(model::kMaxLabelText);
+        return l;
+    case NumberFormat::None:
+        l.style = model::ListStyle::Bullet;
+        l.bullet = (prefix + suffix).left(model::kMaxLabelText);
+        return l;
+    }
+    l.prefix = prefix.left(model::kMaxLabelText);
+    l.suffix = suffix.left(model::kMaxLabelText);
+    return l;
+}
+
 void Builder::beginParagraph(const ParaProps &props)
 {
-    m_open.append(Para{props, {}, {}, {}});
+    m_open.append(Para{props, {}, {}});
 }
 
 void Builder::addText(QStringView text, const CharProps &props)
@@ -183,11 +222,6 @@ void Builder::finish()
 void Builder::flush(const Para &p)
 {
     m_doc.addParagraph(p.props.alignment.value_or(model::Alignment::Left), toModel(p.props));
-    if (!p.label.isEmpty()) {
-        // Until the model keeps lists, the number a word processor shows is text.
-        const model::CharFormat f = p.pieces.isEmpty() ? model::CharFormat{} : p.pieces.first().format;
-        m_doc.addText(QString(p.label + u'\t'), f);
-    }
     for (const Piece &piece : p.pieces) {
         if (piece.picture)
             m_doc.addPicture(*piece.picture, piece.format);

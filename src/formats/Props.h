@@ -48,6 +48,8 @@ struct ParaProps {
     std::optional<std::pair<model::LineRule, int>> lineSpacing;
     std::optional<bool> pageBreakBefore, keepWithNext, keepTogether;
     std::optional<QList<model::TabStop>> tabs;
+    int list = -1; // the paragraph's own, never from a style: into Document::lists
+    int listLevel = 0;
 
     void overlay(const ParaProps &o);
 };
@@ -67,6 +69,10 @@ model::ParagraphFormat toModel(const ParaProps &p);
 // Number formats shared by both formats' lists.
 enum class NumberFormat : quint8 { Decimal, DecimalZero, LowerLetter, UpperLetter, LowerRoman, UpperRoman, Bullet, None };
 QString formatNumber(int n, NumberFormat format);
+// A list level as the model keeps it: a bullet, or a number between a
+// prefix and a suffix (bounded in length); a level without a number shows
+// its prefix and suffix as a bullet would.
+model::ListLevel listLevel(NumberFormat format, int start, const QString &prefix, const QString &suffix, const QString &bullet);
 
 // Paragraphs are collected whole and then added to the model, so that
 // paragraphs met inside another one (a text box's, a note's) follow the one
@@ -81,12 +87,18 @@ public:
     void addText(QStringView text, const CharProps &props);
     // A picture, a run of its own in the format of the text around it.
     void addPicture(model::Picture picture, const CharProps &props);
-    // The label that a list gives the open paragraph (its number or bullet),
-    // put before its text.
-    void setListLabel(const QString &label) { if (!m_open.isEmpty()) m_open.last().label = label; }
+    // The open paragraph is an item of the list at the level.
+    void setList(int list, int level)
+    {
+        if (!m_open.isEmpty()) {
+            m_open.last().props.list = list;
+            m_open.last().props.listLevel = level;
+        }
+    }
+    model::Document &document() { return m_doc; }
     void endParagraph();
     // True when the open paragraph holds no text yet.
-    bool paragraphEmpty() const { return m_open.isEmpty() || (m_open.last().pieces.isEmpty() && m_open.last().label.isEmpty()); }
+    bool paragraphEmpty() const { return m_open.isEmpty() || m_open.last().pieces.isEmpty(); }
     // The open paragraph starts a page.
     void setPageBreakBefore() { if (!m_open.isEmpty()) m_open.last().props.pageBreakBefore = true; }
     // Ends every open paragraph.
@@ -101,7 +113,6 @@ private:
     };
     struct Para {
         ParaProps props;
-        QString label;
         QList<Piece> pieces;
         QList<Para> after;
     };

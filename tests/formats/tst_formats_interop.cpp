@@ -1,8 +1,9 @@
 // Our readers against what LibreOffice reads from the same files: documents
 // written by LibreOffice and by pandoc from sources exercising every
-// feature, read by us and by LibreOffice. The text is identical to
-// LibreOffice's plain-text export, paragraph by paragraph; formatting is
-// compared with LibreOffice's own RTF of the file as our RTF reader reads it.
+// feature, read by us and by LibreOffice. The text, list labels included, is
+// identical to LibreOffice's plain-text export, paragraph by paragraph;
+// formatting is compared with LibreOffice's own RTF of the file as our RTF
+// reader reads it.
 #include "formats/Formats.h"
 #include "rtf/Rtf.h"
 #include "TestFiles.h"
@@ -49,27 +50,19 @@ bool office(QTemporaryDir &dir, const QStringList &args)
                QStringList{QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"), QStringLiteral("--norestore")} + args);
 }
 
-// A paragraph's text as compared: a list's label (the text before a tab at
-// the start, which both LibreOffice and we put there) and white space
-// differences left out.
-QString comparable(QString text)
-{
-    static const QRegularExpression label(QStringLiteral("^\\s*\\S{1,8}\\t"));
-    text.remove(label);
-    return text.simplified();
-}
-
-// Our paragraphs as lines: line breaks inside a paragraph make lines, as in
-// LibreOffice's text export.
+// Our paragraphs as lines, each list item's label before its text:
+// line breaks inside a paragraph make lines, as in LibreOffice's text export.
 QStringList linesOf(const model::Document &d)
 {
     QStringList out;
-    for (const model::Paragraph &p : d.paragraphs) {
-        QString text;
-        for (const model::Run &r : d.runsOf(p))
-            text += d.textOf(r);
+    const QStringList labels = d.listLabels();
+    for (qsizetype i = 0; i < d.paragraphs.size(); ++i) {
+        QString text = labels.at(i).isEmpty() ? QString() : labels.at(i) + u' ';
+        for (const model::Run &r : d.runsOf(d.paragraphs.at(i)))
+            if (d.formatOf(r).picture < 0)
+                text += d.textOf(r);
         for (const QString &line : text.split(QChar(0x2028)))
-            out << comparable(line);
+            out << line.simplified();
     }
     return out;
 }
@@ -87,8 +80,7 @@ struct Para {
     QList<Char> chars;
 };
 
-// Each paragraph's visible characters with their formatting, list labels
-// left out.
+// Each paragraph's visible characters with their formatting.
 QList<Para> formattingOf(const model::Document &d)
 {
     QList<Para> out;
@@ -101,13 +93,9 @@ QList<Para> formattingOf(const model::Document &d)
             for (qsizetype k = 0; k < r.length; ++k)
                 formats << d.formatOf(r);
         }
-        qsizetype start = 0;
-        static const QRegularExpression label(QStringLiteral("^\\s*\\S{1,8}\\t"));
-        if (const auto m = label.match(text); m.hasMatch())
-            start = m.capturedEnd();
-        for (qsizetype k = start; k < text.size(); ++k) {
+        for (qsizetype k = 0; k < text.size(); ++k) {
             const model::CharFormat &f = formats[k];
-            if (!text[k].isSpace() && !f.hidden)
+            if (!text[k].isSpace() && !f.hidden && f.picture < 0)
                 para.chars.append({text[k], f.bold, f.italic, f.underline != model::Underline::None, f.strike, f.vertical,
                                    f.color.value_or(0) == 0 ? std::nullopt : f.color});
         }
@@ -181,15 +169,8 @@ void tst_formats_interop::sameTextAsLibreOffice()
         theirs.remove(0, 1);
     theirs.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QStringList theirLines;
-    for (const QString &line : theirs.split(u'\n')) {
-        // LibreOffice writes a list's label, then a space, before the text.
-        static const QRegularExpression label(QStringLiteral("^\\s*(\\S{1,8}) "));
-        QString l = line;
-        if (const auto m = label.match(l); m.hasMatch() && (m.captured(1).contains(QRegularExpression(QStringLiteral("^[0-9a-zA-Z]{1,4}[.)]$")))
-                                                            || m.captured(1) == QStringLiteral("\u2022") || m.captured(1) == QStringLiteral("\u25e6")))
-            l = l.mid(m.capturedEnd());
-        theirLines << l.simplified();
-    }
+    for (const QString &line : theirs.split(u'\n'))
+        theirLines << line.simplified();
     // LibreOffice's text export writes an empty line after each table, which
     // is no paragraph of the document: empty lines are left out on both sides.
     QStringList ourLines = linesOf(ours.document);

@@ -9,7 +9,8 @@ using namespace formats;
 
 namespace {
 
-// The model as one line per paragraph: the alignment when not left, then
+// The model as one line per paragraph: a list item's label and \\t, the
+// alignment when not left, then
 // its paragraph format when not the default as {indents left, right, first
 // line, space before, after, line spacing, tabs, breaks}, then each run as
 // [attributes]text (a first run without any: text), attributes b i u (uN
@@ -18,11 +19,17 @@ namespace {
 QString render(const model::Document &d)
 {
     QStringList lines;
+    const QStringList labels = d.listLabels();
     for (const model::Paragraph &p : d.paragraphs) {
         QString line;
+        // A list item's label, then a tab, as a word processor shows it.
+        if (const QString &label = labels.at(lines.size()); !label.isEmpty())
+            line += label + QStringLiteral("\\t");
         if (p.alignment != model::Alignment::Left)
             line += QStringLiteral("<%1>").arg("LRCJ"[int(p.alignment)]);
-        const model::ParagraphFormat &pf = d.formatOf(p);
+        model::ParagraphFormat pf = d.formatOf(p);
+        pf.list = -1;
+        pf.listLevel = 0;
         if (pf != model::ParagraphFormat{}) {
             QStringList parts;
             parts << QStringLiteral("%1 %2 %3 %4 %5").arg(pf.leftIndent).arg(pf.rightIndent).arg(pf.firstLineIndent).arg(pf.spaceBefore).arg(pf.spaceAfter);
@@ -286,7 +293,7 @@ void tst_formats_reader::docx_data()
         << item("uno", 1, 0) + item("sotto", 1, 1) + item("sotto ancora", 1, 1) + item("due", 1, 0) + item("sotto di nuovo", 1, 1)
                + item("punto", 2, 0) + item("romano", 3, 0) + item("romano", 3, 0) + item("dieci", 4, 0) + item("niente", 0, 0)
         << QByteArray() << numbering
-        << "1.\\tuno|1.a)\\tsotto|1.b)\\tsotto ancora|2.\\tdue|2.a)\\tsotto di nuovo|\u2022\\tpunto|IV -\\tromano|V -\\tromano|10.\\tdieci|niente";
+        << "1.\\tuno|a)\\tsotto|b)\\tsotto ancora|2.\\tdue|a)\\tsotto di nuovo|\u2022\\tpunto|IV -\\tromano|V -\\tromano|10.\\tdieci|niente";
     QTest::newRow("a paragraph style's numbering")
         << para(run("a"), "<w:pStyle w:val=\"Elenco\"/>") + para(run("b"), "<w:pStyle w:val=\"Elenco\"/>")
         << QByteArray("<w:style w:type=\"paragraph\" w:styleId=\"Elenco\"><w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr></w:pPr></w:style>")
@@ -370,7 +377,7 @@ void tst_formats_reader::odt_data()
                       "<text:list text:style-name=\"L2\"><text:list-item><text:p>punto</text:p></text:list-item></text:list>"
                       "<text:list text:style-name=\"L3\"><text:list-item><text:p>tre</text:p></text:list-item><text:list-item text:start-value=\"9\"><text:p>nove</text:p></text:list-item></text:list>")
         << lists << QByteArray()
-        << "1.\\tuno|seguito|2.\\tdue|2.a)\\tsotto|2.b)\\tsotto|testa|fuori|3.\\ttre|1.\\tdi nuovo uno|•\\tpunto|(III)\\ttre|(IX)\\tnove";
+        << "1.\\tuno|seguito|2.\\tdue|a)\\tsotto|b)\\tsotto|testa|fuori|3.\\ttre|1.\\tdi nuovo uno|•\\tpunto|(III)\\ttre|(IX)\\tnove";
     QTest::newRow("tables, sections, fields, links")
         << QByteArray("<text:section><table:table><table:table-column/><table:table-row><table:table-cell><text:p>a1</text:p></table:table-cell>"
                       "<table:table-cell table:number-columns-spanned=\"2\"><text:p>bc1</text:p></table:table-cell><table:covered-table-cell/></table:table-row>"
