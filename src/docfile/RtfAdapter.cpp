@@ -2,6 +2,8 @@
 
 #include "docfile/HiddenText.h"
 #include "docfile/Pictures.h"
+#include "docfile/Tables.h"
+#include "rtf/RtfTables.h"
 
 #include <QColor>
 #include <QTextList>
@@ -10,6 +12,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextTable>
 #include <algorithm>
 #include <vector>
 
@@ -402,7 +405,7 @@ rtf::Document toModel(const QTextDocument &doc, int start, int end, const QFont 
         }
         return model.formatIndex(p);
     };
-    for (QTextBlock b = doc.findBlock(start); b.isValid(); b = b.next()) {
+    const auto appendBlock = [&](const QTextBlock &b) {
         const QTextBlockFormat bf = b.blockFormat();
         auto known = paragraphFormats.constFind(b.blockFormatIndex());
         if (known == paragraphFormats.constEnd())
@@ -438,7 +441,16 @@ rtf::Document toModel(const QTextDocument &doc, int start, int end, const QFont 
             if (!text.isEmpty())
                 model.addText(text, toModelFormat(f, def));
         }
-        if (b == endBlock)
+    };
+    for (QTextBlock b = doc.findBlock(start); b.isValid(); b = b.next()) {
+        // A table wholly in the range is a table of the model; one cut by it, its cells' paragraphs.
+        if (QTextTable *table = WholeTableAt(b, start, end)) {
+            AppendTable(model, *table, appendBlock);
+            b = doc.findBlock(table->lastPosition());
+        } else {
+            appendBlock(b);
+        }
+        if (b.position() >= endBlock.position())
             break;
     }
     return model;
@@ -506,7 +518,20 @@ void InsertModel(QTextCursor &cursor, const rtf::Document &model)
     QHash<std::pair<int, int>, QTextList *> qtLists;
     QHash<int, qint64> listGroups;
     const qsizetype n = model.paragraphs.size();
+    // The tables by their first paragraph; each is inserted whole.
+    QHash<qsizetype, const model::Table *> tables;
+    for (qsizetype from = 0; const model::Table &t : model.tables) {
+        if (rtf::tableWellFormed(t, n, from)) {
+            tables.insert(t.firstParagraph(), &t);
+            from = t.endParagraph();
+        }
+    }
     for (qsizetype i = 0; i < n; ++i) {
+        if (const model::Table *t = tables.value(i)) {
+            InsertTable(cursor, model, *t, [](QTextCursor &at, const rtf::Document &cell) { InsertModel(at, cell); });
+            i = t->endParagraph() - 1;
+            continue;
+        }
         const rtf::Paragraph &p = model.paragraphs.at(i);
         const bool isLast = i == n - 1;
         const bool emptyTarget = cursor.block().length() == 1;
@@ -553,7 +578,8 @@ void InsertModel(QTextCursor &cursor, const rtf::Document &model)
                 }
             }
         }
-        if (!isLast)
+        // A table that follows makes a paragraph of its own.
+        if (!isLast && !tables.contains(i + 1))
             cursor.insertBlock(tailFormat, p.runCount == 0 ? QTextCharFormat()
                                                            : formatOf(model.runsOf(p).back().format));
     }

@@ -3,6 +3,7 @@
 #include "docfile/DocumentFile.h"
 #include "docfile/DocumentText.h"
 #include "docfile/RtfAdapter.h"
+#include "docfile/Tables.h"
 #include "rtf/Rtf.h"
 #include "platform/Twips.h"
 
@@ -779,6 +780,15 @@ void RichTextBox::keyPressEvent(QKeyEvent *e)
     if (isClipboardKey(e)) {
         e->ignore();
         return;
+    }
+    // In a table Tab and Shift+Tab go from cell to cell, as in any word processor.
+    if ((e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) && !(e->modifiers() & Qt::ControlModifier)
+        && !isReadOnly()) {
+        QTextCursor c = textCursor();
+        if (MoveToNeighbourCell(c, e->key() == Qt::Key_Backtab)) {
+            setTextCursor(c);
+            return;
+        }
     }
     QTextEdit::keyPressEvent(e);
 }

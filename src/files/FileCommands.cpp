@@ -176,7 +176,7 @@ QString FileCommands::DroppedNames(const rtf::DroppedCounts &dropped)
     using rtf::Dropped;
     const std::pair<Dropped, QString> names[] = {
         {Dropped::Pictures, tr("immagini")},
-        {Dropped::Tables, tr("la struttura delle tabelle (il testo delle celle resta)")},
+        {Dropped::Tables, tr("tabelle dentro altre tabelle (il testo resta)")},
         {Dropped::HeadersFooters, tr("intestazioni e piè di pagina")},
         {Dropped::Footnotes, tr("note a piè di pagina")},
         {Dropped::TextBoxes, tr("caselle di testo")},

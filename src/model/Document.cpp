@@ -197,7 +197,7 @@ QStringList Document::listLabels() const
 
 bool operator==(const Document &a, const Document &b)
 {
-    if (a.paragraphs.size() != b.paragraphs.size())
+    if (a.paragraphs.size() != b.paragraphs.size() || a.tables != b.tables)
         return false;
     for (qsizetype i = 0; i < a.paragraphs.size(); ++i) {
         const Paragraph &pa = a.paragraphs.at(i);

@@ -5,6 +5,7 @@
 // span of it with an index into a table of formats, so that a long document
 // costs a few large blocks of memory instead of a string per run.
 #include "model/Picture.h"
+#include "model/Table.h"
 
 #include <QHash>
 #include <QList>
@@ -149,6 +150,7 @@ struct Document {
     QList<ParagraphFormat> paragraphFormats; // distinct, none of them the default
     QList<Picture> pictures;                 // each in one run, its text one U+FFFC
     QList<List> lists;
+    QList<Table> tables;                     // in document order, none inside another
 
     std::span<const Run> runsOf(const Paragraph &p) const { return std::span<const Run>(runs).subspan(p.firstRun, p.runCount); }
     QStringView textOf(const Run &r) const { return QStringView(text).sliced(r.start, r.length); }

@@ -45,7 +45,7 @@ struct Problem {
 // document saved again lacks it.
 enum class Dropped : quint8 {
     Pictures,       // \pict, \shppict
-    Tables,         // \trowd: the cells' text is kept, the grid is not
+    Tables,         // nested tables (\nestrow): their text is kept, their grid is not
     HeadersFooters, // \header..., \footer...
     Footnotes,      // \footnote
     TextBoxes,      // \shptxt

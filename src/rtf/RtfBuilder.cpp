@@ -326,6 +326,17 @@ bool Builder::paragraphHasText()
     return m_runCount > m_paraFirstRun;
 }
 
+void Builder::addTableRow(model::TableRow row)
+{
+    QList<model::Table> &tables = m_result.document.tables;
+    const qsizetype first = row.cells.first().firstParagraph;
+    if (!tables.isEmpty() && first < tables.last().endParagraph())
+        return; // overlaps the table before: junk, and its text is kept as paragraphs
+    if (tables.isEmpty() || tables.last().endParagraph() != first)
+        tables.append(model::Table());
+    tables.last().rows.append(std::move(row));
+}
+
 void Builder::addPicture(model::Picture picture)
 {
     dropHigh();

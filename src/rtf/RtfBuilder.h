@@ -168,6 +168,11 @@ public:
     // lone ones replaced, control characters but tab dropped.
     void appendUnit(char16_t u, qint64 pos);
     void endParagraph();
+    qsizetype paragraphCount() const { return m_result.document.paragraphs.size(); }
+    std::optional<quint32> color(int index) const { return colorAt(index); }
+    // A row of cells over paragraphs read: it goes on the table that ends
+    // where it begins, or starts one.
+    void addTableRow(model::TableRow row);
     // A picture in the current character format, a run of its own.
     void addPicture(model::Picture picture);
     // \page: the next paragraph starts on a new page.

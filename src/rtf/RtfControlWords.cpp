@@ -5,6 +5,7 @@
 #include "rtf/RtfControlWords.h"
 
 #include "model/Document.h"
+#include "rtf/RtfTables.h"
 
 #include <array>
 #include <string_view>
@@ -40,6 +41,34 @@ constexpr Entry<Flag> kFlags[] = {
     {"pnlvlblt", Flag::PnBullet}, {"pnlvlbody", Flag::PnBody}, {"pnlvlcont", Flag::PnContinue},
     {"pnucltr", Flag::PnStyle, char16_t(model::ListStyle::UpperLetter)},
     {"pnucrm", Flag::PnStyle, char16_t(model::ListStyle::UpperRoman)},
+};
+
+constexpr char16_t tw(TableWord w)
+{
+    return char16_t(w);
+}
+
+constexpr Entry<Flag> kTableFlags[] = {
+    {"trowd", Flag::Table, tw(TableWord::Trowd)},         {"intbl", Flag::Table, tw(TableWord::Intbl)},
+    {"clmgf", Flag::Table, tw(TableWord::Clmgf)},         {"clmrg", Flag::Table, tw(TableWord::Clmrg)},
+    {"clvmgf", Flag::Table, tw(TableWord::Clvmgf)},       {"clvmrg", Flag::Table, tw(TableWord::Clvmrg)},
+    {"clvertalt", Flag::Table, tw(TableWord::Clvertalt)}, {"clvertalc", Flag::Table, tw(TableWord::Clvertalc)},
+    {"clvertalb", Flag::Table, tw(TableWord::Clvertalb)}, {"trql", Flag::Table, tw(TableWord::Trql)},
+    {"trqc", Flag::Table, tw(TableWord::Trqc)},           {"trqr", Flag::Table, tw(TableWord::Trqr)},
+    {"clbrdrt", Flag::Table, tw(TableWord::ClbrdrT)},     {"clbrdrl", Flag::Table, tw(TableWord::ClbrdrL)},
+    {"clbrdrb", Flag::Table, tw(TableWord::ClbrdrB)},     {"clbrdrr", Flag::Table, tw(TableWord::ClbrdrR)},
+    {"trbrdrt", Flag::Table, tw(TableWord::TrbrdrT)},     {"trbrdrl", Flag::Table, tw(TableWord::TrbrdrL)},
+    {"trbrdrb", Flag::Table, tw(TableWord::TrbrdrB)},     {"trbrdrr", Flag::Table, tw(TableWord::TrbrdrR)},
+    {"brdrs", Flag::Table, tw(TableWord::BorderOn)},      {"brdrth", Flag::Table, tw(TableWord::BorderOn)},
+    {"brdrdb", Flag::Table, tw(TableWord::BorderOn)},     {"brdrsh", Flag::Table, tw(TableWord::BorderOn)},
+    {"brdrdot", Flag::Table, tw(TableWord::BorderOn)},    {"brdrdash", Flag::Table, tw(TableWord::BorderOn)},
+    {"brdrhair", Flag::Table, tw(TableWord::BorderOn)},   {"brdrnone", Flag::Table, tw(TableWord::BorderNone)},
+    {"brdrnil", Flag::Table, tw(TableWord::BorderNone)},
+};
+
+constexpr Entry<Value> kTableValues[] = {
+    {"cellx", Value::Cellx}, {"trleft", Value::RowLeft}, {"itap", Value::NestLevel},
+    {"brdrw", Value::BorderWidth}, {"clcbpat", Value::CellShading},
 };
 
 constexpr char16_t ul(model::Underline u)
@@ -120,8 +149,8 @@ constexpr Entry<Symbol> kSymbols[] = {
     {"bullet", Symbol::Char, u'\u2022'}, {"cell", Symbol::Cell}, {"emdash", Symbol::Char, u'\u2014'},
     {"emspace", Symbol::Char, u'\u2003'}, {"endash", Symbol::Char, u'\u2013'},
     {"enspace", Symbol::Char, u'\u2002'}, {"ldblquote", Symbol::Char, u'\u201C'}, {"line", Symbol::Line},
-    {"lquote", Symbol::Char, u'\u2018'}, {"ltrmark", Symbol::Char, u'\u200E'}, {"nestcell", Symbol::Cell},
-    {"nestrow", Symbol::Row}, {"page", Symbol::Page}, {"par", Symbol::Par},
+    {"lquote", Symbol::Char, u'\u2018'}, {"ltrmark", Symbol::Char, u'\u200E'}, {"nestcell", Symbol::Cell, 1},
+    {"nestrow", Symbol::Row, 1}, {"page", Symbol::Page}, {"par", Symbol::Par},
     {"qmspace", Symbol::Char, u'\u2005'}, {"rdblquote", Symbol::Char, u'\u201D'}, {"row", Symbol::Row},
     {"rquote", Symbol::Char, u'\u2019'}, {"rtlmark", Symbol::Char, u'\u200F'}, {"sect", Symbol::Sect},
     {"tab", Symbol::Tab}, {"zwj", Symbol::Char, u'\u200D'}, {"zwnj", Symbol::Char, u'\u200C'},
@@ -162,6 +191,8 @@ constexpr Table makeTable()
 {
     Table cells{};
     add(cells, kFlags, Kind::Flag);
+    add(cells, kTableFlags, Kind::Flag);
+    add(cells, kTableValues, Kind::Value);
     add(cells, kToggles, Kind::Toggle);
     add(cells, kValues, Kind::Value);
     add(cells, kDestinations, Kind::Destination);

@@ -23,6 +23,7 @@ enum class Flag : quint8 {
     PnStyle,   // ControlWord::arg: the model::ListStyle of a \pn
     PnBullet, PnBody, PnContinue,
     Ansi, Mac, Pc, Pca,
+    Table, // ControlWord::arg: the TableWord
 };
 
 enum class Toggle : quint8 {
@@ -37,6 +38,7 @@ enum class Value : quint8 {
     ListLevel, LevelStyle, LevelStart, ListId, ListOverride, PnLevel, PnStart,
     Charset, Cpg, Red, Green, Blue,
     Ansicpg, Deff, Uc, Unicode, Bin,
+    Cellx, RowLeft, NestLevel, BorderWidth, CellShading, // tables
 };
 
 enum class Destination : quint8 {

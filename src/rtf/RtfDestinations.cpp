@@ -84,6 +84,8 @@ void Reader::starredDestination(const ControlWord *w)
         s.dest = s.uprDest;
         s.inUpr = false;
     } else if (d == Destination::Nested || d == Destination::PictureHolder) {
+        if (d == Destination::Nested)
+            m_table.nestPropsDepth = m_b.depth(); // a nested row's definition, not the outer row's
         // Read as ordinary content: known words only, and any text in it.
     } else if (d == Destination::BodyText) {
         // A field's result, as some writers star it.

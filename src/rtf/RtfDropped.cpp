@@ -118,10 +118,6 @@ void noteDroppedWord(QByteArrayView name, DroppedCounts &counts)
     // Most unknown words are revision ids (\insrsid...): the length tells
     // them apart at once.
     switch (name.size()) {
-    case 5:
-        if (name == "trowd")
-            ++counts[Dropped::Tables];
-        break;
     case 7:
         if (name == "deleted" || name == "revised")
             ++counts[Dropped::Revisions];

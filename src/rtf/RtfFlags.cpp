@@ -10,6 +10,8 @@ void Reader::flag(const ControlWord &w, const Token &)
     switch (f) {
     case Flag::Pard:
         s.para = ParaState();
+        m_table.intbl = false;
+        m_table.itap = 1;
         m_tabKind = model::TabKind::Left;
         m_tabLeader = model::TabLeader::None;
         break;
@@ -39,6 +41,7 @@ void Reader::flag(const ControlWord &w, const Token &)
     case Flag::PnBody:
     case Flag::PnContinue:
         break; // in a \pn only
+    case Flag::Table: tableFlag(TableWord(w.arg)); break;
     case Flag::Ansi: m_b.setAnsiCodepage(1252); break;
     case Flag::Mac: m_b.setAnsiCodepage(10000); break;
     case Flag::Pc: m_b.setAnsiCodepage(437); break;

@@ -1,6 +1,7 @@
 // The model brought to what the RTF reader would make of it.
 #include "rtf/Rtf.h"
 #include "rtf/RtfReader.h"
+#include "rtf/RtfTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -172,6 +173,17 @@ Document normalized(const Document &doc)
                 ++np.runCount;
             }
         }
+    }
+    // Tables the writer writes, bounded; one that follows another at once
+    // reads back as its rows.
+    for (const model::Table &t : doc.tables) {
+        if (!tableWellFormed(t, out.paragraphs.size(), out.tables.isEmpty() ? 0 : out.tables.last().endParagraph()))
+            continue;
+        model::Table clean = cleanTable(t);
+        if (!out.tables.isEmpty() && out.tables.last().endParagraph() == clean.firstParagraph())
+            out.tables.last().rows.append(clean.rows);
+        else
+            out.tables.append(std::move(clean));
     }
     // Only the formats that runs use, in the order of first use.
     QList<qsizetype> renumber(formats.size(), -1);

@@ -14,6 +14,8 @@ ReadResult Reader::run()
     if (!looksLikeRtf(m_data))
         m_b.problem(0, QStringLiteral("not an RTF document: no {\\rtf at the start"));
     loop();
+    if (!m_table.cellEnds.isEmpty())
+        rowEnd(false, m_data.size()); // cells without their \row
     return m_b.finish();
 }
 

@@ -5,6 +5,7 @@
 // every oddity becomes a Problem with its byte position.
 #include "rtf/RtfBuilder.h"
 #include "rtf/RtfControlWords.h"
+#include "rtf/RtfTables.h"
 #include "rtf/RtfTokenizer.h"
 
 namespace rtf {
@@ -66,6 +67,12 @@ private:
     // to its closing brace, into a picture of the document.
     void picture();
     bool objectHasResult() const; // the \object group holds a \result
+    // Tables (RtfTables.cpp).
+    bool tableWordsIgnored();
+    void tableFlag(TableWord w);
+    void tableValue(Value v, const Token &t);
+    void cellEnd(bool nested);
+    void rowEnd(bool nested, qint64 pos);
 
     // Fast paths.
     // Nothing in a skipped group matters but its end, and the content it
@@ -91,6 +98,7 @@ private:
     Builder m_b;
     bool m_star = false; // \* seen: the next word names an ignorable destination
     int m_skip = 0;      // fallback characters still to skip after \u
+    TableState m_table;
 
     // The font table entry being read.
     int m_entryFont = -1;

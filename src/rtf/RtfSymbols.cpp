@@ -7,8 +7,11 @@ void Reader::symbol(const ControlWord &w, const Token &t)
 {
     switch (w.as<Symbol>()) {
     case Symbol::Par:
+        m_b.endParagraph();
+        break;
     case Symbol::Cell:
         m_b.endParagraph();
+        cellEnd(w.arg != 0);
         break;
     case Symbol::Sect:
         m_b.endParagraphWithText();
@@ -17,6 +20,7 @@ void Reader::symbol(const ControlWord &w, const Token &t)
         m_b.pageBreak();
         break;
     case Symbol::Row:
+        rowEnd(w.arg != 0, t.position);
         break;
     case Symbol::Line:
         m_b.appendUnit(u'\u2028', t.position);

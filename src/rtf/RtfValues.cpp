@@ -126,6 +126,13 @@ void Reader::value(Value v, const Token &t)
             skipFallback();
         return;
     }
+    case Value::Cellx:
+    case Value::RowLeft:
+    case Value::NestLevel:
+    case Value::BorderWidth:
+    case Value::CellShading:
+        tableValue(v, t);
+        return;
     case Value::Charset:
     case Value::Cpg:
     case Value::Red:

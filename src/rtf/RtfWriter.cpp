@@ -3,6 +3,7 @@
 #include "rtf/RtfCodepage.h"
 #include "rtf/Rtf.h"
 #include "rtf/RtfPictures.h"
+#include "rtf/RtfTables.h"
 
 #include <QHash>
 #include <bit>
@@ -302,7 +303,7 @@ qsizetype paragraphRoom(const Document &doc, const Paragraph &p, const QList<QBy
 // Paragraphs [from, to) as \pard, the alignment, the runs in groups and
 // \par, written at w, which has room for them; returns the end.
 char *writeParagraphs(char *w, const Document &doc, qsizetype from, qsizetype to, const QList<QByteArray> &opening,
-                      const QList<QByteArray> &paragraphOpening, const QStringList &labels)
+                      const QList<QByteArray> &paragraphOpening, const QStringList &labels, const TableLayout &tables)
 {
     const auto put = [&w](const char *s, size_t n) {
         std::memcpy(w, s, n);
@@ -310,12 +311,19 @@ char *writeParagraphs(char *w, const Document &doc, qsizetype from, qsizetype to
     };
     for (qsizetype i = from; i < to; ++i) {
         const Paragraph &p = doc.paragraphs.at(i);
+        const ParagraphInTable inTable = tables.paragraphs.empty() ? ParagraphInTable() : tables.paragraphs[size_t(i)];
+        if (inTable.rowDefinition >= 0) {
+            const QByteArray &d = tables.rows.at(inTable.rowDefinition);
+            put(d.constData(), size_t(d.size()));
+        }
         switch (p.alignment) {
         case Alignment::Left: put("\\pard\\ql", 8); break;
         case Alignment::Right: put("\\pard\\qr", 8); break;
         case Alignment::Center: put("\\pard\\qc", 8); break;
         case Alignment::Justify: put("\\pard\\qj", 8); break;
         }
+        if (inTable.intbl)
+            put("\\intbl ", 7);
         if (p.format >= 0) {
             const QByteArray &o = paragraphOpening.at(p.format);
             put(o.constData(), size_t(o.size()));
@@ -359,7 +367,11 @@ char *writeParagraphs(char *w, const Document &doc, qsizetype from, qsizetype to
             *w++ = '}';
         }
         closeLink();
-        put("\\par\n", 5);
+        switch (inTable.end) {
+        case 0: put("\\par\n", 5); break;
+        case 1: put("\\cell\n", 6); break;
+        default: put("\\cell\\row\n", 10); break;
+        }
     }
     return w;
 }
@@ -396,6 +408,16 @@ QByteArray write(const Document &doc)
             }
         }
     }
+    // Cells' shading after the runs' colours.
+    for (const model::Table &t : doc.tables)
+        for (const model::TableRow &r : t.rows)
+            for (const model::TableCell &c : r.cells)
+                if (c.shading && !colorIndex.contains(*c.shading & 0xFFFFFF)) {
+                    colorIndex.insert(*c.shading & 0xFFFFFF, int(colors.size()) + 1);
+                    colors.append(*c.shading & 0xFFFFFF);
+                }
+    const TableLayout tables = tableLayout(doc, colorIndex);
+
     // What opens a run of each format: its group and control words.
     QList<QByteArray> opening(doc.formats.size());
     for (qsizetype i : std::as_const(order)) {
@@ -445,7 +467,7 @@ QByteArray write(const Document &doc)
     QList<QByteArray> paragraphOpening;
     for (const model::ParagraphFormat &f : doc.paragraphFormats)
         paragraphOpening.append(paragraphWords(f));
-    qsizetype bodyRoom = 32;
+    qsizetype bodyRoom = 32 + tables.room;
     for (const Paragraph &p : doc.paragraphs)
         bodyRoom += paragraphRoom(doc, p, opening, paragraphOpening);
     QByteArray out;
@@ -480,7 +502,7 @@ QByteArray write(const Document &doc)
 
     const qsizetype headerSize = out.size();
     out.resize(headerSize + bodyRoom);
-    char *w = writeParagraphs(out.data() + headerSize, doc, 0, doc.paragraphs.size(), opening, paragraphOpening, labels);
+    char *w = writeParagraphs(out.data() + headerSize, doc, 0, doc.paragraphs.size(), opening, paragraphOpening, labels, tables);
     std::memcpy(w, "}\n", 2);
     out.resize(w + 2 - out.constData());
     return out;

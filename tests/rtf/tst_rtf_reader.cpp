@@ -677,9 +677,13 @@ void tst_rtf_reader::droppedContent_data()
                                          << QStringLiteral("pictures 1, headers 1") << QStringLiteral("b");
     QTest::newRow("picture bullet not counted")
         << QByteArray("{\\rtf1{\\*\\listpicture{\\pict\\pngblip 89}}a}") << QString() << QStringLiteral("a");
-    QTest::newRow("table rows, text kept")
+    QTest::newRow("table kept")
         << QByteArray("{\\rtf1\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row\\trowd\\cellx1000\\intbl c\\cell\\row}")
-        << QStringLiteral("tables 2") << QStringLiteral("a\r\nb\r\nc");
+        << QString() << QStringLiteral("a\r\nb\r\nc");
+    QTest::newRow("nested table's grid, text kept")
+        << QByteArray("{\\rtf1\\trowd\\cellx3000\\pard\\intbl\\itap2 a\\nestcell{\\*\\nesttableprops\\trowd\\cellx900\\nestrow}"
+                      "\\pard\\intbl\\itap1 b\\cell\\row}")
+        << QStringLiteral("tables 1") << QStringLiteral("a\r\nb");
     QTest::newRow("headers and footers")
         << QByteArray("{\\rtf1{\\header h}{\\footerl f}{\\footerr g}a}") << QStringLiteral("headers 3") << QStringLiteral("a");
     QTest::newRow("footnote") << QByteArray("{\\rtf1 a{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} n}}")

@@ -1,0 +1,270 @@
+#include "docfile/Tables.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <algorithm>
+
+namespace {
+
+constexpr double kTwipsPerPixel = 15.0;    // at 96 pixels per inch
+constexpr int kTextWidth = 9638;           // twips: an A4 page's text, for tables without widths
+constexpr int kMaxColumns = 256;
+constexpr int kCellBorders = QTextFormat::UserProperty + 30; // QList<int>, twips by model::Side
+constexpr int kTableLeft = QTextFormat::UserProperty + 31;   // the row's left edge, twips
+
+// The right edges of all the rows' cells, sorted, at most kMaxColumns.
+QList<int> columnEdges(const model::Table &t)
+{
+    QList<int> edges;
+    for (const model::TableRow &r : t.rows)
+        for (const model::TableCell &c : r.cells)
+            edges.append(c.right);
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    while (edges.size() > kMaxColumns)
+        edges.removeAt(edges.size() / 2); // fewer, wider columns; every cell still has one
+    return edges;
+}
+
+// The first column whose right edge is past x, bounded to the grid.
+int columnAfter(const QList<int> &edges, int x)
+{
+    const auto it = std::upper_bound(edges.cbegin(), edges.cend(), x);
+    return int(std::min<qsizetype>(it - edges.cbegin(), edges.size() - 1));
+}
+
+// The column that ends at x (or the first one beyond it).
+int columnEndingAt(const QList<int> &edges, int x)
+{
+    const auto it = std::lower_bound(edges.cbegin(), edges.cend(), x);
+    return int(std::min<qsizetype>(it - edges.cbegin(), edges.size() - 1));
+}
+
+QTextTableCellFormat cellFormat(const model::TableCell &c)
+{
+    QTextTableCellFormat f;
+    const double widths[4] = {c.borders[model::Top] / kTwipsPerPixel, c.borders[model::Left] / kTwipsPerPixel,
+                              c.borders[model::Bottom] / kTwipsPerPixel, c.borders[model::Right] / kTwipsPerPixel};
+    const auto px = [](double w) { return w > 0 ? std::max(1.0, w) : 0.0; };
+    f.setTopBorder(px(widths[0]));
+    f.setLeftBorder(px(widths[1]));
+    f.setBottomBorder(px(widths[2]));
+    f.setRightBorder(px(widths[3]));
+    for (const QTextFrameFormat::BorderStyle s : {QTextFrameFormat::BorderStyle_Solid}) {
+        f.setTopBorderStyle(s);
+        f.setLeftBorderStyle(s);
+        f.setBottomBorderStyle(s);
+        f.setRightBorderStyle(s);
+    }
+    f.setBorderBrush(Qt::black);
+    f.setProperty(kCellBorders, QVariant::fromValue(QList<int>(c.borders.begin(), c.borders.end())));
+    f.setPadding(2);
+    if (c.shading)
+        f.setBackground(QColor(QRgb(*c.shading)));
+    if (c.align == model::CellAlign::Center)
+        f.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+    else if (c.align == model::CellAlign::Bottom)
+        f.setVerticalAlignment(QTextCharFormat::AlignBottom);
+    return f;
+}
+
+bool hasText(const rtf::Document &d, const model::TableCell &c)
+{
+    for (qsizetype i = c.firstParagraph; i < c.firstParagraph + c.paragraphCount; ++i)
+        if (d.paragraphs.at(i).runCount > 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+rtf::Document ParagraphsOf(const rtf::Document &model, qsizetype first, qsizetype count)
+{
+    rtf::Document d = model;
+    d.paragraphs = model.paragraphs.mid(first, count);
+    d.tables.clear();
+    return d;
+}
+
+void InsertTable(QTextCursor &cursor, const rtf::Document &model, const model::Table &t,
+                 const std::function<void(QTextCursor &, const rtf::Document &)> &insert)
+{
+    const QList<int> edges = columnEdges(t);
+    if (edges.isEmpty() || t.rows.isEmpty())
+        return;
+    int left = t.rows.first().left;
+    for (const model::TableRow &r : t.rows)
+        left = std::min(left, r.left);
+    left = std::min(left, edges.first() - model::kMinCellWidth);
+    QTextTableFormat tf;
+    tf.setBorder(0);
+    tf.setCellSpacing(0);
+    tf.setCellPadding(2);
+    tf.setBorderCollapse(true);
+    tf.setProperty(kTableLeft, t.rows.first().left);
+    tf.setLeftMargin(std::max(0.0, left / kTwipsPerPixel));
+    if (t.rows.first().align == 1)
+        tf.setAlignment(Qt::AlignHCenter);
+    else if (t.rows.first().align == 2)
+        tf.setAlignment(Qt::AlignRight);
+    QList<QTextLength> widths;
+    int previous = left;
+    for (int e : edges) {
+        widths.append(QTextLength(QTextLength::FixedLength, (e - previous) / kTwipsPerPixel));
+        previous = e;
+    }
+    tf.setColumnWidthConstraints(widths);
+    const int rows = int(t.rows.size());
+    const int cols = int(edges.size());
+    QTextTable *table = cursor.insertTable(rows, cols, tf);
+
+    struct Span {
+        int row, column, rows, columns;
+    };
+    QList<Span> spans;
+    QList<int> above(cols, -1); // the span that a vertical merge in this column continues
+    for (int r = 0; r < rows; ++r) {
+        const model::TableRow &row = t.rows.at(r);
+        int cellLeft = row.left;
+        int origin = -1; // the span a horizontal merge continues
+        for (const model::TableCell &c : row.cells) {
+            const int first = columnAfter(edges, cellLeft);
+            const int last = std::max(first, columnEndingAt(edges, c.right));
+            cellLeft = c.right;
+            // The cell that takes this one's text and place.
+            int into = -1;
+            if (c.horizontal == model::Merge::Continue && origin >= 0)
+                into = origin;
+            else if (c.vertical == model::Merge::Continue && above[first] >= 0)
+                into = above[first];
+            if (into >= 0) {
+                Span &s = spans[into];
+                s.columns = std::max(s.columns, last - s.column + 1);
+                s.rows = std::max(s.rows, r - s.row + 1);
+                if (hasText(model, c)) {
+                    QTextCursor at = table->cellAt(s.row, s.column).lastCursorPosition();
+                    at.insertBlock();
+                    insert(at, ParagraphsOf(model, c.firstParagraph, c.paragraphCount));
+                }
+                continue;
+            }
+            QTextTableCell cell = table->cellAt(r, first);
+            cell.setFormat(cellFormat(c));
+            QTextCursor at = cell.firstCursorPosition();
+            insert(at, ParagraphsOf(model, c.firstParagraph, c.paragraphCount));
+            spans.append(Span{r, first, 1, last - first + 1});
+            origin = c.horizontal == model::Merge::First ? int(spans.size() - 1) : -1;
+            if (c.vertical == model::Merge::First)
+                above[first] = int(spans.size() - 1);
+            else
+                above[first] = -1;
+        }
+    }
+    for (const Span &s : std::as_const(spans))
+        if (s.rows > 1 || s.columns > 1)
+            table->mergeCells(s.row, s.column, s.rows, s.columns);
+    cursor = table->lastCursorPosition();
+    cursor.movePosition(QTextCursor::NextBlock);
+}
+
+QTextTable *WholeTableAt(const QTextBlock &block, int start, int end)
+{
+    QTextTable *table = QTextCursor(block).currentTable();
+    if (!table || table->parentFrame() != block.document()->rootFrame())
+        return nullptr;
+    if (table->firstPosition() < start || table->lastPosition() > end)
+        return nullptr;
+    return table;
+}
+
+void AppendTable(rtf::Document &model, const QTextTable &table, const std::function<void(const QTextBlock &)> &appendBlock)
+{
+    const QTextTableFormat tf = table.format();
+    const int rows = table.rows();
+    const int cols = table.columns();
+    const int left = tf.hasProperty(kTableLeft) ? tf.intProperty(kTableLeft) : int(tf.leftMargin() * kTwipsPerPixel);
+    // Right edges from the column widths; widths the table does not fix share the page's text.
+    const QList<QTextLength> widths = tf.columnWidthConstraints();
+    QList<int> edges;
+    double x = left;
+    for (int c = 0; c < cols; ++c) {
+        const QTextLength w = c < widths.size() ? widths.at(c) : QTextLength();
+        double twips = double(kTextWidth) / cols;
+        if (w.type() == QTextLength::FixedLength)
+            twips = w.rawValue() * kTwipsPerPixel;
+        else if (w.type() == QTextLength::PercentageLength)
+            twips = w.rawValue() / 100 * kTextWidth;
+        x += std::max(double(model::kMinCellWidth), twips);
+        edges.append(int(std::lround(x)));
+    }
+    model::Table out;
+    for (int r = 0; r < rows; ++r) {
+        model::TableRow row;
+        row.left = left;
+        row.align = tf.alignment() & Qt::AlignHCenter ? 1 : tf.alignment() & Qt::AlignRight ? 2 : 0;
+        for (int c = 0; c < cols;) {
+            const QTextTableCell cell = table.cellAt(r, c);
+            const int span = std::max(1, cell.columnSpan());
+            model::TableCell mc;
+            mc.right = edges.at(std::min(cols, c + span) - 1);
+            const QTextTableCellFormat f = cell.format().toTableCellFormat();
+            const QList<int> borders = f.property(kCellBorders).value<QList<int>>();
+            const double px[4] = {f.topBorder(), f.leftBorder(), f.bottomBorder(), f.rightBorder()};
+            for (int s = 0; s < 4; ++s)
+                mc.borders[size_t(s)] = borders.size() == 4 ? borders.at(s) : int(std::lround(px[s] * kTwipsPerPixel));
+            if (f.background().style() != Qt::NoBrush)
+                mc.shading = f.background().color().rgb() & 0xFFFFFF;
+            if (f.verticalAlignment() == QTextCharFormat::AlignMiddle)
+                mc.align = model::CellAlign::Center;
+            else if (f.verticalAlignment() == QTextCharFormat::AlignBottom)
+                mc.align = model::CellAlign::Bottom;
+            mc.firstParagraph = model.paragraphs.size();
+            if (cell.row() == r) {
+                mc.vertical = cell.rowSpan() > 1 ? model::Merge::First : model::Merge::None;
+                for (QTextBlock b = cell.firstCursorPosition().block(); b.isValid(); b = b.next()) {
+                    appendBlock(b);
+                    if (b.contains(cell.lastCursorPosition().position()))
+                        break;
+                }
+            } else {
+                // Covered by the cell above: an empty cell that continues it.
+                mc.vertical = model::Merge::Continue;
+                model.paragraphs.append(rtf::Paragraph{rtf::Alignment::Left, model.runs.size(), 0, -1});
+            }
+            mc.paragraphCount = model.paragraphs.size() - mc.firstParagraph;
+            row.cells.append(mc);
+            c += span;
+        }
+        out.rows.append(row);
+    }
+    model.tables.append(out);
+}
+
+bool MoveToNeighbourCell(QTextCursor &cursor, bool back)
+{
+    QTextTable *table = cursor.currentTable();
+    if (!table)
+        return false;
+    const QTextTableCell cell = table->cellAt(cursor);
+    int row = cell.row();
+    int column = cell.column() + (back ? -1 : std::max(1, cell.columnSpan()));
+    if (column >= table->columns()) {
+        column = 0;
+        ++row;
+    }
+    if (column < 0) {
+        if (row == 0)
+            return true; // the first cell: Shift+Tab stays
+        --row;
+        column = table->columns() - 1;
+    }
+    if (row >= table->rows())
+        table->appendRows(1);
+    const QTextTableCell next = table->cellAt(row, column);
+    cursor.setPosition(next.firstCursorPosition().position());
+    cursor.setPosition(next.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return true;
+}

@@ -1,0 +1,107 @@
+// Tables in the editor: a file's table is a QTextTable that takes typing,
+// Tab moves from cell to cell, Text gives each cell's text, the grid with
+// its widths, merges, borders and shading comes back on save, and
+// assigning Text drops it.
+#include "document/RichTextBox.h"
+#include "docfile/DocumentFile.h"
+#include "docfile/RtfAdapter.h"
+#include "rtf/Rtf.h"
+
+#include <QTest>
+#include <QTextTable>
+
+namespace {
+
+const QByteArray kSheet =
+    "{\\rtf1\\ansi{\\colortbl;\\red255\\green255\\blue0;}Scheda\\par"
+    "\\trowd\\trleft0\\clbrdrt\\brdrs\\brdrw15\\clcbpat1\\cellx2000\\clmgf\\cellx4000\\clmrg\\cellx6000"
+    "\\pard\\intbl Nome\\cell Classe\\cell\\cell\\row"
+    "\\trowd\\trleft0\\clvmgf\\clvertalc\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl a\\cell b\\cell c\\cell\\row"
+    "\\trowd\\trleft0\\clvmrg\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl\\cell d\\cell e\\cell\\row"
+    "\\pard Fine\\par}";
+
+QTextTable *firstTable(QTextDocument *doc)
+{
+    for (QTextFrame *f : doc->rootFrame()->childFrames())
+        if (auto *t = qobject_cast<QTextTable *>(f))
+            return t;
+    return nullptr;
+}
+
+} // namespace
+
+class tst_Tables : public QObject {
+    Q_OBJECT
+private slots:
+    void shownAsTable();
+    void savedBack();
+    void tabMovesBetweenCells();
+    void assigningTextDropsTable();
+};
+
+void tst_Tables::shownAsTable()
+{
+    RichTextBox box;
+    docfile::SetModel(*box.document(), rtf::read(kSheet).document);
+    QTextTable *t = firstTable(box.document());
+    QVERIFY(t);
+    QCOMPARE(t->rows(), 3);
+    QCOMPARE(t->columns(), 3);
+    QCOMPARE(t->cellAt(0, 1).columnSpan(), 2);
+    QCOMPARE(t->cellAt(1, 0).rowSpan(), 2);
+    QCOMPARE(t->cellAt(0, 0).format().background().color(), QColor(255, 255, 0));
+    QCOMPARE(t->cellAt(1, 0).format().verticalAlignment(), QTextCharFormat::AlignMiddle);
+    QCOMPARE(t->format().columnWidthConstraints().at(0).rawValue(), 2000 / 15.0);
+    QCOMPARE(box.Text(), QStringLiteral("Scheda\r\nNome\r\nClasse\r\na\r\nb\r\nc\r\nd\r\ne\r\nFine"));
+}
+
+void tst_Tables::savedBack()
+{
+    RichTextBox box;
+    const rtf::Document in = rtf::read(kSheet).document;
+    docfile::SetModel(*box.document(), in);
+    const rtf::ReadResult back = rtf::read(docfile::ToRtf(*box.document()));
+    QCOMPARE(back.problems.size(), 0);
+    QCOMPARE(back.document.tables.size(), 1);
+    const model::Table &t = back.document.tables.first();
+    QCOMPARE(t.rows.size(), 3);
+    QCOMPARE(t.rows[0].cells.size(), 2); // the merged cell is one, as wide as both
+    QCOMPARE(t.rows[0].cells[1].right, 6000);
+    QCOMPARE(t.rows[0].cells[0].shading, std::optional<quint32>(0xFFFF00));
+    QCOMPARE(t.rows[0].cells[0].borders[model::Top], 15);
+    QCOMPARE(t.rows[1].cells[0].vertical, model::Merge::First);
+    QCOMPARE(t.rows[2].cells[0].vertical, model::Merge::Continue);
+    QCOMPARE(back.document.plainText(), QStringLiteral("Scheda\r\nNome\r\nClasse\r\na\r\nb\r\nc\r\n\r\nd\r\ne\r\nFine"));
+    // And again: what was saved is saved the same.
+    RichTextBox again;
+    docfile::SetModel(*again.document(), back.document);
+    QCOMPARE(rtf::read(docfile::ToRtf(*again.document())).document, back.document);
+}
+
+void tst_Tables::tabMovesBetweenCells()
+{
+    RichTextBox box;
+    docfile::SetModel(*box.document(), rtf::read(kSheet).document);
+    QTextTable *t = firstTable(box.document());
+    QTextCursor c = t->cellAt(1, 1).lastCursorPosition();
+    box.setTextCursor(c);
+    QTest::keyClick(&box, Qt::Key_Tab);
+    QCOMPARE(t->cellAt(box.textCursor()).column(), 2);
+    QTest::keyClicks(&box, QStringLiteral("x"));
+    // Tab selects the next cell's text, as word processors do: typing replaces it.
+    QCOMPARE(t->cellAt(1, 2).firstCursorPosition().block().text(), QStringLiteral("x"));
+    QTest::keyClick(&box, Qt::Key_Backtab);
+    QCOMPARE(t->cellAt(box.textCursor()).column(), 1);
+}
+
+void tst_Tables::assigningTextDropsTable()
+{
+    RichTextBox box;
+    docfile::SetModel(*box.document(), rtf::read(kSheet).document);
+    box.setText(box.Text());
+    QVERIFY(!firstTable(box.document()));
+    QVERIFY(rtf::read(docfile::ToRtf(*box.document())).document.tables.isEmpty());
+}
+
+QTEST_MAIN(tst_Tables)
+#include "tst_tables.moc"
