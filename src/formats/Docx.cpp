@@ -831,7 +831,8 @@ void DocxReader::readInline(XmlReader &x)
     } else if (n == u"hyperlink") {
         const QString id = relId(x, u"id").toString();
         const QString saved = m_hyperlink;
-        m_hyperlink = id.isEmpty() ? u'#' + attr(x, u"anchor").toString() : m_rels.value(id).second;
+        const QString anchor = attr(x, u"anchor").toString();
+        m_hyperlink = !id.isEmpty() ? m_rels.value(id).second : anchor.isEmpty() ? QString() : u'#' + anchor;
         while (x.nextChild())
             readInline(x);
         m_hyperlink = saved;
@@ -866,6 +867,7 @@ void DocxReader::text(QStringView t)
 void DocxReader::readRun(XmlReader &x)
 {
     m_runChar = m_paraChar;
+    m_runChar.link = m_hyperlink;
     while (x.nextChild()) {
         if (x.ns() == MC && x.name() == u"AlternateContent") {
             readAlternate(x, [&] { readDrawing(x); });
@@ -883,6 +885,7 @@ void DocxReader::readRun(XmlReader &x)
             if (!charStyle.isEmpty())
                 m_runChar.overlay(characterStyle(charStyle));
             m_runChar.overlay(direct);
+            m_runChar.link = m_hyperlink;
         } else if (n == u"t") {
             QString t = x.text();
             // Control characters are no document text; a tab stays a tab.

@@ -773,6 +773,8 @@ void OdtReader::readInline(XmlReader &x)
         } else if (n == u"span" || n == u"a") {
             const CharProps saved = m_char;
             QString name = x.attribute(Text, u"style-name").toString();
+            if (n == u"a")
+                m_char.link = x.attribute(XLink, u"href").toString();
             if (n == u"a" && name.isEmpty()) {
                 // A link without a style of its own looks like a link: the
                 // document's link style, else LibreOffice's navy underline.

@@ -55,6 +55,8 @@ model::CharFormat toModel(const CharProps &p)
         f.color = *p.color;
     if (p.background)
         f.background = *p.background;
+    if (p.link.size() <= model::kMaxLinkLength)
+        f.link = p.link;
     return f;
 }
 

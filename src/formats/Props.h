@@ -36,6 +36,7 @@ struct CharProps {
     std::optional<double> sizePt;
     std::optional<Colour> color;
     std::optional<Colour> background; // highlight or shading
+    QString link; // the hyperlink the text is in, never from a style; "#name": a place in the document
 
     void overlay(const CharProps &o);
     friend bool operator==(const CharProps &, const CharProps &) = default;

@@ -44,7 +44,8 @@ inline const char *wordNamespaces()
 }
 
 // A .docx: body is the content of w:body; styles and numbering the content of
-// their parts' root elements (no part when empty); rels extra relationships.
+// their parts' root elements (no part when empty); rels extra relationships
+// beside rIdX, a link to https://example.org/a?b=1.
 inline Entries docxEntries(const QByteArray &body, const QByteArray &styles = {}, const QByteArray &numbering = {},
                            const QByteArray &rels = {})
 {
@@ -66,6 +67,8 @@ inline Entries docxEntries(const QByteArray &body, const QByteArray &styles = {}
     if (!numbering.isEmpty())
         docRels += "<Relationship Id=\"rIdN\" "
                    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering\" Target=\"numbering.xml\"/>";
+    docRels += "<Relationship Id=\"rIdX\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
+               "Target=\"https://example.org/a?b=1\" TargetMode=\"External\"/>";
     docRels += rels + "</Relationships>";
     e.append({QStringLiteral("word/_rels/document.xml.rels"), docRels});
     e.append({QStringLiteral("word/document.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document " + ns + "><w:body>" + body

@@ -72,6 +72,8 @@ QString render(const model::Document &d)
                 attrs << QStringLiteral("#%1").arg(*f.color, 6, 16, QChar(u'0'));
             if (f.background)
                 attrs << QStringLiteral("bg#%1").arg(*f.background, 6, 16, QChar(u'0'));
+            if (!f.link.isEmpty())
+                attrs << QStringLiteral("link ") + f.link;
             if (f.picture >= 0) {
                 const model::Picture &pic = d.pictures.at(f.picture);
                 line += QStringLiteral("{picture %1 %2x%3, %4 bytes}").arg(int(pic.kind)).arg(pic.goalWidth).arg(pic.goalHeight).arg(pic.data.size());
@@ -234,10 +236,10 @@ void tst_formats_reader::docx_data()
     QTest::newRow("raised and lowered text")
         << para(run("a", "<w:position w:val=\"6\"/>") + run("b", "<w:position w:val=\"-4\"/>") + run("c", "<w:vertAlign w:val=\"subscript\"/><w:position w:val=\"6\"/>"))
         << QByteArray() << QByteArray() << "[sup]a[sub]bc";
-    QTest::newRow("hyperlinks keep their text")
+    QTest::newRow("hyperlinks: their text and target")
         << para(run("vedi ") + "<w:hyperlink r:id=\"rIdX\">" + run("qui") + "</w:hyperlink><w:hyperlink w:anchor=\"x\">" + run(" e là")
-                + "</w:hyperlink>")
-        << QByteArray() << QByteArray() << "vedi qui e là";
+                + "</w:hyperlink>" + run("."))
+        << QByteArray() << QByteArray() << "vedi [link https://example.org/a?b=1]qui[link #x] e là[].";
     QTest::newRow("fields show their results")
         << para(run("p. ") + "<w:fldSimple w:instr=\" PAGE \">" + run("7") + "</w:fldSimple>"
                 + "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> DATE </w:instrText></w:r>"
@@ -383,7 +385,7 @@ void tst_formats_reader::odt_data()
                       "<table:table-cell table:number-columns-spanned=\"2\"><text:p>bc1</text:p></table:table-cell><table:covered-table-cell/></table:table-row>"
                       "<table:table-header-rows><table:table-row><table:table-cell><text:p>h</text:p></table:table-cell></table:table-row></table:table-header-rows>"
                       "</table:table></text:section><text:p>pag. <text:page-number>3</text:page-number> di <text:a xlink:href=\"https://example.org\">esempio</text:a></text:p>")
-        << QByteArray() << QByteArray() << "a1|bc1|h|pag. 3 di [u,#000080]esempio";
+        << QByteArray() << QByteArray() << "a1|bc1|h|pag. 3 di [u,#000080,link https://example.org]esempio";
     QTest::newRow("tracked changes accepted, comments and notes no text, text boxes after their paragraph")
         << QByteArray("<text:tracked-changes><text:changed-region text:id=\"c1\"><text:deletion><text:p>cancellato</text:p></text:deletion></text:changed-region>"
                       "</text:tracked-changes><text:p>Il <text:change text:change-id=\"c1\"/>testo<office:annotation><text:p>commento</text:p></office:annotation>"
