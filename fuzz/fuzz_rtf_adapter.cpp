@@ -123,6 +123,13 @@ void checkDocument(const QString &text, int a, int b)
 
 } // namespace
 
+// Fontconfig keeps its caches until the process ends, where LeakSanitizer
+// would report them after every run.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     static int argc = 1;
