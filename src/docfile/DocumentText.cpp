@@ -1,6 +1,7 @@
 #include "docfile/DocumentText.h"
 
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextOption>
@@ -116,6 +117,47 @@ QString DocumentText(const QTextDocument &doc)
 QString SelectionText(const QTextCursor &cursor)
 {
     return NormalizedText(WithoutObjects(*cursor.document(), cursor.selectionStart(), cursor.selectedText()));
+}
+
+namespace {
+
+// White space that ends a word; the no-break spaces do not.
+bool endsWord(char16_t u)
+{
+    if (u == ' ' || u == '\t' || u == '\n' || u == '\r')
+        return true;
+    return u >= 0x80 && QChar::isSpace(u) && u != 0xA0 && u != 0x2007 && u != 0x202F;
+}
+
+// True when a gap between two line-break opportunities is longer than LongestWord.
+bool hasLongGap(QStringView run)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, run.data(), run.size());
+    qsizetype last = 0;
+    for (qsizetype p = finder.toNextBoundary(); p >= 0; p = finder.toNextBoundary()) {
+        if (p - last > LongestWord)
+            return true;
+        last = p;
+    }
+    return run.size() - last > LongestWord;
+}
+
+} // namespace
+
+bool HasOverlongWord(QStringView text)
+{
+    // Only stretches without white space that are longer than the limit
+    // are looked at with the line-breaking rules.
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && !endsWord(text[i].unicode()))
+            continue;
+        if (i - start > LongestWord && hasLongGap(text.sliced(start, i - start)))
+            return true;
+        start = i + 1;
+    }
+    return false;
 }
 
 bool HasRightToLeft(QStringView s)

@@ -26,6 +26,16 @@ QString SelectionText(const QTextCursor &cursor);
 // True when the text holds a right-to-left letter, the only thing that makes
 // a paragraph's automatic direction anything but left to right.
 bool HasRightToLeft(QStringView text);
+// The longest stretch of text without a line-break opportunity that a
+// paragraph is wrapped at word boundaries with: a stretch this long fills
+// more than a line of the widest window anyway, and Qt's layout, which for
+// each line of such a stretch looks for its end again, takes time that
+// grows with the square of its length (seconds at 10^5 characters).
+inline constexpr qsizetype LongestWord = 1000;
+// True when the text holds a stretch of more than LongestWord characters
+// without a line-break opportunity (by Unicode's line-breaking rules).
+bool HasOverlongWord(QStringView text);
+
 // Lays every paragraph out left to right, or in its own automatic direction.
 // Without right-to-left letters the automatic direction is left to right
 // anyway; saying so spares the layout a look at each paragraph's text.
