@@ -127,6 +127,13 @@ struct RichTextBox::SelectionSummary {
     std::optional<int> alignment;
 };
 
+struct RichTextBox::Paste {
+    QTextCursor cursor;
+    QString text;
+    qsizetype done = 0;
+    bool inStep = false;
+};
+
 RichTextBox::RichTextBox(QWidget *parent) : QTextEdit(parent)
 {
     setObjectName(QStringLiteral("rtfText"));
@@ -135,9 +142,10 @@ RichTextBox::RichTextBox(QWidget *parent) : QTextEdit(parent)
     document()->setDefaultFont(initialFont());
     setLeftToRight(true);
 
-    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
         ++m_revision;
         m_textCache.reset();
+        checkWordLengths(position, removed, added);
         // Right-to-left text typed or pasted into a document laid out as
         // left to right: back to the automatic direction of each paragraph.
         // (A replacement of the whole content decides for itself.)
@@ -186,6 +194,13 @@ void RichTextBox::setText(const QString &text)
 }
 
 void RichTextBox::ensureDocument() const
+{
+    buildPending();
+    while (m_paste && !m_paste->inStep)
+        const_cast<RichTextBox *>(this)->pasteStep();
+}
+
+void RichTextBox::buildPending() const
 {
     if (!m_pending)
         return;
@@ -314,7 +329,7 @@ void RichTextBox::layOutInSteps()
         m_layoutTimer = new QTimer(this);
         m_layoutTimer->setInterval(0);
         connect(m_layoutTimer, &QTimer::timeout, this, [this] {
-            QTextDocument *doc = document();
+            QTextDocument *doc = QTextEdit::document();
             const int end = doc->characterCount() - 1;
             QElapsedTimer spent;
             spent.start();
@@ -339,9 +354,7 @@ QString RichTextBox::SelText() const
 void RichTextBox::setSelText(const QString &text)
 {
     ensureDocument();
-    QTextCursor c = textCursor();
-    c.insertText(text);
-    setTextCursor(c);
+    insertPlainText(text);
 }
 
 QString RichTextBox::SelRTF() const
@@ -359,11 +372,133 @@ void RichTextBox::setSelRTF(const QString &rtf)
     ensureRoomFor(docfile::Content(std::in_place_type<QString>, rtf));
     QTextCursor c = textCursor();
     const QByteArray bytes = rtfBytes(rtf);
-    if (rtf::looksLikeRtf(bytes))
-        InsertModel(c, docfile::ReadRtf(bytes).document);
-    else
-        c.insertText(rtf);
+    if (!rtf::looksLikeRtf(bytes)) {
+        insertPlainText(rtf);
+        return;
+    }
+    InsertModel(c, docfile::ReadRtf(bytes).document);
     setTextCursor(c);
+}
+
+// --- long words and large pastes ----------------------------------------------
+
+namespace {
+
+// Plain text goes in by whole paragraphs, about this many characters a step.
+// Qt lays each insertion out at once, in more than linear time in its size
+// (50 MB in one go: minutes); in steps the event loop runs between them.
+constexpr qsizetype PasteStep = 100000;
+
+// The end of the paragraph in which the step's size is reached (after its
+// break; a CR LF stays whole), or the end of the text.
+qsizetype stepEnd(const QString &text, qsizetype from)
+{
+    if (text.size() - from <= PasteStep)
+        return text.size();
+    for (qsizetype i = from + PasteStep; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u == '\n' || u == QChar::ParagraphSeparator)
+            return i + 1;
+        if (u == '\r')
+            return i + 1 < text.size() && text.at(i + 1) == u'\n' ? i + 2 : i + 1;
+    }
+    return text.size();
+}
+
+} // namespace
+
+// Replaces the selection (or inserts at the caret) and leaves the caret
+// after the text. A large text goes in in steps, one per turn of the event
+// loop, as one edit for Undo; any operation of this class, a key or a click
+// first finishes it.
+void RichTextBox::insertPlainText(const QString &text)
+{
+    QTextCursor c = textCursor();
+    if (text.size() <= PasteStep) {
+        c.insertText(text);
+        setTextCursor(c);
+        return;
+    }
+    m_paste = std::make_unique<Paste>(Paste{c, text, 0});
+    if (!m_pasteTimer) {
+        m_pasteTimer = new QTimer(this);
+        m_pasteTimer->setInterval(0);
+        connect(m_pasteTimer, &QTimer::timeout, this, &RichTextBox::pasteStep);
+    }
+    m_pasteTimer->start();
+    pasteStep();
+}
+
+void RichTextBox::pasteStep()
+{
+    // The editor reports its caret carried along by the insertion; what
+    // that calls must not start the next step inside this one.
+    if (!m_paste || m_paste->inStep)
+        return;
+    Paste &p = *m_paste;
+    p.inStep = true;
+    auto done = qScopeGuard([&p] { p.inStep = false; });
+    const qsizetype end = stepEnd(p.text, p.done);
+    if (p.done == 0)
+        p.cursor.beginEditBlock();
+    else
+        p.cursor.joinPreviousEditBlock();
+    p.cursor.insertText(p.text.sliced(p.done, end - p.done));
+    p.cursor.endEditBlock();
+    p.done = end;
+    if (p.done < p.text.size())
+        return;
+    m_pasteTimer->stop();
+    const QTextCursor c = p.cursor;
+    done.dismiss();
+    m_paste.reset();
+    setTextCursor(c);
+}
+
+// Qt breaks a word longer than a line anywhere, but finds each break by
+// looking for the word's end again: with a word of more than LongestWord
+// characters, lines break anywhere, which costs no more than breaking at
+// words. The text itself does not change. Checked on every change, before
+// the layout sees it; a deletion may take the last long word away.
+void RichTextBox::checkWordLengths(int position, int removed, int added)
+{
+    QTextDocument *doc = QTextEdit::document();
+    if (m_quiet) {
+        // A new content decides afresh.
+        setBreakAnywhere(docfile::HasOverlongWord(doc->toRawText()));
+        return;
+    }
+    if (removed > 0 && m_breakAnywhere) {
+        if (!m_wordCheckTimer) {
+            m_wordCheckTimer = new QTimer(this);
+            m_wordCheckTimer->setSingleShot(true);
+            m_wordCheckTimer->setInterval(500);
+            connect(m_wordCheckTimer, &QTimer::timeout, this, [this] {
+                setBreakAnywhere(docfile::HasOverlongWord(QTextEdit::document()->toRawText()));
+            });
+        }
+        m_wordCheckTimer->start();
+    }
+    if (added <= 0 || m_breakAnywhere)
+        return;
+    // The paragraphs that the new text touches hold every word it made.
+    const QTextBlock last = doc->findBlock(position + added);
+    for (QTextBlock b = doc->findBlock(position); b.isValid(); b = b.next()) {
+        if (docfile::HasOverlongWord(b.text())) {
+            setBreakAnywhere(true);
+            return;
+        }
+        if (b == last)
+            break;
+    }
+}
+
+void RichTextBox::setBreakAnywhere(bool anywhere)
+{
+    if (anywhere == m_breakAnywhere)
+        return;
+    m_breakAnywhere = anywhere;
+    setWordWrapMode(anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 int RichTextBox::SelLength() const
@@ -683,7 +818,8 @@ void RichTextBox::applyWrap()
 // a change only when the (anchor, position) pair differs from the last one.
 void RichTextBox::cursorMoved()
 {
-    if (m_quiet)
+    // A paste going in reports its caret once, at the end.
+    if (m_quiet || m_paste)
         return;
     const QTextCursor c = textCursor();
     if (c.anchor() == m_lastAnchor && c.position() == m_lastPosition)
@@ -708,13 +844,16 @@ bool RichTextBox::event(QEvent *e)
         break;
     case QEvent::KeyPress:
     case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        ensureDocument();
+        break;
+    // Looking and scrolling need the text, not a paste's end.
     case QEvent::InputMethodQuery:
     case QEvent::FocusIn:
     case QEvent::Show:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
-        ensureDocument();
+        buildPending();
         break;
     default:
         break;
@@ -763,10 +902,12 @@ bool RichTextBox::viewportEvent(QEvent *e)
     }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
     case QEvent::DragEnter:
     case QEvent::ContextMenu:
         ensureDocument();
+        break;
+    case QEvent::Wheel:
+        buildPending();
         break;
     default:
         break;
@@ -795,7 +936,7 @@ void RichTextBox::keyPressEvent(QKeyEvent *e)
 
 void RichTextBox::paintEvent(QPaintEvent *e)
 {
-    ensureDocument();
+    buildPending();
     QTextEdit::paintEvent(e);
 }
 

@@ -130,8 +130,11 @@ protected:
     QMimeData *createMimeDataFromSelection() const override;
 
 private:
-    // Builds the document now if an assigned text is still pending.
+    // Builds the document now if an assigned text is still pending, and
+    // finishes a paste that is still going in.
     void ensureDocument() const;
+    // Only the first: what a paint or a scroll needs.
+    void buildPending() const;
 
     struct SelectionSummary;
     const SelectionSummary &summary() const;
@@ -142,6 +145,10 @@ private:
     void layOutInSteps();
     void cursorMoved();
     void applyWrap();
+    void checkWordLengths(int position, int removed, int added);
+    void setBreakAnywhere(bool anywhere);
+    void insertPlainText(const QString &text);
+    void pasteStep();
 
     // Text assigned but not yet put into the document.
     mutable std::optional<QString> m_pending;
@@ -151,6 +158,17 @@ private:
     // Lays a new document out in steps, one per turn of the event loop.
     QTimer *m_layoutTimer = nullptr;
     int m_laidOutTo = 0;
+
+    // Lines break anywhere, not only between words, while the document
+    // holds a word too long for Qt to lay out quickly.
+    bool m_breakAnywhere = false;
+    // After a deletion: does the document still hold one?
+    QTimer *m_wordCheckTimer = nullptr;
+
+    // A large plain-text paste goes in a few paragraphs a step.
+    struct Paste;
+    std::unique_ptr<Paste> m_paste;
+    QTimer *m_pasteTimer = nullptr;
 
     // Selection last reported through SelChange.
     int m_lastAnchor = 0;

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 using namespace filestest;
 
@@ -229,6 +230,38 @@ private slots:
         const int at = editor->textCursor().selectionStart();
         app.trigger("mnuEditPaste");
         QCOMPARE(editor->Text(), QString(before).remove(at, 5));
+    }
+
+    // A large paste goes in a few paragraphs at a time: the window answers
+    // in between, a key typed meanwhile lands after the pasted text, and
+    // one Undo takes the whole paste away.
+    void largePasteLeavesTheWindowResponsive()
+    {
+        RichTextBox *editor = app.editor();
+        editor->setText(QStringLiteral("prima X dopo"));
+        QVERIFY(selectWord(editor, QStringLiteral("X")));
+        const QString before = editor->Text();
+        QString big;
+        for (int i = 0; big.size() < 1000000; ++i)
+            big += QStringLiteral("riga %1 di parole da incollare").arg(i) + (i % 3 ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+        QVERIFY(SetClipboardText(big));
+
+        int charactersMeanwhile = -1;
+        QTimer::singleShot(0, editor, [&] {
+            // QTextEdit's own accessor: it does not finish the paste.
+            charactersMeanwhile = static_cast<QTextEdit *>(editor)->document()->characterCount();
+        });
+        app.trigger("mnuEditPaste");
+        QTRY_VERIFY(charactersMeanwhile >= 0);
+        QTest::keyClick(editor, Qt::Key_Z);
+
+        const QString pasted = QString(big).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\n', QStringLiteral("\r\n"));
+        QCOMPARE(editor->Text(), QStringLiteral("prima ") + pasted + QStringLiteral("z dopo"));
+        // Less the typed letter, the paste was not complete when the event loop ran.
+        QVERIFY2(charactersMeanwhile < editor->document()->characterCount() - 1, "the paste held the event loop to its end");
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(editor->Text(), before);
     }
 
     void withoutDocument_data()

@@ -2,6 +2,7 @@
 // main window: its menu entries and toolbar buttons, Qt's own file and print
 // dialogs driven as a user would, real files in a temporary folder, printing
 // to a real PDF.
+#include "platform/Clipboard.h"
 #include "platform/CommonDialog.h"
 #include "exercise/Engine.h"
 #include "FilesTest.h"
@@ -10,6 +11,7 @@
 
 #include <QPrinter>
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -170,6 +172,24 @@ private:
     std::thread m_thread;
 };
 #endif
+
+// True when a line of the paragraph ends inside a word: a letter or digit
+// on both sides of the break.
+bool breaksInsideWords(RichTextBox *editor, int paragraph)
+{
+    QTextDocument *doc = editor->document();
+    const QTextBlock block = doc->findBlockByNumber(paragraph);
+    doc->documentLayout()->blockBoundingRect(block);
+    const QTextLayout *layout = block.layout();
+    const QString text = block.text();
+    for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        const int end = line.textStart() + line.textLength();
+        if (end > 0 && end < text.size() && text.at(end - 1).isLetterOrNumber() && text.at(end).isLetterOrNumber())
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -681,6 +701,52 @@ private slots:
         QCOMPARE(app.editor()->Text(), expected);
         QCOMPARE(app.active()->Caption(), QDir::toNativeSeparators(file));
         QCOMPARE(app.main->Tables().SnapshotWords, std::optional<QStringList>(SplitWordItems(expected)));
+    }
+
+    // A word too long for Qt to lay out quickly, opened or pasted: lines
+    // break anywhere, even inside the other words, and the text stays as it
+    // is; once the long word is gone, lines break between words again.
+    void longWordBreaksLinesAnywhere_data()
+    {
+        QTest::addColumn<bool>("pasted");
+        QTest::newRow("opened") << false;
+        QTest::newRow("pasted") << true;
+    }
+    void longWordBreaksLinesAnywhere()
+    {
+        QFETCH(bool, pasted);
+        QStringList words;
+        for (int i = 0; i < 300; ++i)
+            words << QStringLiteral("parola%1").arg(i);
+        const QString prose = words.join(u' ');
+        const QString longWord(200000, u'x');
+        const QString text = prose + QStringLiteral("\r\n") + longWord;
+        if (pasted) {
+            app.editor()->setText(prose + QStringLiteral("\r\n"));
+            QTextCursor end = app.editor()->textCursor();
+            end.movePosition(QTextCursor::End);
+            app.editor()->setTextCursor(end);
+            QVERIFY(SetClipboardText(longWord));
+            app.trigger("mnuEditPaste");
+        } else {
+            const QString file = path(QStringLiteral("parola.txt"));
+            QVERIFY(writeBytes(file, text.toUtf8()));
+            ModalScript script;
+            script.fileDialog(file, nullptr, QStringLiteral("Tutti i file(*.*)"));
+            app.trigger("mnuFileOpen");
+            QVERIFY(script.done());
+        }
+        RichTextBox *editor = app.editor();
+        QCOMPARE(editor->Text(), text);
+        QVERIFY(breaksInsideWords(editor, 0));
+
+        QTextCursor c(editor->document());
+        c.setPosition(editor->document()->findBlock(prose.size() + 1).position());
+        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        editor->setTextCursor(c);
+        editor->setSelText(QString());
+        QCOMPARE(editor->Text(), prose + QStringLiteral("\r\n"));
+        QTRY_VERIFY(!breaksInsideWords(editor, 0));
     }
 
     void openSharedSample()
