@@ -8,6 +8,7 @@
 #include "docfile/DocumentFile.h"
 #include "docfile/DocumentText.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -391,6 +392,24 @@ QString htmlText(const QString &html)
     return docfile::NormalizedText(doc.toPlainText());
 }
 
+// A layout that lays nothing out. Only the text of a read document is
+// wanted, and pictures and hidden text register their handlers with the
+// document's layout: Qt's own would lay the whole document out with fonts,
+// which need a GUI application that RTF and text output do not start.
+class NoLayout : public QAbstractTextDocumentLayout {
+public:
+    explicit NoLayout(QTextDocument *doc) : QAbstractTextDocumentLayout(doc) {}
+    void draw(QPainter *, const PaintContext &) override {}
+    int hitTest(const QPointF &, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame *) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock &) const override { return {}; }
+
+protected:
+    void documentChanged(int, int, int) override {}
+};
+
 } // namespace
 
 std::optional<QString> readDocument(const QString &path, QString *why, QString *warning)
@@ -414,6 +433,7 @@ std::optional<QString> readDocument(const QString &path, QString *why, QString *
         if (const auto *text = std::get_if<QString>(&content))
             return isHtmlFile(path) ? htmlText(*text) : docfile::NormalizedText(*text);
         QTextDocument doc;
+        doc.setDocumentLayout(new NoLayout(&doc));
         docfile::SetContent(doc, content);
         return docfile::DocumentText(doc);
     } catch (const docfile::FileError &e) {

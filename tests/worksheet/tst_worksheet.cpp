@@ -6,6 +6,8 @@
 #include "WorksheetRun.h"
 #include "formats/Packages.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -506,6 +508,24 @@ void tst_worksheet::readsAsTheEditorOpens_data()
     const QByteArray odf = "<text:p>Perché è così?</text:p><text:p>Sì.</text:p>";
     QTest::newRow(".odt") << packages::odt(odf) << text;
     QTest::newRow(".fodt") << packages::fodt(odf) << text;
+    // Pictures and hidden text need no layout to be read: no GUI platform
+    // is there to lay them out.
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(8, 6, QImage::Format_RGB32).save(&buffer, "PNG");
+    }
+    QTest::newRow("RTF with a picture") << "{\\rtf1\\ansi Perch\\'e9 {\\pict\\pngblip\\picwgoal600\\pichgoal450 "
+                                                  + png.toHex() + "}\\'e8 cos\\'ec?\\par S\\'ec.}"
+                                        << text;
+    QTest::newRow("RTF with hidden text") << QByteArray("{\\rtf1\\ansi Perch\\'e9 {\\v nascosto }\\'e8 cos\\'ec?\\par S\\'ec.}")
+                                          << text;
+    packages::Entries withPicture = packages::odtEntries(
+        "<text:p>Perché <draw:frame svg:width=\"2cm\" svg:height=\"1.5cm\"><draw:image xlink:href=\"Pictures/1.png\"/>"
+        "</draw:frame>è così?</text:p><text:p>Sì.</text:p>");
+    withPicture.append({QStringLiteral("Pictures/1.png"), png});
+    QTest::newRow(".odt with a picture") << packages::zip(withPicture) << text;
 }
 
 void tst_worksheet::readsAsTheEditorOpens()
@@ -1215,7 +1235,7 @@ void tst_worksheet::helpDocumentsEveryOption()
         QVERIFY(help.startsWith("Uso: mirvo-worksheet"));
         for (const char *name : {"gapfill", "shred", "mark", "--format", "--output", "-o -", "--seed", "--versions",
                                  "--answers", "--words", "--again", "--strict", "--force", "--help", "splitmix64", "*parola*",
-                                 "-gapfill.mrv", "Codici di uscita"})
+                                 "-gapfill.mrv", "Codici di uscita", ".docx", ".odt"})
             QVERIFY2(help.contains(QString::fromUtf8(name)), name);
     }
 }
