@@ -9,6 +9,8 @@
 #include "formats/Formats.h"
 
 #include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QFileInfo>
 #include <QPagedPaintDevice>
 #include <QSaveFile>
@@ -139,6 +141,7 @@ Content ReadFile(const QString &path, ReadNotes *notes, qint64 limit)
 
 void SetText(QTextDocument &doc, const QString &text)
 {
+    SetPage(doc, std::nullopt); // plain text keeps no formatting, the page's neither
     SetLeftToRight(doc, !HasRightToLeft(text));
     doc.setPlainText(text);
 }
@@ -153,6 +156,7 @@ void SetModel(QTextDocument &doc, const rtf::Document &model)
     doc.clear();
     doc.setDefaultFont(InitialFont());
     SetLeftToRight(doc, !HasRightToLeft(model.text));
+    SetPage(doc, model.page);
     InsertModel(c, model);
     c.endEditBlock();
 }
@@ -197,8 +201,31 @@ void SaveFile(const QTextDocument &doc, const QString &path)
     WriteFileAtomically(path, ToRtf(doc));
 }
 
+namespace {
+
+// The document's paper, orientation and margins on the device. The print
+// adds margins of its own (PrintPages): the device's are what the page's
+// exceed them by.
+void usePage(const model::Page &page, QPagedPaintDevice *device)
+{
+    constexpr double kPrintMarginTwips = 2.0 / 2.54 * 1440;
+    const auto inches = [](int twips) { return twips / 1440.0; };
+    const QPageSize size(QSizeF(inches(qMin(page.width, page.height)), inches(qMax(page.width, page.height))),
+                         QPageSize::Inch, QString(), QPageSize::ExactMatch);
+    const auto beyond = [&](int margin) { return qMax(0.0, margin - kPrintMarginTwips) / 20.0; };
+    const QMarginsF margins(beyond(page.marginLeft), beyond(page.marginTop), beyond(page.marginRight),
+                            beyond(page.marginBottom));
+    const bool landscape = page.landscape || page.width > page.height;
+    device->setPageLayout(QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, margins,
+                                      QPageLayout::Point));
+}
+
+} // namespace
+
 void Print(const QTextDocument &doc, QPagedPaintDevice *device, const QTextCursor &selection)
 {
+    if (const std::optional<model::Page> page = PageOf(doc))
+        usePage(*page, device);
     if (selection.hasSelection()) {
         QTextDocument part;
         part.setDefaultFont(doc.defaultFont());

@@ -464,9 +464,42 @@ rtf::Document ToModel(const QTextDocument &doc, int start, int end)
     return toModel(doc, start, end, &def);
 }
 
+// The page as a dynamic property: it belongs to the whole document, not to
+// any of its text, and is no part of a copied selection.
+constexpr char kPageProperty[] = "mirvoPage";
+
+void SetPage(QTextDocument &doc, const std::optional<model::Page> &page)
+{
+    if (!page) {
+        doc.setProperty(kPageProperty, QVariant());
+        return;
+    }
+    const model::Page p = model::boundedPage(*page);
+    doc.setProperty(kPageProperty, QVariantList{p.width, p.height, p.marginLeft, p.marginRight, p.marginTop,
+                                                p.marginBottom, p.landscape});
+}
+
+std::optional<model::Page> PageOf(const QTextDocument &doc)
+{
+    const QVariantList v = doc.property(kPageProperty).toList();
+    if (v.size() != 7)
+        return std::nullopt;
+    model::Page p;
+    p.width = v[0].toInt();
+    p.height = v[1].toInt();
+    p.marginLeft = v[2].toInt();
+    p.marginRight = v[3].toInt();
+    p.marginTop = v[4].toInt();
+    p.marginBottom = v[5].toInt();
+    p.landscape = v[6].toBool();
+    return p;
+}
+
 rtf::Document ToModel(const QTextDocument &doc)
 {
-    return ToModel(doc, 0, doc.characterCount() - 1);
+    rtf::Document model = ToModel(doc, 0, doc.characterCount() - 1);
+    model.page = PageOf(doc);
+    return model;
 }
 
 rtf::Document ToModel(const QTextDocumentFragment &fragment, const std::optional<QFont> &defaultFont)

@@ -30,6 +30,11 @@ rtf::Document ToModel(const QTextDocument &doc);
 rtf::Document ToModel(const QTextDocumentFragment &fragment,
                       const std::optional<QFont> &defaultFont = std::nullopt);
 
+// The page a document was read with (paper and margins), kept on the
+// QTextDocument for its save and its print; none for one that gave none.
+void SetPage(QTextDocument &doc, const std::optional<model::Page> &page);
+std::optional<model::Page> PageOf(const QTextDocument &doc);
+
 // Inserts the model at the cursor, replacing its selection, and leaves the
 // cursor after the inserted text. A paragraph break carries the alignment of
 // the paragraph that it ends; the last paragraph's alignment is taken only

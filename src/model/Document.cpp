@@ -23,6 +23,26 @@ size_t qHash(const ParagraphFormat &f, size_t seed) noexcept
     return h;
 }
 
+Page boundedPage(Page p)
+{
+    p.width = qBound(kMinPaper, p.width, kMaxTwips);
+    p.height = qBound(kMinPaper, p.height, kMaxTwips);
+    const auto fit = [](int &a, int &b, int length) {
+        a = qBound(0, a, kMaxTwips);
+        b = qBound(0, b, kMaxTwips);
+        const int room = length - kMinPaper;
+        if (a + b > room) {
+            // Both made narrower in proportion.
+            const qint64 sum = qint64(a) + b;
+            a = int(qint64(a) * room / sum);
+            b = room - a;
+        }
+    };
+    fit(p.marginLeft, p.marginRight, p.width);
+    fit(p.marginTop, p.marginBottom, p.height);
+    return p;
+}
+
 const ParagraphFormat &Document::formatOf(const Paragraph &p) const
 {
     static const ParagraphFormat none;
@@ -197,6 +217,8 @@ QStringList Document::listLabels() const
 
 bool operator==(const Document &a, const Document &b)
 {
+    if (a.page != b.page)
+        return false;
     if (a.paragraphs.size() != b.paragraphs.size() || a.tables != b.tables)
         return false;
     for (qsizetype i = 0; i < a.paragraphs.size(); ++i) {

@@ -142,6 +142,23 @@ struct Piece {
     CharFormat format;
 };
 
+// The page the document is laid out on, in twips: paper as it lies (a
+// landscape page is wider than high) and margins. Word processors' defaults.
+struct Page {
+    int width = 12240;
+    int height = 15840;
+    int marginLeft = 1800;
+    int marginRight = 1800;
+    int marginTop = 1440;
+    int marginBottom = 1440;
+    bool landscape = false;
+    friend bool operator==(const Page &, const Page &) = default;
+};
+constexpr int kMinPaper = 720; // half an inch
+// The page with its paper between kMinPaper and kMaxTwips and margins that
+// leave at least kMinPaper of it on each side's axis.
+Page boundedPage(Page page);
+
 struct Document {
     QString text;              // the runs' texts, one after another
     QList<CharFormat> formats; // distinct formats, in the order of first use
@@ -151,6 +168,7 @@ struct Document {
     QList<Picture> pictures;                 // each in one run, its text one U+FFFC
     QList<List> lists;
     QList<Table> tables;                     // in document order, none inside another
+    std::optional<Page> page; // none: the document gives none
 
     std::span<const Run> runsOf(const Paragraph &p) const { return std::span<const Run>(runs).subspan(p.firstRun, p.runCount); }
     QStringView textOf(const Run &r) const { return QStringView(text).sliced(r.start, r.length); }

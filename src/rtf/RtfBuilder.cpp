@@ -36,6 +36,12 @@ Builder::Builder(qsizetype inputSize)
 
 ReadResult Builder::finish()
 {
+    if (std::optional<model::Page> &page = m_result.document.page) {
+        const model::Page read = *page;
+        *page = model::boundedPage(read);
+        if (!(*page == read))
+            problem(m_pageAt, QStringLiteral("page margins wider than the paper, made narrower"));
+    }
     QString &text = m_result.document.text;
     text.resize(m_textLen);
     text.squeeze();

@@ -199,6 +199,14 @@ public:
         flush();
         m_labelTo = m_textLen;
     }
+    // The document's page, made on its first word, at pos.
+    model::Page &page(qint64 pos)
+    {
+        m_pageAt = pos;
+        if (!m_result.document.page)
+            m_result.document.page = model::Page();
+        return *m_result.document.page;
+    }
     // The tab list of the current paragraph with one more stop.
     void addTab(model::TabStop tab, qint64 pos);
     // Ends the paragraph if it has text (\sect, \page, the end).
@@ -331,6 +339,7 @@ private:
     QHash<int, int> m_overrideLists; // \ls -> the model's list
     std::vector<PnDef> m_pns;
     QStringList m_links;
+    qint64 m_pageAt = 0; // the last page word
     int m_pnList = -1; // the model's list of the \pn paragraphs just before
     quint32 m_pnSeen = 0; // its levels defined so far
     qsizetype m_labelFrom = -1, m_labelTo = -1;

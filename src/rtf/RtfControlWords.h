@@ -22,6 +22,7 @@ enum class Flag : quint8 {
     TabLeader, // ControlWord::arg: the model::TabLeader of the next \tx
     PnStyle,   // ControlWord::arg: the model::ListStyle of a \pn
     PnBullet, PnBody, PnContinue,
+    Landscape,
     Ansi, Mac, Pc, Pca,
     Table, // ControlWord::arg: the TableWord
 };
@@ -36,6 +37,7 @@ enum class Value : quint8 {
     Font, FontSize, Color, Highlight, Shading, Up, Down,
     LeftIndent, RightIndent, FirstLineIndent, SpaceBefore, SpaceAfter, LineSpacing, LineMultiple, TabPosition,
     ListLevel, LevelStyle, LevelStart, ListId, ListOverride, PnLevel, PnStart,
+    PaperWidth, PaperHeight, MarginLeft, MarginRight, MarginTop, MarginBottom,
     Charset, Cpg, Red, Green, Blue,
     Ansicpg, Deff, Uc, Unicode, Bin,
     Cellx, RowLeft, NestLevel, BorderWidth, CellShading, // tables

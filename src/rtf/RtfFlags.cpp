@@ -3,7 +3,7 @@
 
 namespace rtf {
 
-void Reader::flag(const ControlWord &w, const Token &)
+void Reader::flag(const ControlWord &w, const Token &t)
 {
     const Flag f = w.as<Flag>();
     State &s = m_b.st();
@@ -34,6 +34,7 @@ void Reader::flag(const ControlWord &w, const Token &)
         s.chr.vertical = model::VerticalAlign::Normal;
         m_b.charChanged();
         break;
+    case Flag::Landscape: m_b.page(t.position).landscape = true; break;
     case Flag::TabKind: m_tabKind = model::TabKind(w.arg); break;
     case Flag::TabLeader: m_tabLeader = model::TabLeader(w.arg); break;
     case Flag::PnStyle:

@@ -128,6 +128,8 @@ model::List cleanList(model::List list)
 Document normalized(const Document &doc)
 {
     Document out;
+    if (doc.page)
+        out.page = model::boundedPage(*doc.page);
     out.text.reserve(doc.text.size());
     out.runs.reserve(doc.runs.size());
     out.paragraphs.reserve(doc.paragraphs.size());

@@ -95,6 +95,12 @@ void Reader::value(Value v, const Token &t)
     case Value::PnLevel:
     case Value::PnStart:
         return; // list tables and \pn only
+    case Value::PaperWidth: m_b.page(t.position).width = twips(t, model::kMinPaper, model::kMaxTwips); return;
+    case Value::PaperHeight: m_b.page(t.position).height = twips(t, model::kMinPaper, model::kMaxTwips); return;
+    case Value::MarginLeft: m_b.page(t.position).marginLeft = twips(t, 0, model::kMaxTwips); return;
+    case Value::MarginRight: m_b.page(t.position).marginRight = twips(t, 0, model::kMaxTwips); return;
+    case Value::MarginTop: m_b.page(t.position).marginTop = twips(t, 0, model::kMaxTwips); return;
+    case Value::MarginBottom: m_b.page(t.position).marginBottom = twips(t, 0, model::kMaxTwips); return;
     case Value::Up:
     case Value::Down:
         // Raised or lowered by the parameter's half points (6 without one); 0 is the baseline.

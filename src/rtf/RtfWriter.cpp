@@ -494,6 +494,22 @@ QByteArray write(const Document &doc)
     }
     out += "}\n";
     writeLists(out, doc.lists);
+    if (doc.page) {
+        const model::Page page = model::boundedPage(*doc.page);
+        const auto number = [&out](const char *word, int n) {
+            out += word;
+            appendNumber(out, n);
+        };
+        number("\\paperw", page.width);
+        number("\\paperh", page.height);
+        number("\\margl", page.marginLeft);
+        number("\\margr", page.marginRight);
+        number("\\margt", page.marginTop);
+        number("\\margb", page.marginBottom);
+        if (page.landscape)
+            out += "\\landscape";
+        out += '\n';
+    }
 
     // Each list item also carries its label as text, for readers without lists.
     const QStringList labels = doc.lists.isEmpty() ? QStringList() : doc.listLabels();

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <QTextList>
+#include <QPrinter>
+#include <QRegularExpression>
 #include <QToolTip>
 #include <QHelpEvent>
 #include "TestFiles.h"
@@ -93,6 +95,7 @@ private slots:
     void lists();
     void hyperlinks_data();
     void hyperlinks();
+    void pageKeptAndPrinted();
 };
 
 void tst_RtfAdapter::modelThroughDocument()
@@ -538,6 +541,39 @@ void tst_RtfAdapter::hyperlinks()
     QHelpEvent help(QEvent::ToolTip, p, box.viewport()->mapToGlobal(p));
     QCoreApplication::sendEvent(box.viewport(), &help);
     QCOMPARE(QToolTip::text(), target);
+}
+
+// The file's paper and margins are kept through a save and used by the
+// print; assigned text drops them with the rest of the formatting.
+void tst_RtfAdapter::pageKeptAndPrinted()
+{
+    // A5 landscape, margins of 3 cm.
+    const QByteArray rtf = "{\\rtf1\\paperw11906\\paperh8391\\margl1701\\margr1701\\margt1701\\margb1701\\landscape"
+                           " Pagina\\par}";
+    QTemporaryDir dir;
+    QVERIFY(testfiles::writeBytes(dir.filePath("a.rtf"), rtf));
+    auto doc = newDocument();
+    docfile::LoadFile(*doc, dir.filePath("a.rtf"));
+    docfile::SaveFile(*doc, dir.filePath("b.rtf"));
+    const std::optional<model::Page> saved = rtf::read(testfiles::readBytes(dir.filePath("b.rtf"))).document.page;
+    QVERIFY(saved);
+    QCOMPARE(saved->width, 11906);
+    QCOMPARE(saved->marginTop, 1701);
+    QVERIFY(saved->landscape);
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("a.pdf"));
+    docfile::Print(*doc, &printer);
+    const QByteArray pdf = testfiles::readBytes(dir.filePath("a.pdf"));
+    const QRegularExpressionMatch box = QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"))
+                                            .match(QString::fromLatin1(pdf));
+    QVERIFY2(box.hasMatch(), "no page size in the PDF");
+    QCOMPARE(qRound(box.captured(1).toDouble()), 595); // 210 mm wide: landscape A5
+    QCOMPARE(qRound(box.captured(2).toDouble()), 420);
+
+    docfile::SetText(*doc, QStringLiteral("solo testo"));
+    QVERIFY(!ToModel(*doc).page);
 }
 
 QTEST_MAIN(tst_RtfAdapter)

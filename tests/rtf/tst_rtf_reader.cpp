@@ -25,6 +25,8 @@ private slots:
     void lists();
     void hyperlinks_data();
     void hyperlinks();
+    void page_data();
+    void page();
     void fontsSizesColours();
     void mergesAdjacentRuns();
     void colourTableReplaced_data();
@@ -413,6 +415,43 @@ void tst_rtf_reader::hyperlinks()
     const ReadResult back = read(write(r.document));
     QVERIFY(back.problems.isEmpty());
     QCOMPARE(back.document, r.document);
+}
+
+void tst_rtf_reader::page_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("page"); // w x h, margins l r t b, L for landscape; "-" for none
+    QTest::addColumn<QList<qint64>>("problems");
+    QTest::newRow("none") << QByteArray("{\\rtf1 a}") << "-" << QList<qint64>{};
+    QTest::newRow("A4 with margins")
+        << QByteArray("{\\rtf1\\paperw11906\\paperh16838\\margl1134\\margr1134\\margt1417\\margb1417 a}")
+        << "11906x16838 1134 1134 1417 1417" << QList<qint64>{};
+    QTest::newRow("landscape, defaults for the rest") << QByteArray("{\\rtf1\\paperw16838\\paperh11906\\landscape a}")
+                                                      << "16838x11906 1800 1800 1440 1440 L" << QList<qint64>{};
+    QTest::newRow("paper beyond what a page is") << QByteArray("{\\rtf1\\paperw99999\\paperh-5 a}")
+                                                 << "31680x720 1800 1800 0 0" << QList<qint64>{6, 18, 18};
+    QTest::newRow("margins wider than the paper")
+        << QByteArray("{\\rtf1\\paperw12240\\margl9000\\margr9000 a}") << "12240x15840 5760 5760 1440 1440"
+        << QList<qint64>{28}; // at the last page word
+}
+
+void tst_rtf_reader::page()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, page);
+    QFETCH(QList<qint64>, problems);
+    const ReadResult r = read(rtf);
+    const std::optional<model::Page> &p = r.document.page;
+    QCOMPARE(p ? QStringLiteral("%1x%2 %3 %4 %5 %6%7")
+                     .arg(p->width).arg(p->height).arg(p->marginLeft).arg(p->marginRight).arg(p->marginTop)
+                     .arg(p->marginBottom).arg(p->landscape ? QStringLiteral(" L") : QString())
+               : QStringLiteral("-"),
+             page);
+    QList<qint64> at;
+    for (const Problem &problem : r.problems)
+        at << problem.position;
+    QCOMPARE(at, problems);
+    QCOMPARE(read(write(r.document)).document, r.document);
 }
 
 void tst_rtf_reader::fontsSizesColours()
