@@ -200,6 +200,7 @@ private:
     CharProps readRPr(XmlReader &x, QString *charStyle);
     ParaProps readPPr(XmlReader &x, QString *paraStyle, std::optional<QString> *numId, std::optional<int> *level);
     void readBlocks(XmlReader &x);
+    void readBlock(XmlReader &x);
     void readParagraph(XmlReader &x);
     void applyParagraphProps(const QString &styleId, const ParaProps &direct, const std::optional<QString> &numId,
                              const std::optional<int> &level);
@@ -243,6 +244,7 @@ private:
     QString m_hyperlink;             // the target of the hyperlink being read
     int m_footnotes = 0, m_endnotes = 0;
     bool m_pageBreak = false;        // a page break waits for the text after it
+    int m_tableDepth = 0;
     std::pair<int, int> m_pictureSize; // twips, of the drawing being read
     Problems m_problems;
 };
@@ -718,14 +720,21 @@ void DocxReader::readDocument(const QByteArray &data)
 
 void DocxReader::readBlocks(XmlReader &x)
 {
-    while (x.nextChild()) {
+    while (x.nextChild())
+        readBlock(x);
+}
+
+// One element at block level.
+void DocxReader::readBlock(XmlReader &x)
+{
+    {
         if (x.ns() == MC && x.name() == u"AlternateContent") {
             readAlternate(x, [&] { readBlocks(x); });
-            continue;
+            return;
         }
         if (!(x.ns() == W || x.ns() == WStrict)) {
             x.skip();
-            continue;
+            return;
         }
         const QStringView n = x.name();
         if (n == u"p")
@@ -1017,26 +1026,88 @@ void DocxReader::picture(const QString &relationship)
         problem(QStringLiteral("%1: not a picture").arg(rel->second));
 }
 
+// A table as the model's, with its grid's widths, cells spanning columns,
+// cells merged down, shading and vertical alignment. A table inside a
+// table's cell, or in a text box within a paragraph, gives its cells'
+// paragraphs to the place that holds it.
 void DocxReader::readTable(XmlReader &x)
 {
-    // Until the model has tables, each cell's paragraphs follow one another.
-    count("tables");
-    while (x.nextChild()) {
-        if (isW(x, u"tr")) {
-            while (x.nextChild()) {
-                if (isW(x, u"tc"))
-                    readBlocks(x);
-                else if (isW(x, u"sdt") || isW(x, u"customXml"))
-                    readBlocks(x);
-                else
+    const bool own = m_tableDepth == 0 && !m_builder.inParagraph();
+    if (!own)
+        count("tables inside tables or text boxes");
+    ++m_tableDepth;
+    TableBuilder table(m_builder);
+    QList<int> edges; // the grid's column edges, from the table's left edge
+    int left = 0, align = 0;
+    std::function<void()> rows = [&] {
+        while (x.nextChild()) {
+            if (isW(x, u"tblPr")) {
+                while (x.nextChild()) {
+                    if (isW(x, u"jc")) {
+                        const QStringView v = attr(x, u"val");
+                        align = v == u"center" ? 1 : (v == u"right" || v == u"end") ? 2 : 0;
+                    } else if (isW(x, u"tblInd")) {
+                        left = twips(attr(x, u"w")).value_or(0);
+                    }
                     x.skip();
+                }
+            } else if (isW(x, u"tblGrid")) {
+                int at = 0;
+                while (x.nextChild()) {
+                    if (isW(x, u"gridCol"))
+                        edges.append(at += qMax(0, twips(attr(x, u"w")).value_or(0)));
+                    x.skip();
+                }
+            } else if (isW(x, u"tr")) {
+                if (own)
+                    table.beginRow(left, align);
+                int column = 0;
+                while (x.nextChild()) {
+                    if (!isW(x, u"tc")) {
+                        x.skip();
+                        continue;
+                    }
+                    int span = 1;
+                    model::Merge down = model::Merge::None;
+                    model::CellAlign cellAlign = model::CellAlign::Top;
+                    std::optional<quint32> shading;
+                    if (own)
+                        table.beginCell();
+                    while (x.nextChild()) {
+                        if (!isW(x, u"tcPr")) {
+                            readBlock(x);
+                            continue;
+                        }
+                        while (x.nextChild()) {
+                            if (isW(x, u"gridSpan"))
+                                span = qBound(1, attr(x, u"val").toInt(), model::kMaxCells);
+                            else if (isW(x, u"vMerge"))
+                                down = attr(x, u"val") == u"restart" ? model::Merge::First : model::Merge::Continue;
+                            else if (isW(x, u"vAlign"))
+                                cellAlign = attr(x, u"val") == u"center" ? model::CellAlign::Center
+                                    : attr(x, u"val") == u"bottom" ? model::CellAlign::Bottom : model::CellAlign::Top;
+                            else if (isW(x, u"shd"))
+                                shading = hexColour(attr(x, u"fill"));
+                            x.skip();
+                        }
+                    }
+                    column += span;
+                    // Without a grid, columns of an inch.
+                    const int right = left + (column <= edges.size() ? edges.at(column - 1) : column * 1440);
+                    if (own)
+                        table.endCell(right, model::Merge::None, down, cellAlign, shading);
+                }
+            } else if (isW(x, u"sdt") || isW(x, u"sdtContent") || isW(x, u"customXml")) {
+                rows();
+            } else {
+                x.skip();
             }
-        } else if (isW(x, u"sdt") || isW(x, u"customXml")) {
-            readBlocks(x);
-        } else {
-            x.skip();
         }
-    }
+    };
+    rows();
+    --m_tableDepth;
+    if (own)
+        table.finish();
 }
 
 void DocxReader::readSection(XmlReader &x)

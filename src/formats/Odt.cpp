@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QSet>
 #include <array>
+#include <functional>
 
 namespace formats {
 
@@ -35,6 +36,11 @@ struct OdfStyle {
     CharProps text;
     std::optional<double> sizePercent; // a font size relative to the parent's
     ParaProps para;
+    // Of table, column and cell styles.
+    std::optional<int> columnWidth;
+    std::optional<quint32> shading;
+    model::CellAlign cellAlign = model::CellAlign::Top;
+    int tableAlign = 0, tableLeft = 0;
 };
 
 struct ListLevel {
@@ -99,7 +105,6 @@ private:
     void readInlineContent(XmlReader &x);
     void readList(XmlReader &x);
     void readTable(XmlReader &x);
-    void readRows(XmlReader &x);
     void readFrame(XmlReader &x);
     void addText(QStringView t, bool collapse);
     void picture(XmlReader &x);
@@ -131,6 +136,7 @@ private:
 
     CharProps m_char; // the properties of the text being read
     std::pair<int, int> m_frameSize; // twips, of the frame being read
+    int m_tableDepth = 0;
     bool m_lastSpace = true;
     Problems m_problems;
 };
@@ -231,12 +237,27 @@ void OdtReader::readStyle(XmlReader &x, bool automatic, bool isDefault)
     OdfStyle s;
     s.parent = x.attribute(Style, u"parent-style-name").toString();
     while (x.nextChild()) {
-        if (x.is(Style, u"text-properties"))
+        if (x.is(Style, u"text-properties")) {
             readTextProperties(x, s);
-        else if (x.is(Style, u"paragraph-properties"))
+        } else if (x.is(Style, u"paragraph-properties")) {
             readParagraphProperties(x, s);
-        else
+        } else if (x.is(Style, u"table-column-properties")) {
+            s.columnWidth = twips(x.attribute(Style, u"column-width"));
             x.skip();
+        } else if (x.is(Style, u"table-cell-properties")) {
+            if (const QStringView v = x.attribute(Fo, u"background-color"); !v.isEmpty())
+                s.shading = hexColour(v);
+            const QStringView v = x.attribute(Style, u"vertical-align");
+            s.cellAlign = v == u"middle" ? model::CellAlign::Center : v == u"bottom" ? model::CellAlign::Bottom : model::CellAlign::Top;
+            x.skip();
+        } else if (x.is(Style, u"table-properties")) {
+            const QStringView v = x.attribute(Table, u"align");
+            s.tableAlign = v == u"center" ? 1 : v == u"right" ? 2 : 0;
+            s.tableLeft = twips(x.attribute(Fo, u"margin-left")).value_or(0);
+            x.skip();
+        } else {
+            x.skip();
+        }
     }
     if (isDefault)
         m_defaults.insert(family, s);
@@ -603,28 +624,102 @@ void OdtReader::readList(XmlReader &x)
     m_lists.removeLast();
 }
 
+// A table as the model's, with its columns' widths, cells spanning columns
+// and rows, shading and vertical alignment. A table inside a table's cell,
+// or in a text box within a paragraph, gives its cells' paragraphs to the
+// place that holds it.
 void OdtReader::readTable(XmlReader &x)
 {
-    // Until the model has tables, each cell's paragraphs follow one another.
-    count("tables");
-    readRows(x);
-}
-
-void OdtReader::readRows(XmlReader &x)
-{
-    while (x.nextChild()) {
-        if (x.ns() != Table) {
-            x.skip();
-            continue;
+    const bool own = m_tableDepth == 0 && !m_builder.inParagraph();
+    if (!own)
+        count("tables inside tables or text boxes");
+    const OdfStyle *tableStyle = findStyle(QStringLiteral("table"), x.attribute(Table, u"style-name").toString());
+    const int left = tableStyle ? tableStyle->tableLeft : 0, align = tableStyle ? tableStyle->tableAlign : 0;
+    ++m_tableDepth;
+    TableBuilder table(m_builder);
+    QList<int> edges;            // column edges from the table's left edge
+    QList<int> down, downSpan;   // per column: rows still covered by a cell above, its width in columns
+    auto edge = [&](int column) { return left + (column <= edges.size() ? edges.at(column - 1) : column * 1440); };
+    std::function<void()> rows = [&] {
+        while (x.nextChild()) {
+            if (x.ns() != Table) {
+                x.skip();
+                continue;
+            }
+            const QStringView n = x.name();
+            if (n == u"table-column") {
+                const OdfStyle *col = findStyle(QStringLiteral("table-column"), x.attribute(Table, u"style-name").toString());
+                const int width = col && col->columnWidth ? qMax(0, *col->columnWidth) : 1440;
+                const int repeat = x.hasAttribute(Table, u"number-columns-repeated")
+                    ? qBound(1, x.attribute(Table, u"number-columns-repeated").toInt(), model::kMaxCells) : 1;
+                for (int k = 0; k < repeat && edges.size() < model::kMaxCells; ++k)
+                    edges.append((edges.isEmpty() ? 0 : edges.last()) + width);
+                x.skip();
+            } else if (n == u"table-columns" || n == u"table-header-columns" || n == u"table-column-group" || n == u"table-rows"
+                       || n == u"table-header-rows" || n == u"table-row-group") {
+                rows();
+            } else if (n == u"table-row") {
+                if (own)
+                    table.beginRow(left, align);
+                int column = 0;
+                int covered = 0; // covered cells that belong to the cell just made
+                while (x.nextChild()) {
+                    const bool isCell = x.is(Table, u"table-cell");
+                    if (!isCell && !x.is(Table, u"covered-table-cell")) {
+                        x.skip();
+                        continue;
+                    }
+                    if (down.size() <= column) {
+                        down.resize(column + 1);
+                        downSpan.resize(column + 1);
+                    }
+                    if (!isCell && covered > 0) {
+                        // Part of the cell to its left, which spans it.
+                        --covered;
+                        ++column;
+                        x.skip();
+                        continue;
+                    }
+                    int span = 1;
+                    model::Merge vertical = model::Merge::None;
+                    if (isCell) {
+                        span = x.hasAttribute(Table, u"number-columns-spanned")
+                            ? qBound(1, x.attribute(Table, u"number-columns-spanned").toInt(), model::kMaxCells) : 1;
+                        const int rowsSpanned = x.hasAttribute(Table, u"number-rows-spanned")
+                            ? qBound(1, x.attribute(Table, u"number-rows-spanned").toInt(), 1 << 16) : 1;
+                        if (rowsSpanned > 1) {
+                            vertical = model::Merge::First;
+                            down[column] = rowsSpanned - 1;
+                            downSpan[column] = span;
+                        }
+                    } else if (down[column] > 0) {
+                        // Part of the cell above, which spans this row.
+                        --down[column];
+                        span = qMax(1, downSpan[column]);
+                        vertical = model::Merge::Continue;
+                    }
+                    covered = span - 1;
+                    const OdfStyle *cellStyle = isCell ? findStyle(QStringLiteral("table-cell"), x.attribute(Table, u"style-name").toString()) : nullptr;
+                    if (own)
+                        table.beginCell();
+                    if (isCell)
+                        readBlocks(x);
+                    else
+                        x.skip();
+                    column += 1;
+                    if (own)
+                        table.endCell(edge(column + covered), model::Merge::None, vertical,
+                                      cellStyle ? cellStyle->cellAlign : model::CellAlign::Top, cellStyle ? cellStyle->shading : std::nullopt);
+                }
+            } else {
+                x.skip();
+            }
         }
-        const QStringView n = x.name();
-        if (n == u"table-cell")
-            readBlocks(x);
-        else if (n == u"table-row" || n == u"table-rows" || n == u"table-header-rows" || n == u"table-row-group")
-            readRows(x);
-        else
-            x.skip(); // columns, covered cells of merged ones
-    }
+    };
+    rows();
+    --m_tableDepth;
+    if (own)
+        table.finish();
 }
 
 void OdtReader::readFrame(XmlReader &x)

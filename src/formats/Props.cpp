@@ -257,6 +257,52 @@ PictureKind pictureKind(QByteArrayView d)
     return PictureKind::NotAPicture;
 }
 
+void TableBuilder::beginRow(int left, int align)
+{
+    m_table.rows.append(model::TableRow{qBound(-model::kMaxTwips, left, model::kMaxTwips), qBound(0, align, 2), {}});
+}
+
+void TableBuilder::beginCell()
+{
+    m_cellStart = m_builder.document().paragraphs.size();
+}
+
+void TableBuilder::endCell(int right, model::Merge horizontal, model::Merge vertical, model::CellAlign align,
+                           std::optional<quint32> shading)
+{
+    if (m_table.rows.isEmpty())
+        beginRow(0, 0);
+    model::Document &doc = m_builder.document();
+    if (doc.paragraphs.size() == m_cellStart) {
+        m_builder.beginParagraph({});
+        m_builder.endParagraph();
+    }
+    const qsizetype count = doc.paragraphs.size() - m_cellStart;
+    QList<model::TableCell> &cells = m_table.rows.last().cells;
+    if (cells.size() >= model::kMaxCells) {
+        cells.last().paragraphCount += count;
+        return;
+    }
+    const int before = cells.isEmpty() ? m_table.rows.last().left : cells.last().right;
+    model::TableCell c;
+    c.right = qBound(before + model::kMinCellWidth, right, qMax(before + model::kMinCellWidth, model::kMaxTwips));
+    c.horizontal = horizontal;
+    c.vertical = vertical;
+    c.align = align;
+    c.shading = shading;
+    c.firstParagraph = m_cellStart;
+    c.paragraphCount = count;
+    cells.append(c);
+}
+
+void TableBuilder::finish()
+{
+    m_table.rows.removeIf([](const model::TableRow &r) { return r.cells.isEmpty(); });
+    if (!m_table.rows.isEmpty())
+        m_builder.document().tables.append(m_table);
+    m_table = {};
+}
+
 void Problems::add(const QString &message)
 {
     if (m_messages.size() < 50 && !m_messages.contains(message))

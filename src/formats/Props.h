@@ -6,6 +6,7 @@
 // the model keeps of them. Properties the model has no place for yet are
 // read all the same, so that keeping them is a line in toModel.
 #include "model/Document.h"
+#include "model/Table.h"
 
 #include <QList>
 #include <QMap>
@@ -149,6 +150,25 @@ public:
 private:
     QStringList m_messages;
     QMap<QString, int> m_dropped;
+};
+
+// A model table over the paragraphs that the builder adds meanwhile: rows
+// of cells, each cell at least one paragraph. Cells past kMaxCells in a row
+// join its last cell; right edges grow by at least kMinCellWidth.
+class TableBuilder {
+public:
+    explicit TableBuilder(Builder &builder) : m_builder(builder) {}
+    void beginRow(int left, int align);
+    void beginCell();
+    void endCell(int right, model::Merge horizontal, model::Merge vertical, model::CellAlign align,
+                 std::optional<quint32> shading);
+    // Adds the table to the document, unless it has no cell.
+    void finish();
+
+private:
+    Builder &m_builder;
+    model::Table m_table;
+    qsizetype m_cellStart = 0;
 };
 
 // Points from a length such as "2.5cm", "12pt", "0.5in", "10mm", "1pc";

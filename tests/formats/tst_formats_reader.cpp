@@ -124,6 +124,8 @@ private slots:
     void docx();
     void odt_data();
     void odt();
+    void tables_data();
+    void tables();
     void pictures_data();
     void pictures();
     void reportsWhatIsNotKept_data();
@@ -408,6 +410,57 @@ void tst_formats_reader::odt()
     QCOMPARE(render(flat.document), expected);
 }
 
+// A document's tables: per table its rows, per row "left/align:" and its
+// cells as right edge, merge across and down (- none, F first, C
+// continue), first paragraph and paragraph count, shading.
+QString renderTables(const model::Document &d)
+{
+    QStringList tables;
+    for (const model::Table &t : d.tables) {
+        QStringList rows;
+        for (const model::TableRow &r : t.rows) {
+            QStringList cells;
+            for (const model::TableCell &c : r.cells)
+                cells << QStringLiteral("%1%2%3@%4+%5%6").arg(c.right).arg("-FC"[int(c.horizontal)]).arg("-FC"[int(c.vertical)])
+                             .arg(c.firstParagraph).arg(c.paragraphCount)
+                             .arg(c.shading ? QStringLiteral("#%1").arg(*c.shading, 6, 16, QChar(u'0')) : QString());
+            rows << QStringLiteral("%1/%2:").arg(r.left).arg(r.align) + cells.join(u' ');
+        }
+        tables << rows.join(QStringLiteral(" | "));
+    }
+    return tables.join(QStringLiteral(" || "));
+}
+
+void tst_formats_reader::tables_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    auto cell = [](const QByteArray &tcPr, const QByteArray &content) {
+        return "<w:tc>" + (tcPr.isEmpty() ? QByteArray() : "<w:tcPr>" + tcPr + "</w:tcPr>") + content + "</w:tc>";
+    };
+    QTest::newRow("docx: grid widths, a cell across two columns, cells merged down, shading")
+        << packages::docx(para(run("prima")) + "<w:tbl><w:tblPr><w:jc w:val=\"center\"/><w:tblInd w:w=\"100\"/></w:tblPr>"
+                          "<w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"3000\"/><w:gridCol w:w=\"1000\"/></w:tblGrid>"
+                          "<w:tr>" + cell("<w:vMerge w:val=\"restart\"/>", para(run("a1"))) + cell("<w:gridSpan w:val=\"2\"/><w:shd w:fill=\"FFFF00\"/>", para(run("bc1")) + para(run("bc1'")))
+                          + "</w:tr><w:tr>" + cell("<w:vMerge/>", para({})) + cell({}, para(run("b2"))) + cell("<w:vAlign w:val=\"bottom\"/>", {}) + "</w:tr></w:tbl>" + para(run("dopo")))
+        << "prima\r\na1\r\nbc1\r\nbc1'\r\n\r\nb2\r\n\r\ndopo" << "100/1:2100-F@1+1 6100--@2+2#ffff00 | 100/1:2100-C@4+1 5100--@5+1 6100--@6+1";
+    QTest::newRow("docx: a table inside a cell gives its text to the cell")
+        << packages::docx("<w:tbl><w:tr>" + cell({}, para(run("fuori")) + "<w:tbl><w:tr>" + cell({}, para(run("dentro"))) + "</w:tr></w:tbl>") + "</w:tr></w:tbl>")
+        << "fuori\r\ndentro" << "0/0:1440--@0+2";
+}
+
+void tst_formats_reader::tables()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const ReadResult r = read(data);
+    QVERIFY2(!r.error, qPrintable(r.error.value_or(QString())));
+    QCOMPARE(r.document.plainText(), text);
+    QCOMPARE(renderTables(r.document), expected);
+}
+
 void tst_formats_reader::pictures_data()
 {
     QTest::addColumn<QByteArray>("data");
@@ -449,7 +502,9 @@ void tst_formats_reader::reportsWhatIsNotKept_data()
         "<w:style w:type=\"paragraph\" w:styleId=\"A\"><w:basedOn w:val=\"A\"/></w:style>") << "styles: \"A\" is based on itself";
     QTest::newRow("docx: a missing style") << packages::docx(para(run("a"), "<w:pStyle w:val=\"X\"/>"), "<w:style w:type=\"paragraph\" w:styleId=\"A\"/>")
                                            << "styles: no style \"X\"";
-    QTest::newRow("docx: a table") << packages::docx("<w:tbl><w:tr><w:tc>" + para(run("a")) + "</w:tc></w:tr></w:tbl>") << "tables not kept: 1";
+    QTest::newRow("docx: a table inside a table")
+        << packages::docx("<w:tbl><w:tr><w:tc><w:tbl><w:tr><w:tc>" + para(run("a")) + "</w:tc></w:tr></w:tbl></w:tc></w:tr></w:tbl>")
+        << "tables inside tables or text boxes not kept: 1";
     QTest::newRow("docx: a footnote") << packages::docx(para("<w:r><w:footnoteReference w:id=\"1\"/></w:r>")) << "footnotes not kept: 1";
     QTest::newRow("docx: a picture whose data is missing")
         << packages::docx(para("<w:r><w:drawing><a:blip r:embed=\"rId9\"/></w:drawing></w:r>")) << "a picture's data is missing: \"rId9\"";
