@@ -51,7 +51,20 @@ rtf::Document resolved(rtf::Document model)
         if (f.sizePt <= 0)
             f.sizePt = defaultFont().pointSizeF();
     }
-    return rtf::normalized(model);
+    model = rtf::normalized(model);
+    // QTextDocument keeps a paragraph before a table at its start and after
+    // one at its end: an empty paragraph there is no paragraph of the model.
+    if (!model.tables.isEmpty() && model.tables.first().firstParagraph() == 1 && model.paragraphs.first().runCount == 0) {
+        model.paragraphs.removeFirst();
+        for (model::Table &t : model.tables)
+            for (model::TableRow &r : t.rows)
+                for (model::TableCell &c : r.cells)
+                    --c.firstParagraph;
+    }
+    if (!model.tables.isEmpty() && model.tables.last().endParagraph() == model.paragraphs.size() - 1
+        && model.paragraphs.last().runCount == 0)
+        model.paragraphs.removeLast();
+    return model;
 }
 
 // A document's text as the model gives it back: paragraphs (and line

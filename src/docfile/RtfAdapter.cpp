@@ -447,6 +447,11 @@ rtf::Document toModel(const QTextDocument &doc, int start, int end, const QFont 
         if (QTextTable *table = WholeTableAt(b, start, end)) {
             AppendTable(model, *table, appendBlock);
             b = doc.findBlock(table->lastPosition());
+            // QTextDocument keeps a paragraph after a table: an empty one that ends the range is none of the model's.
+            if (b.next() == endBlock && endBlock.length() == 1)
+                break;
+        } else if (b.position() == 0 && b.length() == 1 && WholeTableAt(b.next(), start, end)) {
+            // ...and before a table at its start.
         } else {
             appendBlock(b);
         }

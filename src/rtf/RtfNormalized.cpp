@@ -94,7 +94,9 @@ void addPictures(Document &out, FormatTable &table, const Document &doc, const R
         return;
     model::Picture pic = doc.pictures.at(f.picture);
     const auto bound = [](int v, int low, int high) { return qBound(low, v, high); };
-    pic.kindParam = bound(pic.kindParam, 0, 1 << 16);
+    const bool numbered = pic.kind == model::PictureKind::Wmf || pic.kind == model::PictureKind::Dib
+        || pic.kind == model::PictureKind::Bitmap;
+    pic.kindParam = numbered ? bound(pic.kindParam, 0, 1 << 16) : 0;
     pic.width = bound(pic.width, 0, 1 << 20);
     pic.height = bound(pic.height, 0, 1 << 20);
     pic.goalWidth = bound(pic.goalWidth, 0, model::kMaxPictureTwips);

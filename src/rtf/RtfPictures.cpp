@@ -107,7 +107,9 @@ void Reader::picture()
                 continue;
             const auto kind = [&](PictureKind k) {
                 pic.kind = k;
-                pic.kindParam = hasParam ? bounded(v, 0, 1 << 16) : 0;
+                // Only the kinds the writer writes with a number keep one.
+                const bool numbered = k == PictureKind::Wmf || k == PictureKind::Dib || k == PictureKind::Bitmap;
+                pic.kindParam = numbered && hasParam ? bounded(v, 0, 1 << 16) : 0;
                 kindGiven = true;
             };
             if (word == "pngblip")

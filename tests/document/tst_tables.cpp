@@ -37,6 +37,8 @@ private slots:
     void savedBack();
     void tabMovesBetweenCells();
     void assigningTextDropsTable();
+    void tableAtStartOrEnd_data();
+    void tableAtStartOrEnd();
 };
 
 void tst_Tables::shownAsTable()
@@ -101,6 +103,27 @@ void tst_Tables::assigningTextDropsTable()
     box.setText(box.Text());
     QVERIFY(!firstTable(box.document()));
     QVERIFY(rtf::read(docfile::ToRtf(*box.document())).document.tables.isEmpty());
+}
+
+void tst_Tables::tableAtStartOrEnd_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::newRow("table alone") << QByteArray("{\\rtf1\\trowd\\cellx1000\\cellx2000 a\\intbl\\cell b\\intbl\\cell\\row}");
+    QTest::newRow("table at the end") << QByteArray("{\\rtf1 x\\par\\trowd\\cellx1000\\intbl a\\cell\\row}");
+    QTest::newRow("table at the start") << QByteArray("{\\rtf1\\trowd\\cellx1000\\intbl a\\cell\\row y\\par}");
+    QTest::newRow("two tables apart") << QByteArray("{\\rtf1\\trowd\\cellx1000\\intbl a\\cell\\row\\pard y\\par\\trowd\\cellx900\\intbl b\\cell\\row}");
+}
+
+// The paragraph that QTextDocument keeps before a table at its start and
+// after one at its end is no paragraph of the file: the model comes back as it was.
+void tst_Tables::tableAtStartOrEnd()
+{
+    QFETCH(QByteArray, rtf);
+    const rtf::Document in = rtf::read(rtf).document;
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    InsertModel(c, in);
+    QCOMPARE(ToModel(doc), in);
 }
 
 QTEST_MAIN(tst_Tables)
