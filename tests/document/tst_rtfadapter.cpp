@@ -6,6 +6,7 @@
 #include "docfile/RtfAdapter.h"
 #include "rtf/Rtf.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <QTextList>
@@ -92,6 +93,8 @@ private slots:
     void specialCharacters_data();
     void specialCharacters();
     void imageIsLeftOut();
+    void adapterFixtures_data();
+    void adapterFixtures();
     void lists();
     void hyperlinks_data();
     void hyperlinks();
@@ -574,6 +577,39 @@ void tst_RtfAdapter::pageKeptAndPrinted()
 
     docfile::SetText(*doc, QStringLiteral("solo testo"));
     QVERIFY(!ToModel(*doc).page);
+}
+
+void tst_RtfAdapter::adapterFixtures_data()
+{
+    QTest::addColumn<QString>("path");
+    const QDir dir(QStringLiteral(MIRVO_TEST_DATA "/adapter"));
+    const QStringList files = dir.entryList({QStringLiteral("*.rtf")}, QDir::Files);
+    QVERIFY(!files.isEmpty());
+    for (const QString &name : files)
+        QTest::newRow(qPrintable(name)) << dir.filePath(name);
+}
+
+// Each fixture opens with the text the reader gives, keeps it through a
+// save, and every range of it goes through the writer and the reader
+// without a problem.
+void tst_RtfAdapter::adapterFixtures()
+{
+    QFETCH(QString, path);
+    const rtf::Document read = rtf::read(testfiles::readBytes(path)).document;
+    auto doc = newDocument();
+    docfile::LoadFile(*doc, path);
+    QCOMPARE(docfile::DocumentText(*doc), read.plainText());
+    QCOMPARE(rtf::read(docfile::ToRtf(*doc)).document.plainText(), read.plainText());
+    const int last = doc->characterCount() - 1;
+    for (int start = 0; start <= last; ++start) {
+        for (int end = start; end <= last; ++end) {
+            const rtf::Document range = ToModel(*doc, start, end);
+            QVERIFY(QStringView(range.text).isValidUtf16());
+            const rtf::ReadResult back = rtf::read(rtf::write(range));
+            QVERIFY(back.problems.isEmpty());
+            QCOMPARE(back.document.plainText(), range.plainText());
+        }
+    }
 }
 
 QTEST_MAIN(tst_RtfAdapter)
