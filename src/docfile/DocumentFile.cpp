@@ -79,6 +79,21 @@ void openRegular(QFile &file, const QString &path)
 }
 #endif
 
+// What a word processor's document held that the model does not keep, in
+// the kinds the teacher is told of.
+rtf::DroppedCounts droppedOf(const QMap<QString, int> &notKept)
+{
+    using formats::NotKept::Comments, formats::NotKept::Endnotes, formats::NotKept::Footers, formats::NotKept::Footnotes;
+    using formats::NotKept::Headers, formats::NotKept::NestedTables, formats::NotKept::Pictures;
+    rtf::DroppedCounts d;
+    d[rtf::Dropped::Pictures] = notKept.value(Pictures);
+    d[rtf::Dropped::Tables] = notKept.value(NestedTables);
+    d[rtf::Dropped::HeadersFooters] = notKept.value(Headers) + notKept.value(Footers);
+    d[rtf::Dropped::Footnotes] = notKept.value(Footnotes) + notKept.value(Endnotes);
+    d[rtf::Dropped::Annotations] = notKept.value(Comments);
+    return d;
+}
+
 } // namespace
 
 QByteArray ReadBytes(const QString &path, qint64 limit)
@@ -129,8 +144,10 @@ Content ReadFile(const QString &path, ReadNotes *notes, qint64 limit)
         formats::ReadResult r = formats::read(data);
         if (r.error)
             throw FileError("cannot read document", *r.error);
-        if (notes)
+        if (notes) {
             notes->textLost = r.textLost;
+            notes->dropped = droppedOf(r.notKept);
+        }
         return std::move(r.document);
     }
     std::optional<QString> text = DecodeTextFile(data);

@@ -49,7 +49,7 @@ struct ReadNotes {
     // Part of the file's text could not be read: a \bin that runs past the
     // end, an input that ends inside open groups (a cut file).
     bool textLost = false;
-    // Content that the document does not keep, by kind (RTF only).
+    // Content that the document does not keep, by kind.
     rtf::DroppedCounts dropped;
 };
 

@@ -217,7 +217,7 @@ private:
     CharProps characterStyle(const QString &id);
     int modelList(const QString &numId);
     void problem(const QString &message) { m_problems.add(message); }
-    void count(const char *what) { m_problems.count(what); }
+    void count(const QString &what) { m_problems.count(what); }
 
     ZipArchive &m_zip;
     QString m_main;
@@ -317,6 +317,8 @@ ReadResult DocxReader::run()
         return std::move(m_result);
     }
     m_result.problems = m_problems.list();
+    m_result.notKept = m_problems.notKept();
+    m_result.document.page = toModel(m_page);
     return std::move(m_result);
 }
 
@@ -951,7 +953,7 @@ void DocxReader::readRun(XmlReader &x)
             // Until the model keeps notes, the mark stays in the text, as a
             // word processor shows it, and the note itself is counted.
             const bool foot = n == u"footnoteReference";
-            count(foot ? "footnotes" : "endnotes");
+            count(foot ? NotKept::Footnotes : NotKept::Endnotes);
             const int number = ++(foot ? m_footnotes : m_endnotes);
             if (attr(x, u"customMarkFollows") != u"1" && attr(x, u"customMarkFollows") != u"true") {
                 const CharProps saved = m_runChar;
@@ -961,7 +963,7 @@ void DocxReader::readRun(XmlReader &x)
             }
             x.skip();
         } else if (n == u"commentReference") {
-            count("comments");
+            count(NotKept::Comments);
             x.skip();
         } else {
             // Field instructions, deleted text, rendering marks.
@@ -1011,7 +1013,7 @@ void DocxReader::picture(const QString &relationship)
     const auto rel = m_rels.constFind(relationship);
     if (rel == m_rels.constEnd() || !m_zip.contains(rel->second)) {
         problem(QStringLiteral("a picture's data is missing: \"%1\"").arg(relationship));
-        count("pictures");
+        count(NotKept::Pictures);
         return;
     }
     const std::optional<QByteArray> data = part(rel->second, true);
@@ -1021,7 +1023,7 @@ void DocxReader::picture(const QString &relationship)
         m_builder.addPicture(std::move(*p), m_runChar);
         return;
     }
-    count("pictures");
+    count(NotKept::Pictures);
     if (pictureKind(*data) == PictureKind::NotAPicture)
         problem(QStringLiteral("%1: not a picture").arg(rel->second));
 }
@@ -1034,7 +1036,7 @@ void DocxReader::readTable(XmlReader &x)
 {
     const bool own = m_tableDepth == 0 && !m_builder.inParagraph();
     if (!own)
-        count("tables inside tables or text boxes");
+        count(NotKept::NestedTables);
     ++m_tableDepth;
     TableBuilder table(m_builder);
     QList<int> edges; // the grid's column edges, from the table's left edge
@@ -1116,15 +1118,16 @@ void DocxReader::readSection(XmlReader &x)
         if (isW(x, u"pgSz")) {
             m_page.widthPt = twipsPt(attr(x, u"w"));
             m_page.heightPt = twipsPt(attr(x, u"h"));
+            m_page.landscape = attr(x, u"orient") == u"landscape";
         } else if (isW(x, u"pgMar")) {
             m_page.marginLeftPt = twipsPt(attr(x, u"left"));
             m_page.marginRightPt = twipsPt(attr(x, u"right"));
             m_page.marginTopPt = twipsPt(attr(x, u"top"));
             m_page.marginBottomPt = twipsPt(attr(x, u"bottom"));
         } else if (isW(x, u"headerReference")) {
-            count("headers");
+            count(NotKept::Headers);
         } else if (isW(x, u"footerReference")) {
-            count("footers");
+            count(NotKept::Footers);
         }
         x.skip();
     }

@@ -19,12 +19,24 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QMap>
 #include <QStringList>
 #include <optional>
 
 namespace formats {
 
 enum class Kind { Unknown, WordprocessingML, OpenDocumentText, FlatOpenDocumentText };
+
+// The kinds of content the readers meet and the model does not keep yet.
+namespace NotKept {
+inline const QString Pictures = QStringLiteral("pictures");            // of kinds the model has none for
+inline const QString NestedTables = QStringLiteral("tables inside tables or text boxes"); // their text stays
+inline const QString Headers = QStringLiteral("headers");
+inline const QString Footers = QStringLiteral("footers");
+inline const QString Footnotes = QStringLiteral("footnotes");         // their marks stay
+inline const QString Endnotes = QStringLiteral("endnotes");
+inline const QString Comments = QStringLiteral("comments");
+} // namespace NotKept
 
 // The kind of the data by its content: a ZIP archive whose content types
 // name a WordprocessingML main document, a ZIP archive whose mimetype entry
@@ -42,6 +54,8 @@ struct ReadResult {
     // The document's XML broke off: what came before it was read, the rest
     // is missing.
     bool textLost = false;
+    // Content read but not kept, by kind (NotKept names them): how many.
+    QMap<QString, int> notKept;
 };
 
 // Never throws, never crashes; data of kind Unknown gives an error.

@@ -113,7 +113,7 @@ private:
     const OdfStyle &resolved(const QString &family, const QString &name);
     void markListItem();
     void problem(const QString &message) { m_problems.add(message); }
-    void count(const char *what) { m_problems.count(what); }
+    void count(const QString &what) { m_problems.count(what); }
 
     ReadResult &m_result;
     Builder m_builder;
@@ -186,6 +186,8 @@ void OdtReader::readPart(const QByteArray &data, const QString &name)
 void OdtReader::finish()
 {
     m_result.problems = m_problems.list();
+    m_result.notKept = m_problems.notKept();
+    m_result.document.page = toModel(m_page);
 }
 
 void OdtReader::readFontFaces(XmlReader &x)
@@ -221,6 +223,7 @@ void OdtReader::readStyles(XmlReader &x, bool automatic)
                     p.marginRightPt = lengthPt(x.attribute(Fo, u"margin-right"));
                     p.marginTopPt = lengthPt(x.attribute(Fo, u"margin-top"));
                     p.marginBottomPt = lengthPt(x.attribute(Fo, u"margin-bottom"));
+                    p.landscape = x.attribute(Style, u"print-orientation") == u"landscape";
                 }
                 x.skip();
             }
@@ -454,9 +457,9 @@ void OdtReader::readMasterStyles(XmlReader &x)
             first = false;
             while (x.nextChild()) {
                 if (x.ns() == Style && (x.name() == u"header" || x.name() == u"header-first" || x.name() == u"header-left"))
-                    count("headers");
+                    count(NotKept::Headers);
                 else if (x.ns() == Style && (x.name() == u"footer" || x.name() == u"footer-first" || x.name() == u"footer-left"))
-                    count("footers");
+                    count(NotKept::Footers);
                 x.skip();
             }
         } else {
@@ -632,7 +635,7 @@ void OdtReader::readTable(XmlReader &x)
 {
     const bool own = m_tableDepth == 0 && !m_builder.inParagraph();
     if (!own)
-        count("tables inside tables or text boxes");
+        count(NotKept::NestedTables);
     const OdfStyle *tableStyle = findStyle(QStringLiteral("table"), x.attribute(Table, u"style-name").toString());
     const int left = tableStyle ? tableStyle->tableLeft : 0, align = tableStyle ? tableStyle->tableAlign : 0;
     ++m_tableDepth;
@@ -784,7 +787,7 @@ void OdtReader::picture(XmlReader &x)
         if (pictureKind(*data) == PictureKind::NotAPicture)
             problem(QStringLiteral("%1: not a picture").arg(name));
     }
-    count("pictures");
+    count(NotKept::Pictures);
 }
 
 void OdtReader::readParagraph(XmlReader &x)
@@ -892,7 +895,7 @@ void OdtReader::readInline(XmlReader &x)
         } else if (n == u"note") {
             // Until the model keeps notes, the citation stays in the text, as a
             // word processor shows it, and the note itself is counted.
-            count(x.attribute(Text, u"note-class") == u"endnote" ? "endnotes" : "footnotes");
+            count(x.attribute(Text, u"note-class") == u"endnote" ? NotKept::Endnotes : NotKept::Footnotes);
             while (x.nextChild()) {
                 if (x.is(Text, u"note-citation")) {
                     const CharProps saved = m_char;
@@ -916,7 +919,7 @@ void OdtReader::readInline(XmlReader &x)
         }
     } else if (x.ns() == Office) {
         if (n == u"annotation")
-            count("comments");
+            count(NotKept::Comments);
         x.skip();
     } else if (x.ns() == Draw) {
         readFrame(x);

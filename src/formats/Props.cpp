@@ -60,6 +60,22 @@ model::CharFormat toModel(const CharProps &p)
     return f;
 }
 
+std::optional<model::Page> toModel(const PageProps &p)
+{
+    if (!p.widthPt || !p.heightPt)
+        return std::nullopt;
+    model::Page page;
+    page.width = twipsFromPt(*p.widthPt);
+    page.height = twipsFromPt(*p.heightPt);
+    auto margin = [](const std::optional<double> &pt, int fallback) { return pt ? twipsFromPt(*pt) : fallback; };
+    page.marginLeft = margin(p.marginLeftPt, page.marginLeft);
+    page.marginRight = margin(p.marginRightPt, page.marginRight);
+    page.marginTop = margin(p.marginTopPt, page.marginTop);
+    page.marginBottom = margin(p.marginBottomPt, page.marginBottom);
+    page.landscape = p.landscape;
+    return model::boundedPage(page);
+}
+
 int twipsFromPt(double pt)
 {
     if (!std::isfinite(pt))

@@ -62,7 +62,11 @@ int twipsFromPt(double pt);
 // A page as a section or page layout states it, in points.
 struct PageProps {
     std::optional<double> widthPt, heightPt, marginLeftPt, marginRightPt, marginTopPt, marginBottomPt;
+    bool landscape = false;
 };
+
+// The model's page, bounded; nullopt when the file states no paper size.
+std::optional<model::Page> toModel(const PageProps &p);
 
 model::CharFormat toModel(const CharProps &p);
 // Lengths bounded by a page, tab stops by position, one a position.
@@ -143,9 +147,10 @@ std::optional<model::Picture> toPicture(const QByteArray &data, int widthTwips, 
 class Problems {
 public:
     void add(const QString &message);
-    void count(const char *what) { ++m_dropped[QString::fromLatin1(what)]; }
+    void count(const QString &what) { ++m_dropped[what]; }
     // The problems, then one line per kind of content not kept.
     QStringList list() const;
+    const QMap<QString, int> &notKept() const { return m_dropped; }
 
 private:
     QStringList m_messages;

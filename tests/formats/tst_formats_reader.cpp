@@ -1,7 +1,11 @@
 // The readers of .docx and .odt/.fodt on small documents made here: what
 // each construct gives in the model, and what is reported.
+#include "docfile/DocumentFile.h"
 #include "formats/Formats.h"
 #include "Packages.h"
+#include "TestFiles.h"
+
+#include <QTemporaryDir>
 
 #include <QtTest>
 
@@ -128,6 +132,9 @@ private slots:
     void tables();
     void pictures_data();
     void pictures();
+    void page_data();
+    void page();
+    void openingTellsWhatIsNotKept();
     void reportsWhatIsNotKept_data();
     void reportsWhatIsNotKept();
 };
@@ -492,6 +499,54 @@ void tst_formats_reader::pictures()
     QCOMPARE(r.document.plainText(), QStringLiteral("ab"));
     if (!problem.isEmpty())
         QVERIFY2(r.problems.contains(problem), qPrintable(r.problems.join(u'\n')));
+}
+
+void tst_formats_reader::page_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("expected"); // width height left right top bottom landscape; empty: no page
+    QTest::newRow("docx: A4 landscape, its margins")
+        << packages::docx(para(run("a")) + "<w:sectPr><w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"/>"
+                          "<w:pgMar w:top=\"1134\" w:right=\"1000\" w:bottom=\"1134\" w:left=\"1417\" w:header=\"708\"/></w:sectPr>")
+        << "16838 11906 1417 1000 1134 1134 1";
+    QTest::newRow("docx: no section properties") << packages::docx(para(run("a"))) << "";
+    packages::Entries odt = packages::odtEntries("<text:p>a</text:p>");
+    odt[1].second = "<office:document-styles " + QByteArray(packages::odfNamespaces()) + "><office:automatic-styles><style:page-layout style:name=\"pm1\">"
+                    "<style:page-layout-properties fo:page-width=\"21cm\" fo:page-height=\"29.7cm\" fo:margin-top=\"2cm\" fo:margin-bottom=\"2cm\" "
+                    "fo:margin-left=\"2.5cm\" fo:margin-right=\"1in\"/></style:page-layout></office:automatic-styles><office:master-styles>"
+                    "<style:master-page style:name=\"Standard\" style:page-layout-name=\"pm1\"/></office:master-styles></office:document-styles>";
+    QTest::newRow("odt: A4 portrait from the first master page's layout") << packages::zip(odt) << "11906 16838 1417 1440 1134 1134 0";
+}
+
+void tst_formats_reader::page()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, expected);
+    const ReadResult r = read(data);
+    QVERIFY2(!r.error, qPrintable(r.error.value_or(QString())));
+    QCOMPARE(r.document.page.has_value(), !expected.isEmpty());
+    if (const auto &p = r.document.page)
+        QCOMPARE(QStringLiteral("%1 %2 %3 %4 %5 %6 %7").arg(p->width).arg(p->height).arg(p->marginLeft).arg(p->marginRight)
+                     .arg(p->marginTop).arg(p->marginBottom).arg(int(p->landscape)),
+                 expected);
+}
+
+void tst_formats_reader::openingTellsWhatIsNotKept()
+{
+    // The file layer's read gives the kinds of content left out, which Open
+    // names to the teacher as it does for RTF.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("lettera.docx"));
+    QVERIFY(testfiles::writeBytes(file, packages::docx(para(run("a") + "<w:r><w:footnoteReference w:id=\"1\"/></w:r>"
+                                                            "<w:r><w:commentReference w:id=\"0\"/></w:r>")
+                                                       + "<w:sectPr><w:headerReference r:id=\"h\"/><w:footerReference r:id=\"f\"/></w:sectPr>")));
+    docfile::ReadNotes notes;
+    const docfile::Content content = docfile::ReadFile(file, &notes);
+    QVERIFY(std::holds_alternative<rtf::Document>(content));
+    QCOMPARE(notes.dropped[rtf::Dropped::Footnotes], 1);
+    QCOMPARE(notes.dropped[rtf::Dropped::Annotations], 1);
+    QCOMPARE(notes.dropped[rtf::Dropped::HeadersFooters], 2);
+    QCOMPARE(notes.dropped[rtf::Dropped::Pictures], 0);
 }
 
 void tst_formats_reader::reportsWhatIsNotKept_data()
