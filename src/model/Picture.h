@@ -34,6 +34,9 @@ struct Picture {
 
 // Bounds of what a reader takes.
 constexpr int kMaxPictureScale = 1000;  // percent
-constexpr int kMaxPictureTwips = 31680; // 22 inches, a page's kMaxTwips
+constexpr int kMaxPictureTwips = 31680; // 22 inches, a page's kMaxTwips: the size shown
+// A wanted size may lie beyond a page when a scale brings it back (LibreOffice
+// writes a photo's full size and the scale that shows it at 12 cm).
+constexpr int kMaxPictureGoal = 1 << 22;
 
 } // namespace model

@@ -99,8 +99,8 @@ void addPictures(Document &out, FormatTable &table, const Document &doc, const R
     pic.kindParam = numbered ? bound(pic.kindParam, 0, 1 << 16) : 0;
     pic.width = bound(pic.width, 0, 1 << 20);
     pic.height = bound(pic.height, 0, 1 << 20);
-    pic.goalWidth = bound(pic.goalWidth, 0, model::kMaxPictureTwips);
-    pic.goalHeight = bound(pic.goalHeight, 0, model::kMaxPictureTwips);
+    pic.goalWidth = bound(pic.goalWidth, 0, model::kMaxPictureGoal);
+    pic.goalHeight = bound(pic.goalHeight, 0, model::kMaxPictureGoal);
     pic.scaleX = pic.scaleX == 0 ? 100 : bound(pic.scaleX, 1, model::kMaxPictureScale);
     pic.scaleY = pic.scaleY == 0 ? 100 : bound(pic.scaleY, 1, model::kMaxPictureScale);
     for (qsizetype k = 0; k < r.length; ++k) {

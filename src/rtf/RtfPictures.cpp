@@ -131,9 +131,9 @@ void Reader::picture()
             else if (word == "pich")
                 pic.height = bounded(v, 0, 1 << 20);
             else if (word == "picwgoal")
-                pic.goalWidth = bounded(v, 0, model::kMaxPictureTwips);
+                pic.goalWidth = bounded(v, 0, model::kMaxPictureGoal);
             else if (word == "pichgoal")
-                pic.goalHeight = bounded(v, 0, model::kMaxPictureTwips);
+                pic.goalHeight = bounded(v, 0, model::kMaxPictureGoal);
             else if (word == "picscalex")
                 pic.scaleX = v == 0 ? 100 : bounded(v, 1, model::kMaxPictureScale);
             else if (word == "picscaley")

@@ -80,6 +80,9 @@ void tst_Pictures::bytesComeBackUnchanged_data()
                                           << encoded(small, "PNG") << QSizeF(80, 60) << true;
     QTest::newRow("jpeg scaled") << QByteArray("\\jpegblip\\picw40\\pich30\\picwgoal600\\pichgoal450\\picscalex50\\picscaley200")
                                  << encoded(small, "JPEG") << QSizeF(20, 60) << true;
+    QTest::newRow("full size scaled down, as LibreOffice writes")
+        << QByteArray("\\jpegblip\\picw4000\\pich3000\\picwgoal60000\\pichgoal45000\\picscalex11\\picscaley11")
+        << encoded(small, "JPEG") << QSizeF(440, 330) << true;
     QTest::newRow("png without sizes takes its own") << QByteArray("\\pngblip") << encoded(small, "PNG") << QSizeF(40, 30)
                                                      << true;
     // Metafiles give hundredths of a millimetre: 2540 is an inch.
