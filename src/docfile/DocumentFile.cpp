@@ -41,6 +41,27 @@ QFont InitialFont()
     return f;
 }
 
+QFont ModelFont(const rtf::Document &model)
+{
+    // The font and size of the most text.
+    QHash<std::pair<QString, double>, qsizetype> amount;
+    for (const rtf::Run &r : model.runs) {
+        const rtf::CharFormat &f = model.formatOf(r);
+        if (!f.font.isEmpty() && f.sizePt > 0)
+            amount[std::pair(f.font, f.sizePt)] += r.length;
+    }
+    QFont font = InitialFont();
+    qsizetype most = 0;
+    for (auto it = amount.cbegin(); it != amount.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            font.setFamilies({it.key().first});
+            font.setPointSizeF(it.key().second);
+        }
+    }
+    return font;
+}
+
 rtf::ReadResult ReadRtf(QByteArrayView data)
 {
     return rtf::read(rtf::withoutLeadingWhiteSpace(data));
@@ -158,6 +179,7 @@ Content ReadFile(const QString &path, ReadNotes *notes, qint64 limit)
 
 void SetText(QTextDocument &doc, const QString &text)
 {
+    doc.setDefaultFont(InitialFont());
     SetPage(doc, std::nullopt); // plain text keeps no formatting, the page's neither
     SetLeftToRight(doc, !HasRightToLeft(text));
     doc.setPlainText(text);
@@ -171,7 +193,7 @@ void SetModel(QTextDocument &doc, const rtf::Document &model)
     QTextCursor c(&doc);
     c.beginEditBlock();
     doc.clear();
-    doc.setDefaultFont(InitialFont());
+    doc.setDefaultFont(ModelFont(model));
     SetLeftToRight(doc, !HasRightToLeft(model.text));
     SetPage(doc, model.page);
     InsertModel(c, model);

@@ -55,6 +55,9 @@ struct ReadNotes {
 
 // The font of a new document and of plain text put into one.
 QFont InitialFont();
+// The default font of a document read from a model: the initial font in the
+// family and size of most of its text.
+QFont ModelFont(const rtf::Document &model);
 
 // What a file holds: a document model (RTF, a word processor's document),
 // any other file as its text.

@@ -129,7 +129,9 @@ rtf::CharFormat toModelFormat(const QTextCharFormat &f, const QFont *def)
     return m;
 }
 
-QTextCharFormat toQtFormat(const rtf::CharFormat &m)
+// A family or size equal to the document's default font is left to it:
+// runs without their own font lay out faster.
+QTextCharFormat toQtFormat(const rtf::CharFormat &m, const QFont &def)
 {
     QTextCharFormat f;
     f.setFontWeight(m.bold ? QFont::Bold : QFont::Normal);
@@ -146,9 +148,9 @@ QTextCharFormat toQtFormat(const rtf::CharFormat &m)
         f.setFontCapitalization(QFont::AllUppercase);
     if (m.background)
         f.setBackground(QColor::fromRgb(*m.background));
-    if (!m.font.isEmpty())
+    if (!m.font.isEmpty() && m.font != def.family())
         f.setFontFamilies({m.font});
-    if (m.sizePt > 0)
+    if (m.sizePt > 0 && m.sizePt != def.pointSizeF())
         f.setFontPointSize(m.sizePt);
     if (m.color)
         f.setForeground(QColor::fromRgb(*m.color));
@@ -520,10 +522,11 @@ void InsertModel(QTextCursor &cursor, const rtf::Document &model)
 {
     // Each of the model's formats becomes a QTextCharFormat once, when first used.
     std::vector<std::optional<QTextCharFormat>> qtFormats(model.formats.size());
+    const QFont defaultFont = cursor.document()->defaultFont();
     const auto formatOf = [&](qsizetype i) -> const QTextCharFormat & {
         std::optional<QTextCharFormat> &f = qtFormats[size_t(i)];
         if (!f)
-            f = toQtFormat(model.formats.at(i));
+            f = toQtFormat(model.formats.at(i), defaultFont);
         return *f;
     };
     cursor.beginEditBlock();

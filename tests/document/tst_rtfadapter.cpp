@@ -341,13 +341,18 @@ void tst_RtfAdapter::openedFileKeepsItsFonts()
     QVERIFY(testfiles::writeBytes(dir.filePath("a.rtf"), rtf));
     auto doc = newDocument();
     docfile::LoadFile(*doc, dir.filePath("a.rtf"));
+    // Most of the text is in the default font: it becomes the document's.
+    QCOMPARE(doc->defaultFont().family(), QStringLiteral("Times New Roman"));
+    QCOMPARE(doc->defaultFont().pointSizeF(), 12.0);
     QTextCursor c(doc.get());
-    c.setPosition(2);
-    QCOMPARE(c.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("Times New Roman"));
-    QCOMPARE(c.charFormat().fontPointSize(), 12.0);
     c.setPosition(15);
     QCOMPARE(c.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("Arial"));
     QCOMPARE(c.charFormat().fontPointSize(), 15.0);
+    const rtf::Document m = ToModel(*doc);
+    QCOMPARE(runAt(m, 0, 0).format.font, QStringLiteral("Times New Roman"));
+    QCOMPARE(runAt(m, 0, 0).format.sizePt, 12.0);
+    // Text assigned afterwards is in the initial font again.
+    docfile::SetText(*doc, QStringLiteral("nuovo"));
     QCOMPARE(doc->defaultFont().family(), QStringLiteral("Arial"));
     QCOMPARE(doc->defaultFont().pointSizeF(), 14.25);
 }
