@@ -33,6 +33,24 @@ void fail(const char *what, const QString &text, const QString &got = {}, const 
     std::abort();
 }
 
+QString units(const QString &s);
+
+// The model's paragraphs and runs, for a report.
+QString describe(const rtf::Document &d)
+{
+    QStringList out;
+    for (const rtf::Paragraph &p : d.paragraphs) {
+        QStringList runs;
+        for (const rtf::Run &r : d.runsOf(p)) {
+            const rtf::CharFormat &f = d.formatOf(r);
+            runs << QStringLiteral("[%1|%2%3%4 %5 %6]").arg(units(d.textOf(r).toString())).arg(f.bold).arg(f.italic).arg(f.hidden)
+                        .arg(f.font).arg(f.sizePt);
+        }
+        out << runs.join(u' ');
+    }
+    return out.join(QStringLiteral(" / "));
+}
+
 QString units(const QString &s)
 {
     QStringList out;
@@ -98,7 +116,7 @@ void checkModel(const rtf::Document &model)
         fail("the cursor is not after the inserted model", model.plainText());
     const rtf::Document back = ToModel(doc);
     if (!model.paragraphs.isEmpty() && !(back == resolved(model)))
-        fail("a model inserted into a document came back changed", model.plainText());
+        fail("a model inserted into a document came back changed", model.plainText(), describe(back), describe(resolved(model)));
 
     // Over a selection in the middle of other text.
     QTextDocument host;

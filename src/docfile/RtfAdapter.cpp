@@ -55,6 +55,8 @@ QString familyOf(const QTextCharFormat &f)
 // Underlines that Qt draws as a single line (double, thick, words only) keep
 // their kind in a property of their own.
 constexpr int kUnderlineKind = QTextFormat::UserProperty + 1;
+// A picture in hidden text (the hidden text's own objects use + 2).
+constexpr int kHiddenPicture = QTextFormat::UserProperty + 3;
 
 model::Underline toModelUnderline(const QTextCharFormat &f)
 {
@@ -426,6 +428,7 @@ rtf::Document toModel(const QTextDocument &doc, int start, int end, const QFont 
             const QTextCharFormat f = frag.charFormat();
             if (const std::optional<model::Picture> picture = PictureOf(f)) {
                 rtf::CharFormat m = toModelFormat(f, def);
+                m.hidden = f.boolProperty(kHiddenPicture);
                 for (int k = s; k < e; ++k)
                     model.addPicture(*picture, m);
                 continue;
@@ -588,6 +591,9 @@ void InsertModel(QTextCursor &cursor, const rtf::Document &model)
                 }
                 QTextCharFormat f = formatOf(run.format);
                 SetPicture(f, model.pictures.at(pic));
+                // Shown, since the editor cannot hide a picture, and kept hidden.
+                if (model.formats.at(run.format).hidden)
+                    f.setProperty(kHiddenPicture, true);
                 cursor.insertText(QString(run.length, QChar::ObjectReplacementCharacter), f);
                 continue;
             }

@@ -95,6 +95,7 @@ private slots:
     void imageIsLeftOut();
     void adapterFixtures_data();
     void adapterFixtures();
+    void hiddenPictureStaysHidden();
     void lists();
     void hyperlinks_data();
     void hyperlinks();
@@ -615,6 +616,26 @@ void tst_RtfAdapter::adapterFixtures()
             QCOMPARE(back.document.plainText(), range.plainText());
         }
     }
+}
+
+// A picture in hidden text is shown, the editor cannot hide it, and is
+// written back hidden.
+void tst_RtfAdapter::hiddenPictureStaysHidden()
+{
+    QTemporaryDir dir;
+    QVERIFY(testfiles::writeBytes(dir.filePath("a.rtf"), "{\\rtf1\\ansi a{\\v\\pict}b\\par}"));
+    const auto hiddenPictures = [](const rtf::Document &d) {
+        int n = 0;
+        for (const rtf::Run &r : d.runs)
+            n += d.formatOf(r).picture >= 0 && d.formatOf(r).hidden;
+        return n;
+    };
+    const rtf::Document read = rtf::read(testfiles::readBytes(dir.filePath("a.rtf"))).document;
+    QCOMPARE(hiddenPictures(read), 1);
+    auto doc = newDocument();
+    docfile::LoadFile(*doc, dir.filePath("a.rtf"));
+    QCOMPARE(hiddenPictures(ToModel(*doc)), 1);
+    QCOMPARE(hiddenPictures(rtf::read(docfile::ToRtf(*doc)).document), 1);
 }
 
 QTEST_MAIN(tst_RtfAdapter)
