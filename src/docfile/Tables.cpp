@@ -13,7 +13,10 @@ constexpr double kTwipsPerPixel = 15.0;    // at 96 pixels per inch
 constexpr int kTextWidth = 9638;           // twips: an A4 page's text, for tables without widths
 constexpr int kMaxColumns = 256;
 constexpr int kCellBorders = QTextFormat::UserProperty + 30; // QList<int>, twips by model::Side
-constexpr int kTableLeft = QTextFormat::UserProperty + 31;   // the row's left edge, twips
+constexpr int kTableLeft = QTextFormat::UserProperty + 31;   // QList<int>: each row's left edge, twips
+constexpr int kGridLeft = QTextFormat::UserProperty + 33;    // the first column's left edge, twips
+constexpr int kRowAligns = QTextFormat::UserProperty + 34;   // QList<int>: each row's alignment
+constexpr int kCellOfRow = QTextFormat::UserProperty + 32;   // a cell the row defines; others only fill the grid
 
 // The right edges of all the rows' cells, sorted, at most kMaxColumns.
 QList<int> columnEdges(const model::Table &t)
@@ -104,7 +107,15 @@ void InsertTable(QTextCursor &cursor, const rtf::Document &model, const model::T
     tf.setCellSpacing(0);
     tf.setCellPadding(2);
     tf.setBorderCollapse(true);
-    tf.setProperty(kTableLeft, t.rows.first().left);
+    QList<int> lefts;
+    for (const model::TableRow &r : t.rows)
+        lefts.append(r.left);
+    tf.setProperty(kTableLeft, QVariant::fromValue(lefts));
+    tf.setProperty(kGridLeft, left);
+    QList<int> aligns;
+    for (const model::TableRow &r : t.rows)
+        aligns.append(r.align);
+    tf.setProperty(kRowAligns, QVariant::fromValue(aligns));
     tf.setLeftMargin(std::max(0.0, left / kTwipsPerPixel));
     if (t.rows.first().align == 1)
         tf.setAlignment(Qt::AlignHCenter);
@@ -138,8 +149,8 @@ void InsertTable(QTextCursor &cursor, const rtf::Document &model, const model::T
             int into = -1;
             if (c.horizontal == model::Merge::Continue && origin >= 0)
                 into = origin;
-            else if (c.vertical == model::Merge::Continue && above[first] >= 0)
-                into = above[first];
+            else if (c.vertical == model::Merge::Continue && above[first] >= 0 && !hasText(model, c))
+                into = above[first]; // with text of its own it stays a cell, so that no text moves
             if (into >= 0) {
                 Span &s = spans[into];
                 s.columns = std::max(s.columns, last - s.column + 1);
@@ -152,7 +163,9 @@ void InsertTable(QTextCursor &cursor, const rtf::Document &model, const model::T
                 continue;
             }
             QTextTableCell cell = table->cellAt(r, first);
-            cell.setFormat(cellFormat(c));
+            QTextTableCellFormat cf = cellFormat(c);
+            cf.setProperty(kCellOfRow, true);
+            cell.setFormat(cf);
             QTextCursor at = cell.firstCursorPosition();
             insert(at, ParagraphsOf(model, c.firstParagraph, c.paragraphCount));
             spans.append(Span{r, first, 1, last - first + 1});
@@ -185,11 +198,13 @@ void AppendTable(rtf::Document &model, const QTextTable &table, const std::funct
     const QTextTableFormat tf = table.format();
     const int rows = table.rows();
     const int cols = table.columns();
-    const int left = tf.hasProperty(kTableLeft) ? tf.intProperty(kTableLeft) : int(tf.leftMargin() * kTwipsPerPixel);
+    // Rows added in the editor take the first row's left edge.
+    const QList<int> lefts = tf.property(kTableLeft).value<QList<int>>();
+    const int left = lefts.isEmpty() ? int(tf.leftMargin() * kTwipsPerPixel) : lefts.first();
     // Right edges from the column widths; widths the table does not fix share the page's text.
     const QList<QTextLength> widths = tf.columnWidthConstraints();
     QList<int> edges;
-    double x = left;
+    double x = tf.hasProperty(kGridLeft) ? tf.intProperty(kGridLeft) : left;
     for (int c = 0; c < cols; ++c) {
         const QTextLength w = c < widths.size() ? widths.at(c) : QTextLength();
         double twips = double(kTextWidth) / cols;
@@ -203,14 +218,28 @@ void AppendTable(rtf::Document &model, const QTextTable &table, const std::funct
     model::Table out;
     for (int r = 0; r < rows; ++r) {
         model::TableRow row;
-        row.left = left;
-        row.align = tf.alignment() & Qt::AlignHCenter ? 1 : tf.alignment() & Qt::AlignRight ? 2 : 0;
+        row.left = r < lefts.size() ? lefts.at(r) : left;
+        const QList<int> aligns = tf.property(kRowAligns).value<QList<int>>();
+        row.align = r < aligns.size() ? aligns.at(r)
+                                      : tf.alignment() & Qt::AlignHCenter ? 1 : tf.alignment() & Qt::AlignRight ? 2 : 0;
+        // A row made from a model marks its cells; one added in the editor has no marks and keeps them all.
+        bool rowDefines = false;
+        for (int c = 0; c < cols && !rowDefines; ++c)
+            rowDefines = table.cellAt(r, c).row() == r && table.cellAt(r, c).format().hasProperty(kCellOfRow);
         for (int c = 0; c < cols;) {
             const QTextTableCell cell = table.cellAt(r, c);
             const int span = std::max(1, cell.columnSpan());
             model::TableCell mc;
             mc.right = edges.at(std::min(cols, c + span) - 1);
             const QTextTableCellFormat f = cell.format().toTableCellFormat();
+            // A place of the grid that the row did not define, empty: no cell of the row.
+            if (rowDefines && cell.row() == r && !f.hasProperty(kCellOfRow)
+                && cell.firstCursorPosition() == cell.lastCursorPosition()) {
+                if (row.cells.isEmpty())
+                    row.left = edges.at(std::min(cols, c + span) - 1);
+                c += span;
+                continue;
+            }
             const QList<int> borders = f.property(kCellBorders).value<QList<int>>();
             const double px[4] = {f.topBorder(), f.leftBorder(), f.bottomBorder(), f.rightBorder()};
             for (int s = 0; s < 4; ++s)

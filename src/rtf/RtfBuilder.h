@@ -169,6 +169,8 @@ public:
     void appendUnit(char16_t u, qint64 pos);
     void endParagraph();
     qsizetype paragraphCount() const { return m_result.document.paragraphs.size(); }
+    QList<model::Table> &tables() { return m_result.document.tables; }
+    const Document &document() const { return m_result.document; }
     std::optional<quint32> color(int index) const { return colorAt(index); }
     // A row of cells over paragraphs read: it goes on the table that ends
     // where it begins, or starts one.

@@ -184,6 +184,20 @@ Document normalized(const Document &doc)
         if (!tableWellFormed(t, out.paragraphs.size(), out.tables.isEmpty() ? 0 : out.tables.last().endParagraph()))
             continue;
         model::Table clean = cleanTable(t);
+        for (model::TableRow &r : clean.rows) {
+            for (qsizetype k = 1; k < r.cells.size();) {
+                if (r.cells[k].horizontal != model::Merge::Continue) {
+                    ++k;
+                    continue;
+                }
+                r.cells[k - 1].right = r.cells[k].right;
+                r.cells[k - 1].paragraphCount += r.cells[k].paragraphCount;
+                r.cells.removeAt(k);
+            }
+            for (model::TableCell &c : r.cells)
+                c.horizontal = model::Merge::None;
+        }
+        canonicalMerges(clean, out);
         if (!out.tables.isEmpty() && out.tables.last().endParagraph() == clean.firstParagraph())
             out.tables.last().rows.append(clean.rows);
         else

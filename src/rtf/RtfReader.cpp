@@ -16,6 +16,8 @@ ReadResult Reader::run()
     loop();
     if (!m_table.cellEnds.isEmpty())
         rowEnd(false, m_data.size()); // cells without their \row
+    for (model::Table &t : m_b.tables())
+        canonicalMerges(t, m_b.document());
     return m_b.finish();
 }
 

@@ -175,6 +175,20 @@ void Reader::rowEnd(bool nested, qint64 pos)
     }
     if (adjusted)
         m_b.problem(pos, QStringLiteral("cell edges out of order"));
+    // Cells merged across are one cell as wide as all of them, with all their paragraphs.
+    for (qsizetype k = 1; k < row.cells.size();) {
+        model::TableCell &c = row.cells[k];
+        if (c.horizontal != model::Merge::Continue) {
+            ++k;
+            continue;
+        }
+        model::TableCell &before = row.cells[k - 1];
+        before.right = c.right;
+        before.paragraphCount += c.paragraphCount;
+        row.cells.removeAt(k);
+    }
+    for (model::TableCell &c : row.cells)
+        c.horizontal = model::Merge::None;
     t.cellEnds.clear();
     t.inCell = false;
     m_b.addTableRow(std::move(row));
@@ -296,6 +310,54 @@ model::Table cleanTable(model::Table t)
         }
     }
     return t;
+}
+
+} // namespace rtf
+
+namespace rtf {
+
+void canonicalMerges(model::Table &t, const model::Document &doc)
+{
+    using model::Merge;
+    const auto leftOf = [](const model::TableRow &r, qsizetype k) { return k == 0 ? r.left : r.cells.at(k - 1).right; };
+    const auto empty = [&doc](const model::TableCell &c) {
+        for (qsizetype i = c.firstParagraph; i < c.firstParagraph + c.paragraphCount; ++i)
+            if (i < doc.paragraphs.size() && doc.paragraphs.at(i).runCount > 0)
+                return false;
+        return true;
+    };
+    // The cell of the row with the same edges, or nullptr.
+    const auto sameIn = [&](model::TableRow &r, int left, int right) -> model::TableCell * {
+        for (qsizetype k = 0; k < r.cells.size(); ++k)
+            if (leftOf(r, k) == left && r.cells[k].right == right)
+                return &r.cells[k];
+        return nullptr;
+    };
+    // A cell continues the one above only when that one has its edges, is
+    // merged, and this one holds no text; a cell begins a merge only when
+    // the one below continues it.
+    for (qsizetype r = 0; r < t.rows.size(); ++r) {
+        for (qsizetype k = 0; k < t.rows[r].cells.size(); ++k) {
+            model::TableCell &c = t.rows[r].cells[k];
+            if (c.vertical != Merge::Continue)
+                continue;
+            const model::TableCell *above = r > 0 ? sameIn(t.rows[r - 1], leftOf(t.rows[r], k), c.right) : nullptr;
+            if (!above || above->vertical == Merge::None || !empty(c))
+                c.vertical = Merge::None;
+        }
+    }
+    for (qsizetype r = 0; r < t.rows.size(); ++r) {
+        for (qsizetype k = 0; k < t.rows[r].cells.size(); ++k) {
+            model::TableCell &c = t.rows[r].cells[k];
+            if (c.vertical == Merge::None)
+                continue;
+            const model::TableCell *below
+                = r + 1 < t.rows.size() ? sameIn(t.rows[r + 1], leftOf(t.rows[r], k), c.right) : nullptr;
+            const bool continued = below && below->vertical == Merge::Continue;
+            if (c.vertical == Merge::First && !continued)
+                c.vertical = Merge::None;
+        }
+    }
 }
 
 } // namespace rtf

@@ -62,6 +62,10 @@ struct TableLayout {
 // True when the table's cells cover its paragraphs in order, from no
 // earlier than from, within the document's paragraphCount.
 bool tableWellFormed(const model::Table &t, qsizetype paragraphCount, qsizetype from);
+// Vertical merges as a grid can show them: a cell continues the one above
+// only when that one has its edges and is merged and this one holds no
+// text; a merge begins only where the cell below continues it.
+void canonicalMerges(model::Table &t, const model::Document &doc);
 // The table bounded as the reader bounds it.
 model::Table cleanTable(model::Table t);
 

@@ -108,14 +108,16 @@ void tst_rtf_tables::cellProperties()
     const model::TableRow &row = t.rows.first();
     QCOMPARE(row.left, -100);
     QCOMPARE(row.align, 1);
-    QCOMPARE(row.cells.size(), 3);
-    QCOMPARE(row.cells[0].horizontal, model::Merge::First);
+    // Cells merged across are one cell as wide as both.
+    QCOMPARE(row.cells.size(), 2);
+    QCOMPARE(row.cells[0].right, 2000);
+    QCOMPARE(row.cells[0].paragraphCount, 2);
+    QCOMPARE(row.cells[0].horizontal, model::Merge::None);
     QCOMPARE(row.cells[0].align, model::CellAlign::Center);
     QCOMPARE(row.cells[0].borders, (std::array<int, 4>{30, 15, 0, 0}));
     QCOMPARE(row.cells[0].shading, std::optional<quint32>(0xFFFF00));
-    QCOMPARE(row.cells[1].horizontal, model::Merge::Continue);
-    QCOMPARE(row.cells[2].vertical, model::Merge::First);
-    QCOMPARE(row.cells[2].align, model::CellAlign::Bottom);
+    QCOMPARE(row.cells[1].vertical, model::Merge::First);
+    QCOMPARE(row.cells[1].align, model::CellAlign::Bottom);
     QCOMPARE(t.rows[1].cells[1].vertical, model::Merge::Continue);
     QCOMPARE(rtf::read(rtf::write(r.document)).document, r.document);
 }
