@@ -214,6 +214,8 @@ void RichTextBox::buildPending() const
     m_textCache.reset();
     // As setPlainText inserts it, but as a step of the undo history.
     self->replaceContent(!docfile::HasRightToLeft(text), [&text](QTextCursor &c) { c.insertText(text); });
+    // Assigned text keeps no formatting, the page's neither.
+    SetPage(*self->QTextEdit::document(), std::nullopt);
     m_textCache = cached;
 }
 
@@ -718,6 +720,8 @@ void RichTextBox::setContent(const docfile::Content &content)
     m_textCache.reset();
     const rtf::Document &model = std::get<rtf::Document>(content);
     replaceContent(!docfile::HasRightToLeft(model.text), [&model](QTextCursor &c) { InsertModel(c, model); });
+    // The paper and margins go with the content: saved and printed with it.
+    SetPage(*QTextEdit::document(), model.page);
 }
 
 void RichTextBox::takeBackLastStep()

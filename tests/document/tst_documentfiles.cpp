@@ -91,6 +91,7 @@ class tst_DocumentFiles : public QObject {
 private slots:
     void saveAndLoadRtf();
     void saveReplacesLongerFile();
+    void pageKeptThroughOpenAndSave();
     void loadPlainText_data();
     void loadPlainText();
     void loadSharedSample();
@@ -153,6 +154,26 @@ void tst_DocumentFiles::saveAndLoadRtf()
     other.document()->redo();
     other.document()->redo();
     QCOMPARE(other.Text(), loaded);
+}
+
+// The paper and margins an opened file gives are saved again, and text
+// assigned later (an exercise) drops them with the rest of the formatting.
+void tst_DocumentFiles::pageKeptThroughOpenAndSave()
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath("pagina.rtf");
+    writeFile(in, "{\\rtf1\\ansi\\paperw11906\\paperh16838\\margl1134\\margr567\\margt567\\margb567 ciao\\par}");
+    RichTextBox box;
+    box.LoadFile(in);
+    const QString saved = dir.filePath("salvato.mrv");
+    box.SaveFile(saved);
+    const QByteArray data = readFile(saved);
+    for (const char *word : {"\\paperw11906", "\\paperh16838", "\\margl1134", "\\margr567", "\\margt567", "\\margb567"})
+        QVERIFY2(data.contains(word), word);
+
+    box.setText("esercizio");
+    box.SaveFile(saved);
+    QVERIFY(!readFile(saved).contains("\\paperw"));
 }
 
 void tst_DocumentFiles::saveReplacesLongerFile()
