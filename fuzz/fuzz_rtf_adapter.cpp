@@ -60,9 +60,11 @@ QString units(const QString &s)
 }
 
 // What the model becomes in a document: fonts and sizes resolved, the rest
-// as the model holds it.
+// as the model holds it; the page belongs to a whole file, not to what is
+// inserted at a cursor.
 rtf::Document resolved(rtf::Document model)
 {
+    model.page.reset();
     for (rtf::CharFormat &f : model.formats) {
         if (f.font.isEmpty())
             f.font = defaultFont().family();
