@@ -46,6 +46,86 @@ Document sampleDocument()
     return d;
 }
 
+// A document with every character and paragraph format, lists, a link and
+// a landscape page.
+Document featureDocument()
+{
+    using namespace model;
+    Document d;
+    List bullets{QList<ListLevel>(kListLevels)}, numbers{QList<ListLevel>(kListLevels)};
+    numbers.levels[0].style = ListStyle::Decimal;
+    numbers.levels[0].suffix = QStringLiteral(".");
+    d.lists = {bullets, numbers};
+    Page page;
+    page.width = 16838; // A4 landscape
+    page.height = 11906;
+    page.landscape = true;
+    page.marginLeft = page.marginRight = 1134;
+    d.page = page;
+    CharFormat plain;
+    plain.font = QStringLiteral("Liberation Serif");
+    plain.sizePt = 12;
+    const auto with = [&](auto change) {
+        CharFormat c = plain;
+        change(c);
+        return c;
+    };
+    ParagraphFormat indented;
+    indented.leftIndent = 1440;
+    indented.spaceBefore = 240;
+    indented.lineRule = LineRule::Multiple;
+    indented.lineSpacing = 360;
+    indented.keepWithNext = true;
+    indented.tabs = {{5040, TabKind::Right, TabLeader::Dots}};
+    d.addParagraph(Alignment::Left, indented);
+    d.addText(u"H", plain);
+    d.addText(u"2", with([](CharFormat &c) { c.vertical = VerticalAlign::Sub; }));
+    d.addText(u"O 1", plain);
+    d.addText(u"st", with([](CharFormat &c) { c.vertical = VerticalAlign::Super; }));
+    d.addText(u" barrato", with([](CharFormat &c) { c.strike = true; }));
+    d.addText(u" evidenziato", with([](CharFormat &c) { c.background = 0xFFFF00; }));
+    d.addText(u" maiuscoletto", with([](CharFormat &c) { c.caps = Caps::Small; }));
+    d.addText(u" nascosto", with([](CharFormat &c) { c.hidden = true; }));
+    d.addText(u"\tpagina", with([](CharFormat &c) { c.underline = Underline::Double; }));
+    ParagraphFormat bullet, number, pageBreak;
+    bullet.list = 0;
+    number.list = 1;
+    pageBreak.pageBreakBefore = true;
+    d.addParagraph(Alignment::Left, bullet);
+    d.addText(u"punto", plain);
+    d.addParagraph(Alignment::Left, number);
+    d.addText(u"primo", plain);
+    d.addParagraph(Alignment::Left, number);
+    d.addText(u"secondo", plain);
+    d.addParagraph(Alignment::Left, pageBreak);
+    d.addText(u"vedi ", plain);
+    d.addText(u"il sito", with([](CharFormat &c) {
+                  c.link = QStringLiteral("https://example.org/");
+                  c.font = QStringLiteral("Courier New");
+              }));
+    return d;
+}
+
+// What LibreOffice's own reading of a file holds of those features, from
+// its flat OpenDocument.
+const char *const kOfficeFeatures[] = {
+    "style:text-line-through-style=\"solid\"", "style:text-position=\"super", "style:text-position=\"sub",
+    "fo:background-color=\"#ffff00\"", "fo:font-variant=\"small-caps\"", "text:display=\"none\"",
+    "style:text-underline-type=\"double\"", "Courier New", "fo:margin-left=\"1in\"", "fo:line-height=\"150%\"",
+    "style:leader-text=\".\"", "fo:break-before=\"page\"", "fo:keep-with-next=\"always\"", "<text:list ",
+    "text:bullet-char", "style:num-format=\"1\"", "xlink:href=\"https://example.org/\"",
+    "style:print-orientation=\"landscape\"", "fo:page-width=\"11.69", "fo:margin-left=\"0.787",
+};
+
+QStringList officeFeatures(const QByteArray &fodt)
+{
+    QStringList found;
+    for (const char *f : kOfficeFeatures)
+        if (fodt.contains(f))
+            found << QString::fromLatin1(f);
+    return found;
+}
+
 struct Char {
     QChar c;
     bool bold, italic, underline;
@@ -207,6 +287,10 @@ private slots:
     void theyRewriteOurFile();
     void libreOfficeSeesOurFormatting();
     void libreOfficeKeepsCharactersBeyondTheBasicPlane();
+    void libreOfficeReadsOurFeatures();
+    void abiWordReadsOurFeatures();
+    void theirFeaturesComeBack_data();
+    void theirFeaturesComeBack();
 
 private:
     QTemporaryDir m_dir;
@@ -318,6 +402,66 @@ void tst_rtf_interop::libreOfficeKeepsCharactersBeyondTheBasicPlane()
     const ReadResult back = read(convert(QStringLiteral("soffice"), in, QStringLiteral("rtf"), QStringLiteral("rtf"), m_dir));
     QVERIFY2(back.problems.isEmpty(), qPrintable(back.problems.value(0).message));
     comparePara(flatten(back.document), flatten(d));
+}
+
+void tst_rtf_interop::libreOfficeReadsOurFeatures()
+{
+    if (findProgram(QStringLiteral("soffice")).isEmpty())
+        QSKIP("LibreOffice is not installed (scripts/setup.sh test installs it)");
+    const QString in = m_dir.filePath(QStringLiteral("features.rtf"));
+    QVERIFY(testfiles::writeBytes(in, write(featureDocument())));
+    const QByteArray fodt = convert(QStringLiteral("soffice"), in, QStringLiteral("fodt"), QStringLiteral("fodt"), m_dir);
+    QVERIFY2(!fodt.isEmpty(), "no output");
+    QStringList all;
+    for (const char *f : kOfficeFeatures)
+        all << QString::fromLatin1(f);
+    QCOMPARE(officeFeatures(fodt), all);
+}
+
+void tst_rtf_interop::abiWordReadsOurFeatures()
+{
+    // AbiWord shows a list without its \listtable: the labels we also write.
+    if (findProgram(QStringLiteral("abiword")).isEmpty())
+        QSKIP("AbiWord is not installed (scripts/setup.sh test installs it)");
+    const QString in = m_dir.filePath(QStringLiteral("features-abi.rtf"));
+    QVERIFY(testfiles::writeBytes(in, write(featureDocument())));
+    const QString html = QString::fromUtf8(convert(QStringLiteral("abiword"), in, QStringLiteral("html"), QStringLiteral("html"), m_dir));
+    QVERIFY2(!html.isEmpty(), "no output");
+    for (const char *f : {"line-through", "vertical-align:super", "vertical-align:sub", "background:#ffff00",
+                          "href=\"https://example.org/\""})
+        QVERIFY2(html.contains(QLatin1String(f)), f);
+    QVERIFY(html.contains(QLatin1String("primo")));
+}
+
+void tst_rtf_interop::theirFeaturesComeBack_data()
+{
+    QTest::addColumn<QString>("who");
+    QTest::newRow("LibreOffice") << "soffice";
+    QTest::newRow("AbiWord") << "abiword";
+}
+
+// What they write from our file, opened and saved by us, holds for
+// LibreOffice every feature that their own file holds.
+void tst_rtf_interop::theirFeaturesComeBack()
+{
+    QFETCH(QString, who);
+    if (findProgram(who).isEmpty() || findProgram(QStringLiteral("soffice")).isEmpty())
+        QSKIP("the programs are not installed (scripts/setup.sh test installs them)");
+    const QString in = m_dir.filePath(QStringLiteral("features-") + who + QStringLiteral(".rtf"));
+    QVERIFY(testfiles::writeBytes(in, write(featureDocument())));
+    QTemporaryDir theirDir, ourDir;
+    const QByteArray theirs = convert(who, in, QStringLiteral("rtf"), QStringLiteral("rtf"), theirDir);
+    QVERIFY2(looksLikeRtf(theirs), "no RTF output");
+    const QString theirFile = theirDir.filePath(QStringLiteral("theirs.rtf"));
+    const QString ourFile = ourDir.filePath(QStringLiteral("theirs.rtf"));
+    QVERIFY(testfiles::writeBytes(theirFile, theirs));
+    const ReadResult r = read(theirs);
+    QVERIFY(testfiles::writeBytes(ourFile, write(r.document)));
+    const QStringList before = officeFeatures(convert(QStringLiteral("soffice"), theirFile, QStringLiteral("fodt"), QStringLiteral("fodt"), theirDir));
+    const QStringList after = officeFeatures(convert(QStringLiteral("soffice"), ourFile, QStringLiteral("fodt"), QStringLiteral("fodt"), ourDir));
+    QVERIFY(before.size() > 5);
+    for (const QString &f : before)
+        QVERIFY2(after.contains(f), qPrintable(f));
 }
 
 QTEST_GUILESS_MAIN(tst_rtf_interop)

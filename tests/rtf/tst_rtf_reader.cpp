@@ -430,6 +430,9 @@ void tst_rtf_reader::page_data()
                                                       << "16838x11906 1800 1800 1440 1440 L" << QList<qint64>{};
     QTest::newRow("paper beyond what a page is") << QByteArray("{\\rtf1\\paperw99999\\paperh-5 a}")
                                                  << "31680x720 1800 1800 0 0" << QList<qint64>{6, 18, 18};
+    QTest::newRow("the section's margins, as AbiWord writes them")
+        << QByteArray("{\\rtf1\\margl1440\\sectd\\marglsxn1134\\pgwsxn11906\\lndscpsxn a}")
+        << "11906x15840 1134 1800 1440 1440 L" << QList<qint64>{};
     QTest::newRow("margins wider than the paper")
         << QByteArray("{\\rtf1\\paperw12240\\margl9000\\margr9000 a}") << "12240x15840 5760 5760 1440 1440"
         << QList<qint64>{28}; // at the last page word
