@@ -19,6 +19,14 @@ void Reader::fieldText(const char *p, qsizetype n)
     }
 }
 
+void Reader::fieldUnit(const Token &t)
+{
+    const int u = t.param < 0 ? t.param + 65536 : t.param;
+    if (m_fieldInstruction.size() < 4 * model::kMaxLinkLength)
+        m_fieldInstruction += QChar(!t.hasParam || u < 0 || u > 0xFFFF ? char16_t(0xFFFD) : char16_t(u));
+    m_skip = m_b.st().uc;
+}
+
 namespace {
 
 // The next argument of an instruction from at: a quoted string, or a word;

@@ -72,7 +72,10 @@ void Reader::word(const Token &t)
             colorTableValue(w->as<Value>(), t.param);
         return;
     case Dest::Skip:
+        return;
     case Dest::FieldInstruction:
+        if (w->kind == Kind::Value && w->as<Value>() == Value::Unicode)
+            fieldUnit(t);
         return;
     case Dest::ListTable:
     case Dest::ListOverrideTable:

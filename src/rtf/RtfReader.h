@@ -109,6 +109,7 @@ private:
     // A field's instruction (fields.cpp), and at its end the hyperlink it makes.
     QString m_fieldInstruction;
     void fieldText(const char *p, qsizetype n);
+    void fieldUnit(const Token &t); // a \u in the instruction
     void finishFieldInstruction();
 
     // The kind and leader of the next \tx.
