@@ -1,6 +1,5 @@
 #pragma once
-// The control words the reader knows, by kind, as the RTF specification
-// sorts them:
+// The control words the reader knows, by the kind the RTF format gives them:
 // - flags take no parameter and set something (\pard, \qc);
 // - toggles switch a property on, or off with a parameter of 0 (\b, \b0);
 // - values carry a number (\f2, \fs24, \cf1);
