@@ -384,10 +384,31 @@ bool Reader::skipStarGroup(qint64 pos)
         ++q;
 nameDone:
     const QByteArrayView name(d + pos + 4, q - pos - 4);
-    // The few destinations read even after \*.
-    static constexpr const char *kRead[] = {"ud", "nesttableprops", "bin", "shppict", "listtable", "listoverridetable", "pn", "fldinst", "fldrslt"};
-    if (name.isEmpty() || std::any_of(std::begin(kRead), std::end(kRead), [&](const char *r) { return name == r; }))
+    // The few destinations read even after \*, and \bin, found as words are.
+    if (name.isEmpty())
         return false;
+    Token word;
+    word.name = name;
+    word.key = packedName(name.data(), name.size());
+    if (const ControlWord *w = lookUp(word)) {
+        if (w->kind == Kind::Value && w->as<Value>() == Value::Bin)
+            return false;
+        if (w->kind == Kind::Destination) {
+            switch (w->as<Destination>()) {
+            case Destination::Ud:
+            case Destination::Nested:
+            case Destination::PictureHolder:
+            case Destination::ListTable:
+            case Destination::ListOverrideTable:
+            case Destination::Pn:
+            case Destination::FieldInstruction:
+            case Destination::BodyText:
+                return false;
+            default:
+                break;
+            }
+        }
+    }
     const qint64 digits = q + (q < n && d[q] == '-');
     qint64 r = digits;
     if (n - digits >= 16)
