@@ -173,6 +173,14 @@ void Reader::rowEnd(bool nested, qint64 pos)
         c.paragraphCount = t.cellEnds.at(k) - start;
         start = t.cellEnds.at(k);
     }
+    // Edges that their order pushed past the largest one come back inside it,
+    // each a little left of the next.
+    for (qsizetype k = row.cells.size() - 1, cap = 2 * model::kMaxTwips; k >= 0; --k, cap -= model::kMinCellWidth) {
+        if (row.cells[k].right > cap) {
+            row.cells[k].right = int(cap);
+            adjusted = true;
+        }
+    }
     if (adjusted)
         m_b.problem(pos, QStringLiteral("cell edges out of order"));
     // Cells merged across are one cell as wide as all of them, with all their paragraphs.
@@ -299,8 +307,9 @@ model::Table cleanTable(model::Table t)
         if (r.align < 0 || r.align > 2)
             r.align = 0;
         int edge = r.left;
+        for (qsizetype k = r.cells.size() - 1, cap = 2 * model::kMaxTwips; k >= 0; --k, cap -= model::kMinCellWidth)
+            r.cells[k].right = int(qBound(qint64(-model::kMaxTwips), qint64(r.cells[k].right), qint64(cap)));
         for (model::TableCell &c : r.cells) {
-            c.right = qBound(-model::kMaxTwips, c.right, 2 * model::kMaxTwips);
             c.right = qMax(c.right, edge + model::kMinCellWidth);
             edge = c.right;
             for (int &b : c.borders)
