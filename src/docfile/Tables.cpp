@@ -212,7 +212,7 @@ void AppendTable(rtf::Document &model, const QTextTable &table, const std::funct
             twips = w.rawValue() * kTwipsPerPixel;
         else if (w.type() == QTextLength::PercentageLength)
             twips = w.rawValue() / 100 * kTextWidth;
-        x += std::max(double(model::kMinCellWidth), twips);
+        x += std::max(1.0, twips); // the widths a model gave, however narrow
         edges.append(int(std::lround(x)));
     }
     model::Table out;
