@@ -176,11 +176,12 @@ void Reader::listWord(const ControlWord &w, const Token &t)
     }
 }
 
-void Reader::listTextBytes(const char *p, qsizetype n)
+void Reader::listTextBytes(const char *p, qsizetype n, bool escaped)
 {
     CodepageDecoder &dec = m_b.decoder(m_b.ansiCodepage(), m_tok.position());
     for (qsizetype i = 0; i < n; ++i) {
-        if (p[i] == '\r' || p[i] == '\n')
+        // Line ends in the file are no text; a \'0a (a length of 10) is.
+        if (!escaped && (p[i] == '\r' || p[i] == '\n'))
             continue;
         if (m_skip > 0) {
             --m_skip;

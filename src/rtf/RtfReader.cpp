@@ -207,7 +207,7 @@ void Reader::hex(const Token &t)
     }
     if (dest == Dest::LevelText || dest == Dest::PnText) {
         const char b = char(t.hex);
-        listTextBytes(&b, 1);
+        listTextBytes(&b, 1, true);
         return;
     }
     if (dest == Dest::FieldInstruction) {

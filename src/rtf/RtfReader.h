@@ -57,7 +57,7 @@ private:
     void listDestination(Destination d);
     void listWord(const ControlWord &w, const Token &t);
     void listText(const char16_t *units, qsizetype n);
-    void listTextBytes(const char *p, qsizetype n);
+    void listTextBytes(const char *p, qsizetype n, bool escaped = false);
     void finishLevel();
     void finishListEntry();
     void finishOverride();
