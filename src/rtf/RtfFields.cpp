@@ -80,6 +80,7 @@ void Reader::finishFieldInstruction()
     if (!place.isEmpty())
         target += u'#' + place;
     target.removeIf([](QChar c) { return c.unicode() < 0x20; });
+    target.replace(u'"', QLatin1String("%22")); // as the writer quotes it
     if (target.isEmpty())
         return;
     if (target.size() > model::kMaxLinkLength) {
