@@ -365,14 +365,8 @@ QString modelText(const QTextFragment &frag, int from, int length)
     text.removeIf([object](QChar c) {
         return (object && c == QChar::ObjectReplacementCharacter) || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1;
     });
-    if (!QStringView(text).isValidUtf16()) {
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-                ++i;
-            else if (text.at(i).isSurrogate())
-                text[i] = QChar::ReplacementCharacter;
-        }
-    }
+    if (!QStringView(text).isValidUtf16())
+        model::replaceLoneSurrogates(text);
     return text;
 }
 

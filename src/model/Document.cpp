@@ -23,6 +23,16 @@ size_t qHash(const ParagraphFormat &f, size_t seed) noexcept
     return h;
 }
 
+void replaceLoneSurrogates(QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (text.at(i).isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+}
+
 Page boundedPage(Page p)
 {
     p.width = qBound(kMinPaper, p.width, kMaxTwips);

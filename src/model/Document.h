@@ -159,6 +159,10 @@ constexpr int kMinPaper = 720; // half an inch
 // leave at least kMinPaper of it on each side's axis.
 Page boundedPage(Page page);
 
+// Makes text valid UTF-16, as all of the model's text is: a lone half of a
+// surrogate pair becomes U+FFFD.
+void replaceLoneSurrogates(QString &text);
+
 struct Document {
     QString text;              // the runs' texts, one after another
     QList<CharFormat> formats; // distinct formats, in the order of first use

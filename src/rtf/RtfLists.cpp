@@ -50,13 +50,7 @@ QString labelText(QString text)
 {
     text.removeIf([](QChar c) { return c.unicode() < 0x20; });
     text.truncate(model::kMaxLabelText);
-    // Valid UTF-16, as all of the model's text: a lone half of a pair is U+FFFD.
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-        else if (text.at(i).isSurrogate())
-            text[i] = QChar::ReplacementCharacter;
-    }
+    model::replaceLoneSurrogates(text);
     return text;
 }
 
