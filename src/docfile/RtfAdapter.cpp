@@ -553,6 +553,15 @@ void InsertModel(QTextCursor &cursor, const rtf::Document &model)
         }
         return *it;
     };
+    // A paragraph's first run of shown text; none when it has no such run.
+    const auto labelFormat = [&](const rtf::Paragraph &p) -> const QTextCharFormat * {
+        for (const rtf::Run &run : model.runsOf(p)) {
+            const rtf::CharFormat &m = model.formats.at(run.format);
+            if (run.length > 0 && !m.hidden && m.picture < 0)
+                return &formatOf(run.format);
+        }
+        return nullptr;
+    };
     QHash<std::pair<int, int>, QTextList *> qtLists;
     QHash<int, qint64> listGroups;
     const qsizetype n = model.paragraphs.size();
@@ -573,6 +582,16 @@ void InsertModel(QTextCursor &cursor, const rtf::Document &model)
         const rtf::Paragraph &p = model.paragraphs.at(i);
         const bool isLast = i == n - 1;
         const bool emptyTarget = cursor.block().length() == 1;
+        // Qt draws a list item's label in the font of the paragraph's format
+        // for characters: the item's own text's, never the paragraph's before
+        // it. Only the font, since a table cell keeps its own format there.
+        if (emptyTarget && model.formatOf(p).list >= 0) {
+            if (const QTextCharFormat *f = labelFormat(p)) {
+                QTextCharFormat font;
+                font.setFont(f->font().resolve(defaultFont), QTextCharFormat::FontPropertiesAll);
+                cursor.mergeBlockCharFormat(font);
+            }
+        }
         for (const rtf::Run &run : model.runsOf(p)) {
             if (run.length == 0)
                 continue;

@@ -97,6 +97,8 @@ private slots:
     void adapterFixtures();
     void hiddenPictureStaysHidden();
     void lists();
+    void listLabelsInTheirItemsFont_data();
+    void listLabelsInTheirItemsFont();
     void hyperlinks_data();
     void hyperlinks();
     void pageKeptAndPrinted();
@@ -497,6 +499,47 @@ void tst_RtfAdapter::lists()
     QVERIFY(rtf.contains("\\ls1\\ilvl0"));
     QVERIFY(rtf.contains("{\\listtext\\pard\\plain 4)\\tab}"));
     QCOMPARE(rtf::read(rtf).document, m);
+}
+
+void tst_RtfAdapter::listLabelsInTheirItemsFont_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    const QByteArray lists = "{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}"
+                             "\\fi-360\\li720}\\listid1}{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}"
+                             "{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid2}}"
+                             "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}{\\listoverride\\listid2\\ls2}}";
+    const QByteArray head = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}{\\f1 Courier New;}}" + lists;
+    const QByteArray items = "\\pard\\ls1\\li720\\fi-360\\fs20 uno\\par dos\\par tres\\par";
+    const QByteArray body = "\\pard\\plain\\fs24 Il corpo del testo, in dodici punti, pi\\'f9 lungo della lista.\\par";
+    QTest::newRow("a list at the start, smaller than the body") << head + items + body + body + "}";
+    QTest::newRow("a list after a larger heading")
+        << head + "\\pard\\plain\\fs48\\b Titolo\\par" + items + body + body + "}";
+    QTest::newRow("items of their own font after a body paragraph")
+        << head + body + "\\pard\\ls2\\li720\\fi-360\\f1\\fs28 uno\\par\\fs16 due\\par}";
+}
+
+// Qt draws a list item's label in its paragraph's format for characters:
+// that is the item's own text's, the first label's as the others'.
+void tst_RtfAdapter::listLabelsInTheirItemsFont()
+{
+    QFETCH(QByteArray, rtf);
+    const rtf::ReadResult read = rtf::read(rtf);
+    QVERIFY(read.problems.isEmpty());
+    auto doc = newDocument();
+    QTextCursor c(doc.get());
+    InsertModel(c, read.document);
+    int items = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        if (!b.textList())
+            continue;
+        ++items;
+        const QFont label = b.charFormat().font().resolve(doc->defaultFont());
+        const QFont text = b.begin().fragment().charFormat().font().resolve(doc->defaultFont());
+        QCOMPARE(label.pointSizeF(), text.pointSizeF());
+        QCOMPARE(label.family(), text.family());
+        QCOMPARE(label.bold(), text.bold());
+    }
+    QVERIFY(items >= 2);
 }
 
 void tst_RtfAdapter::hyperlinks_data()
