@@ -9,7 +9,7 @@ mode=${1:-run}
 
 run_pkgs=(build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-translations-l10n libgl1-mesa-dev
-  fonts-liberation fonts-liberation2 libquazip1-qt6-dev)
+  fonts-liberation fonts-liberation2 libquazip1-qt6-dev qt6-image-formats-plugins)
 test_pkgs=(libbenchmark-dev poppler-utils
   xvfb xdotool xclip imagemagick x11-utils
   at-spi2-core python3-pyatspi dbus dbus-x11

@@ -114,6 +114,47 @@ std::optional<quint32> highlightColour(QStringView name)
     return it == colours.constEnd() ? std::nullopt : std::optional<quint32>(*it);
 }
 
+// A table's or a cell's borders, twips (0: none), by model::Side, then the
+// lines between rows and between columns.
+constexpr int InsideH = 4, InsideV = 5;
+using Borders = std::array<std::optional<int>, 6>;
+
+void overlayBorders(Borders &into, const Borders &from)
+{
+    for (size_t k = 0; k < into.size(); ++k)
+        overlay(into[k], from[k]);
+}
+
+// A border's width: w:sz is eighths of a point; a line without one is thin.
+int borderTwips(const XmlReader &x)
+{
+    const QStringView v = attr(x, u"val");
+    if (v.isEmpty() || v == u"nil" || v == u"none")
+        return 0;
+    bool ok = false;
+    const int eighths = attr(x, u"sz").toInt(&ok);
+    return ok && eighths > 0 ? qBound(1, (eighths * 5 + 1) / 2, 255) : 15;
+}
+
+// w:tblBorders or w:tcBorders.
+Borders readBorders(XmlReader &x)
+{
+    Borders b;
+    while (x.nextChild()) {
+        const QStringView n = x.name();
+        const int side = n == u"top" ? model::Top
+            : (n == u"left" || n == u"start") ? model::Left
+            : n == u"bottom" ? model::Bottom
+            : (n == u"right" || n == u"end") ? model::Right
+            : n == u"insideH" ? InsideH
+            : n == u"insideV" ? InsideV : -1;
+        if (side >= 0 && isW(x, n))
+            b[size_t(side)] = borderTwips(x);
+        x.skip();
+    }
+    return b;
+}
+
 UnderlineStyle underlineStyle(QStringView v)
 {
     if (v.isEmpty() || v == u"single")
@@ -166,10 +207,14 @@ struct NumRef {
 struct Style {
     QString basedOn;
     bool character = false;
+    bool table = false;
     CharProps rpr;
     ParaProps ppr;
     std::optional<QString> numId;
     std::optional<int> level;
+    // A table style's borders and its cells' shading.
+    Borders borders;
+    std::optional<std::optional<quint32>> shading;
 };
 
 struct Level {
@@ -524,7 +569,8 @@ void DocxReader::readStyles(const QByteArray &data)
             const bool isDefault = attr(x, u"default") == u"1" || attr(x, u"default") == u"true";
             Style s;
             s.character = type == u"character";
-            const bool usable = type == u"paragraph" || s.character;
+            s.table = type == u"table";
+            const bool usable = type == u"paragraph" || s.character || s.table;
             while (x.nextChild()) {
                 if (isW(x, u"basedOn")) {
                     s.basedOn = attr(x, u"val").toString();
@@ -533,12 +579,22 @@ void DocxReader::readStyles(const QByteArray &data)
                     s.rpr = readRPr(x, nullptr);
                 } else if (isW(x, u"pPr")) {
                     s.ppr = readPPr(x, nullptr, &s.numId, &s.level);
+                } else if (isW(x, u"tblPr") || isW(x, u"tcPr")) {
+                    while (x.nextChild()) {
+                        if (isW(x, u"tblBorders")) {
+                            s.borders = readBorders(x);
+                            continue;
+                        }
+                        if (isW(x, u"shd"))
+                            s.shading = hexColour(attr(x, u"fill"));
+                        x.skip();
+                    }
                 } else {
                     x.skip();
                 }
             }
             if (usable && !id.isEmpty()) {
-                if (isDefault && !s.character)
+                if (isDefault && type == u"paragraph")
                     m_defaultParaStyle = id;
                 m_styles.insert(id, s);
             }
@@ -580,8 +636,11 @@ const Style *DocxReader::resolvedStyle(const QString &id)
     }
     Style r;
     r.character = chain.first()->character;
+    r.table = chain.first()->table;
     for (qsizetype k = chain.size() - 1; k >= 0; --k) {
         r.rpr.overlay(chain[k]->rpr);
+        overlayBorders(r.borders, chain[k]->borders);
+        overlay(r.shading, chain[k]->shading);
         r.ppr.overlay(chain[k]->ppr);
         overlay(r.numId, chain[k]->numId);
         overlay(r.level, chain[k]->level);
@@ -759,7 +818,7 @@ void DocxReader::applyParagraphProps(const QString &styleId, const ParaProps &di
                                      const std::optional<int> &level)
 {
     const Style *style = resolvedStyle(styleId.isEmpty() ? m_defaultParaStyle : styleId);
-    if (style && style->character)
+    if (style && (style->character || style->table))
         style = nullptr;
     ParaProps p = m_defaultPpr;
     m_paraChar = m_defaultRpr;
@@ -1019,18 +1078,13 @@ void DocxReader::picture(const QString &relationship)
     const std::optional<QByteArray> data = part(rel->second, true);
     if (!data)
         return;
-    if (std::optional<model::Picture> p = toPicture(*data, m_pictureSize.first, m_pictureSize.second)) {
-        m_builder.addPicture(std::move(*p), m_runChar);
-        return;
-    }
-    count(NotKept::Pictures);
-    if (pictureKind(*data) == PictureKind::NotAPicture)
-        problem(QStringLiteral("%1: not a picture").arg(rel->second));
+    keepPicture(m_builder, m_problems, *data, rel->second, m_pictureSize.first, m_pictureSize.second, m_runChar);
 }
 
 // A table as the model's, with its grid's widths, cells spanning columns,
-// cells merged down, shading and vertical alignment. A table inside a
-// table's cell, or in a text box within a paragraph, gives its cells'
+// cells merged down, borders, shading and vertical alignment: a cell's own
+// borders and shading, else the table's, else its style's. A table inside
+// a table's cell, or in a text box within a paragraph, gives its cells'
 // paragraphs to the place that holds it.
 void DocxReader::readTable(XmlReader &x)
 {
@@ -1041,15 +1095,27 @@ void DocxReader::readTable(XmlReader &x)
     TableBuilder table(m_builder);
     QList<int> edges; // the grid's column edges, from the table's left edge
     int left = 0, align = 0;
+    Borders tableBorders;
+    std::optional<std::optional<quint32>> tableShading;
+    QString styleId;
+    QList<QList<Borders>> cellBorders; // per row with cells, per cell: its own
     std::function<void()> rows = [&] {
         while (x.nextChild()) {
             if (isW(x, u"tblPr")) {
                 while (x.nextChild()) {
+                    if (isW(x, u"tblBorders")) {
+                        tableBorders = readBorders(x);
+                        continue;
+                    }
                     if (isW(x, u"jc")) {
                         const QStringView v = attr(x, u"val");
                         align = v == u"center" ? 1 : (v == u"right" || v == u"end") ? 2 : 0;
                     } else if (isW(x, u"tblInd")) {
                         left = twips(attr(x, u"w")).value_or(0);
+                    } else if (isW(x, u"tblStyle")) {
+                        styleId = attr(x, u"val").toString();
+                    } else if (isW(x, u"shd")) {
+                        tableShading = hexColour(attr(x, u"fill"));
                     }
                     x.skip();
                 }
@@ -1063,6 +1129,7 @@ void DocxReader::readTable(XmlReader &x)
             } else if (isW(x, u"tr")) {
                 if (own)
                     table.beginRow(left, align);
+                QList<Borders> rowBorders;
                 int column = 0;
                 while (x.nextChild()) {
                     if (!isW(x, u"tc")) {
@@ -1072,7 +1139,8 @@ void DocxReader::readTable(XmlReader &x)
                     int span = 1;
                     model::Merge down = model::Merge::None;
                     model::CellAlign cellAlign = model::CellAlign::Top;
-                    std::optional<quint32> shading;
+                    std::optional<std::optional<quint32>> shading;
+                    Borders borders;
                     if (own)
                         table.beginCell();
                     while (x.nextChild()) {
@@ -1081,6 +1149,10 @@ void DocxReader::readTable(XmlReader &x)
                             continue;
                         }
                         while (x.nextChild()) {
+                            if (isW(x, u"tcBorders")) {
+                                borders = readBorders(x);
+                                continue;
+                            }
                             if (isW(x, u"gridSpan"))
                                 span = qBound(1, attr(x, u"val").toInt(), model::kMaxCells);
                             else if (isW(x, u"vMerge"))
@@ -1096,9 +1168,17 @@ void DocxReader::readTable(XmlReader &x)
                     column += span;
                     // Without a grid, columns of an inch.
                     const int right = left + (column <= edges.size() ? edges.at(column - 1) : column * 1440);
+                    if (!shading)
+                        shading = tableShading;
+                    if (!shading)
+                        if (const Style *s = resolvedStyle(styleId); s && s->table)
+                            shading = s->shading;
                     if (own)
-                        table.endCell(right, model::Merge::None, down, cellAlign, shading);
+                        table.endCell(right, model::Merge::None, down, cellAlign, shading.value_or(std::nullopt));
+                    rowBorders.append(borders);
                 }
+                if (!rowBorders.isEmpty())
+                    cellBorders.append(rowBorders);
             } else if (isW(x, u"sdt") || isW(x, u"sdtContent") || isW(x, u"customXml")) {
                 rows();
             } else {
@@ -1108,8 +1188,29 @@ void DocxReader::readTable(XmlReader &x)
     };
     rows();
     --m_tableDepth;
-    if (own)
-        table.finish();
+    if (!own)
+        return;
+    // The table's lines: its outer sides at the outer cells, the inside
+    // lines between the others; known once the last row is read.
+    Borders lines;
+    if (const Style *s = resolvedStyle(styleId); s && s->table)
+        lines = s->borders;
+    overlayBorders(lines, tableBorders);
+    QList<model::TableRow> &modelRows = table.rows();
+    modelRows.removeIf([](const model::TableRow &row) { return row.cells.isEmpty(); });
+    for (qsizetype r = 0; r < modelRows.size() && r < cellBorders.size(); ++r) {
+        QList<model::TableCell> &cells = modelRows[r].cells;
+        for (qsizetype k = 0; k < cells.size() && k < cellBorders.at(r).size(); ++k) {
+            const Borders &own = cellBorders.at(r).at(k);
+            auto side = [&](int s, bool outer, int inside) {
+                return own[size_t(s)].value_or(lines[size_t(outer ? s : inside)].value_or(0));
+            };
+            cells[k].borders = {side(model::Top, r == 0, InsideH), side(model::Left, k == 0, InsideV),
+                                side(model::Bottom, r == modelRows.size() - 1, InsideH),
+                                side(model::Right, k == cells.size() - 1, InsideV)};
+        }
+    }
+    table.finish();
 }
 
 void DocxReader::readSection(XmlReader &x)

@@ -107,7 +107,7 @@ private:
     void readTable(XmlReader &x);
     void readFrame(XmlReader &x);
     void addText(QStringView t, bool collapse);
-    void picture(XmlReader &x);
+    std::optional<QByteArray> imageData(XmlReader &x, QString &name);
 
     const OdfStyle *findStyle(const QString &family, const QString &name) const;
     const OdfStyle &resolved(const QString &family, const QString &name);
@@ -729,6 +729,10 @@ void OdtReader::readFrame(XmlReader &x)
 {
     if (x.is(Draw, u"frame"))
         m_frameSize = {twips(x.attribute(Svg, u"width")).value_or(0), twips(x.attribute(Svg, u"height")).value_or(0)};
+    // A frame's images are the same picture in other formats (an SVG and a
+    // PNG of it): one of them is kept.
+    QList<QByteArray> images;
+    QStringList names;
     while (x.nextChild()) {
         if (x.is(Draw, u"text-box")) {
             const CharProps saved = m_char;
@@ -743,22 +747,31 @@ void OdtReader::readFrame(XmlReader &x)
             m_char = saved;
             m_lastSpace = lastSpace;
         } else if (x.is(Draw, u"image")) {
-            picture(x);
+            QString name;
+            if (std::optional<QByteArray> data = imageData(x, name); data && images.size() < 8) {
+                images.append(std::move(*data));
+                names.append(name);
+            }
         } else if (x.ns() == Draw || x.ns() == u"urn:oasis:names:tc:opendocument:xmlns:dr3d:1.0") {
             readFrame(x);
         } else {
             x.skip();
         }
     }
+    if (!images.isEmpty()) {
+        const qsizetype k = bestAlternative(images);
+        if (keepPicture(m_builder, m_problems, images.at(k), names.at(k), m_frameSize.first, m_frameSize.second, m_char))
+            m_lastSpace = false;
+    }
 }
 
-// A picture at its place, at its frame's size: an entry of the package, or
-// base64 data in a flat file.
-void OdtReader::picture(XmlReader &x)
+// A picture's data: an entry of the package, or base64 data in a flat
+// file; nullopt, counted as a picture not kept, when it is missing.
+std::optional<QByteArray> OdtReader::imageData(XmlReader &x, QString &name)
 {
     const QString href = x.attribute(XLink, u"href").toString();
     std::optional<QByteArray> data;
-    QString name = href;
+    name = href;
     if (m_zip && !href.isEmpty() && !href.contains(u':')) {
         const std::optional<QString> entry = ResolvePart({}, href);
         if (!entry || !m_zip->contains(*entry)) {
@@ -778,16 +791,9 @@ void OdtReader::picture(XmlReader &x)
             }
         }
     }
-    if (data) {
-        if (std::optional<model::Picture> p = toPicture(*data, m_frameSize.first, m_frameSize.second)) {
-            m_builder.addPicture(std::move(*p), m_char);
-            m_lastSpace = false;
-            return;
-        }
-        if (pictureKind(*data) == PictureKind::NotAPicture)
-            problem(QStringLiteral("%1: not a picture").arg(name));
-    }
-    count(NotKept::Pictures);
+    if (!data)
+        count(NotKept::Pictures);
+    return data;
 }
 
 void OdtReader::readParagraph(XmlReader &x)

@@ -1,5 +1,11 @@
 #include "formats/Props.h"
 
+#include "formats/Formats.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+
 #include <algorithm>
 #include <cmath>
 
@@ -263,13 +269,14 @@ PictureKind pictureKind(QByteArrayView d)
     // A placeable WMF, or a bare one (memory or disk metafile, header size 9).
     if (d.startsWith("\xD7\xCD\xC6\x9A"_ba) || d.startsWith("\x01\0\x09\0"_ba) || d.startsWith("\x02\0\x09\0"_ba))
         return PictureKind::Wmf;
-    // GIF, BMP, TIFF both ways.
-    static const QByteArray others[] = {"GIF8"_ba, "BM"_ba, "II*\0"_ba, "MM\0*"_ba};
-    for (const QByteArray &magic : others)
-        if (d.startsWith(magic))
-            return PictureKind::OtherImage;
+    if (d.startsWith("GIF87a"_ba) || d.startsWith("GIF89a"_ba))
+        return PictureKind::Gif;
+    if (d.startsWith("BM"_ba) && d.size() >= 26)
+        return PictureKind::Bmp;
+    if (d.startsWith("II*\0"_ba) || d.startsWith("MM\0*"_ba))
+        return PictureKind::Tiff;
     if (d.trimmed().startsWith("<") && d.indexOf("<svg") >= 0)
-        return PictureKind::OtherImage;
+        return PictureKind::Svg;
     return PictureKind::NotAPicture;
 }
 
@@ -333,10 +340,66 @@ QStringList Problems::list() const
     return out;
 }
 
-std::optional<model::Picture> toPicture(const QByteArray &data, int widthTwips, int heightTwips)
+namespace {
+
+// What a decoded picture may take: a photo of 30 million pixels, no more.
+constexpr int kMaxDecodedMB = 128;
+
+// The data decoded by Qt and encoded again as PNG, losslessly: an SVG drawn
+// at twice the size it is shown at.
+PictureData asPng(const QByteArray &data, PictureKind kind, int widthTwips, int heightTwips)
+{
+    static const char *const names[] = {"png", "jpeg", "gif", "bmp", "tiff", "svg"};
+    PictureData out;
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, names[int(kind)]);
+    reader.setAllocationLimit(kMaxDecodedMB);
+    model::Picture p;
+    p.kind = model::PictureKind::Png;
+    p.goalWidth = qBound(0, widthTwips, model::kMaxPictureTwips);
+    p.goalHeight = qBound(0, heightTwips, model::kMaxPictureTwips);
+    if (kind == PictureKind::Svg) {
+        // Its own size is in pixels of 96 to the inch, 15 twips each.
+        const QSize own = reader.size();
+        if (!p.goalWidth || !p.goalHeight) {
+            p.goalWidth = qBound(0, own.width() * 15, model::kMaxPictureTwips);
+            p.goalHeight = qBound(0, own.height() * 15, model::kMaxPictureTwips);
+        }
+        if (p.goalWidth <= 0 || p.goalHeight <= 0) {
+            out.problem = QStringLiteral("a drawing without a size");
+            return out;
+        }
+        reader.setScaledSize(QSize(qMax(1, p.goalWidth * 2 / 15), qMax(1, p.goalHeight * 2 / 15)));
+    }
+    const int frames = kind == PictureKind::Svg ? 1 : reader.imageCount();
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        out.problem = QStringLiteral("a picture that does not decode (%1)").arg(reader.errorString());
+        return out;
+    }
+    QBuffer png(&p.data);
+    png.open(QIODevice::WriteOnly);
+    if (!image.save(&png, "PNG")) {
+        out.problem = QStringLiteral("a picture that cannot be kept as PNG");
+        return out;
+    }
+    if (frames > 1) {
+        out.whole = false;
+        out.problem = QStringLiteral("an animation or a file of several pages: its first picture is kept");
+    }
+    out.picture = std::move(p);
+    return out;
+}
+
+} // namespace
+
+PictureData toPicture(const QByteArray &data, int widthTwips, int heightTwips)
 {
     model::Picture p;
-    switch (pictureKind(data)) {
+    PictureData out;
+    switch (const PictureKind kind = pictureKind(data)) {
     case PictureKind::Png:
         p.kind = model::PictureKind::Png;
         break;
@@ -351,14 +414,58 @@ std::optional<model::Picture> toPicture(const QByteArray &data, int widthTwips, 
         p.kind = model::PictureKind::Wmf;
         p.kindParam = 8; // MM_ANISOTROPIC, as word processors write them
         break;
-    case PictureKind::OtherImage:
+    case PictureKind::Gif:
+    case PictureKind::Bmp:
+    case PictureKind::Tiff:
+    case PictureKind::Svg:
+        return asPng(data, kind, widthTwips, heightTwips);
     case PictureKind::NotAPicture:
-        return std::nullopt;
+        out.problem = QStringLiteral("not a picture");
+        return out;
     }
     p.data = p.kind == model::PictureKind::Wmf && data.startsWith("\xD7\xCD\xC6\x9A") ? data.mid(22) : data;
     p.goalWidth = qBound(0, widthTwips, model::kMaxPictureTwips);
     p.goalHeight = qBound(0, heightTwips, model::kMaxPictureTwips);
-    return p;
+    out.picture = std::move(p);
+    return out;
+}
+
+qsizetype bestAlternative(const QList<QByteArray> &alternatives)
+{
+    // Kept as it is and shown, then shown once decoded, then kept unshown.
+    auto rank = [](const QByteArray &d) {
+        switch (pictureKind(d)) {
+        case PictureKind::Png:
+        case PictureKind::Jpeg: return 0;
+        case PictureKind::Gif:
+        case PictureKind::Bmp:
+        case PictureKind::Tiff: return 1;
+        case PictureKind::Svg: return 2;
+        case PictureKind::Emf:
+        case PictureKind::Wmf: return 3;
+        case PictureKind::NotAPicture: break;
+        }
+        return 4;
+    };
+    qsizetype best = 0;
+    for (qsizetype k = 1; k < alternatives.size(); ++k)
+        if (rank(alternatives.at(k)) < rank(alternatives.at(best)))
+            best = k;
+    return best;
+}
+
+bool keepPicture(Builder &builder, Problems &problems, const QByteArray &data, const QString &name, int widthTwips,
+                 int heightTwips, const CharProps &props)
+{
+    PictureData d = toPicture(data, widthTwips, heightTwips);
+    if (!d.problem.isEmpty())
+        problems.add(QStringLiteral("%1: %2").arg(name, d.problem));
+    if (!d.picture || !d.whole)
+        problems.count(NotKept::Pictures);
+    if (!d.picture)
+        return false;
+    builder.addPicture(std::move(*d.picture), props);
+    return true;
 }
 
 std::optional<double> lengthPt(QStringView s)

@@ -132,15 +132,29 @@ private:
     model::CharFormat m_lastFormat;
 };
 
-// What a picture entry holds, by its first bytes: PNG and JPEG are shown,
-// metafiles kept as placeholders with their bytes; other image formats
-// (GIF, BMP, TIFF, SVG) have no kind in the model yet; anything else is no
+// What a picture entry holds, by its first bytes: PNG and JPEG are kept as
+// they are; GIF, BMP, TIFF and SVG are kept as PNG (see toPicture);
+// metafiles are kept as placeholders with their bytes; anything else is no
 // picture.
-enum class PictureKind { Png, Jpeg, Emf, Wmf, OtherImage, NotAPicture };
+enum class PictureKind { Png, Jpeg, Gif, Bmp, Tiff, Svg, Emf, Wmf, NotAPicture };
 PictureKind pictureKind(QByteArrayView data);
+
+struct PictureData {
+    std::optional<model::Picture> picture; // none: nothing of it is kept
+    bool whole = true;                     // false: only a part is kept
+    QString problem;                       // why not, or what was left out
+};
 // The model's picture of the data shown at the size given (twips, 0 when
-// the file gives none); nullopt for data of no kind the model has.
-std::optional<model::Picture> toPicture(const QByteArray &data, int widthTwips, int heightTwips);
+// the file gives none). Kinds the model has no place for are decoded and
+// kept as PNG, which loses nothing of a GIF, BMP or TIFF of one frame; of
+// an animation or a file of several pages the first is kept (whole is
+// false). An SVG is drawn at twice the size it is shown at (the editor's
+// pictures are drawn so, enough for print) and kept as that drawing.
+PictureData toPicture(const QByteArray &data, int widthTwips, int heightTwips);
+
+// Among the pictures of one frame, which stand for the same picture: the
+// one to keep (its index), the first of those that need the least change.
+qsizetype bestAlternative(const QList<QByteArray> &alternatives);
 
 // What a reader reports: each problem once (at most 50 of them), and a
 // count of each kind of content that the model does not keep yet.
@@ -157,6 +171,12 @@ private:
     QMap<QString, int> m_dropped;
 };
 
+// Keeps the picture of the data at the builder's place, in the format of
+// the text around it; what is not kept, or only in part, is reported (name:
+// where the data is) and counted. True when something of it is kept.
+bool keepPicture(Builder &builder, Problems &problems, const QByteArray &data, const QString &name, int widthTwips,
+                 int heightTwips, const CharProps &props);
+
 // A model table over the paragraphs that the builder adds meanwhile: rows
 // of cells, each cell at least one paragraph. Cells past kMaxCells in a row
 // join its last cell; right edges grow by at least kMinCellWidth.
@@ -167,6 +187,8 @@ public:
     void beginCell();
     void endCell(int right, model::Merge horizontal, model::Merge vertical, model::CellAlign align,
                  std::optional<quint32> shading);
+    // The rows so far, for what a reader knows only at the table's end.
+    QList<model::TableRow> &rows() { return m_table.rows; }
     // Adds the table to the document, unless it has no cell.
     void finish();
 

@@ -8,6 +8,9 @@
 #include "rtf/Rtf.h"
 #include "TestFiles.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -105,6 +108,22 @@ QList<Para> formattingOf(const model::Document &d)
     return out;
 }
 
+// The picture files of the page of pictures, in its order, and their types.
+QList<std::pair<QString, QByteArray>> pictureFiles()
+{
+    return {{QStringLiteral("colori.gif"), "image/gif"}, {QStringLiteral("animata.gif"), "image/gif"},
+            {QStringLiteral("colori.bmp"), "image/bmp"}, {QStringLiteral("colori.tif"), "image/tiff"},
+            {QStringLiteral("disegno.svg"), "image/svg+xml"}};
+}
+
+QImage decoded(const QByteArray &data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer).read().convertToFormat(QImage::Format_ARGB32);
+}
+
 } // namespace
 
 class tst_formats_interop : public QObject {
@@ -115,6 +134,8 @@ private slots:
     void sameTextAsLibreOffice();
     void sameFormattingAsLibreOffice_data();
     void sameFormattingAsLibreOffice();
+    void picturesOfOtherKinds_data();
+    void picturesOfOtherKinds();
 
 private:
     QTemporaryDir m_dir;
@@ -135,6 +156,17 @@ void tst_formats_interop::initTestCase()
         QVERIFY(office(m_dir, {QStringLiteral("--infilter=HTML (StarWriter)"), QStringLiteral("--convert-to"), format,
                                QStringLiteral("--outdir"), out, src + QStringLiteral("/lezione.html")}));
     m_files << out + QStringLiteral("/lezione.docx") << out + QStringLiteral("/lezione.odt") << out + QStringLiteral("/lezione.fodt");
+    // Pictures of kinds the model has none for, in a page of their own.
+    QByteArray page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>";
+    for (const auto &[name, type] : pictureFiles())
+        page += "<p>" + name.toUtf8() + " <img src=\"data:" + type + ";base64,"
+            + testfiles::readBytes(src + QStringLiteral("/pictures/") + name).toBase64() + "\" width=\"40\" height=\"30\"> fine</p>";
+    page += "</body></html>";
+    const QString pictures = m_dir.filePath(QStringLiteral("immagini.html"));
+    QVERIFY(testfiles::writeBytes(pictures, page));
+    for (const QString &format : {QStringLiteral("docx:MS Word 2007 XML"), QStringLiteral("odt")})
+        QVERIFY(office(m_dir, {QStringLiteral("--infilter=HTML (StarWriter)"), QStringLiteral("--convert-to"), format,
+                               QStringLiteral("--outdir"), out, pictures}));
     if (!findProgram(QStringLiteral("pandoc")).isEmpty()) {
         for (const QString &ext : {QStringLiteral("docx"), QStringLiteral("odt")}) {
             const QString file = out + QStringLiteral("/appunti-pandoc.") + ext;
@@ -222,6 +254,38 @@ void tst_formats_interop::sameFormattingAsLibreOffice()
         }
         QCOMPARE(j, b[k].chars.size());
     }
+}
+
+void tst_formats_interop::picturesOfOtherKinds_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("docx") << m_dir.filePath(QStringLiteral("files/immagini.docx"));
+    QTest::newRow("odt") << m_dir.filePath(QStringLiteral("files/immagini.odt"));
+}
+
+void tst_formats_interop::picturesOfOtherKinds()
+{
+    // GIF, BMP and TIFF come as PNG of the very same pixels; of an animation
+    // its first picture, and the teacher is told; an SVG as the PNG that
+    // LibreOffice writes beside it.
+    QFETCH(QString, file);
+    const formats::ReadResult ours = formats::read(testfiles::readBytes(file));
+    QVERIFY2(!ours.error, qPrintable(ours.error.value_or(QString())));
+    const QList<std::pair<QString, QByteArray>> files = pictureFiles();
+    QCOMPARE(ours.document.pictures.size(), files.size());
+    for (qsizetype k = 0; k < files.size(); ++k) {
+        const model::Picture &p = ours.document.pictures.at(k);
+        QCOMPARE(int(p.kind), int(model::PictureKind::Png));
+        QVERIFY(p.data.startsWith("\x89PNG"));
+        QCOMPARE(p.goalWidth, 600);
+        const QImage image = decoded(p.data);
+        QVERIFY(!image.isNull());
+        if (files.at(k).second != "image/svg+xml")
+            QCOMPARE(image, decoded(testfiles::readBytes(QStringLiteral(MIRVO_TEST_DATA "/pictures/") + files.at(k).first)));
+    }
+    QCOMPARE(ours.notKept.value(formats::NotKept::Pictures), 1);
+    QCOMPARE(ours.document.plainText(), QStringLiteral("colori.gif  fine\r\nanimata.gif  fine\r\ncolori.bmp  fine\r\n"
+                                                       "colori.tif  fine\r\ndisegno.svg  fine"));
 }
 
 QTEST_GUILESS_MAIN(tst_formats_interop)

@@ -5,6 +5,7 @@
 #include "Packages.h"
 #include "TestFiles.h"
 
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <QtTest>
@@ -132,6 +133,7 @@ private slots:
     void tables();
     void pictures_data();
     void pictures();
+    void svgDrawnAtItsShownSize();
     void page_data();
     void page();
     void openingTellsWhatIsNotKept();
@@ -478,7 +480,7 @@ void tst_formats_reader::pictures_data()
     QTest::newRow("docx: a PNG at its drawing's size") << docxWithPicture(Png, inlineDrawing) << "a{picture 0 1440x720, 32 bytes}[]b" << "";
     QTest::newRow("docx: a JPEG in VML") << docxWithPicture(Jpeg, "<w:pict><v:shape style=\"width:36pt;height:18pt\"><v:imagedata r:id=\"p\"/></v:shape></w:pict>")
                                          << "a{picture 1 720x360, 24 bytes}[]b" << "";
-    QTest::newRow("docx: a GIF, which the model cannot keep yet") << docxWithPicture(Gif, inlineDrawing) << "ab" << "pictures not kept: 1";
+    QTest::newRow("docx: a GIF that does not decode") << docxWithPicture(Gif, inlineDrawing) << "ab" << "pictures not kept: 1";
     packages::Entries odt = packages::odtEntries("<text:p>a<draw:frame svg:width=\"1in\" svg:height=\"0.5in\"><draw:image xlink:href=\"Pictures/1.jpg\"/>"
                                                  "</draw:frame>b</text:p>");
     odt.append({QStringLiteral("Pictures/1.jpg"), Jpeg});
@@ -499,6 +501,25 @@ void tst_formats_reader::pictures()
     QCOMPARE(r.document.plainText(), QStringLiteral("ab"));
     if (!problem.isEmpty())
         QVERIFY2(r.problems.contains(problem), qPrintable(r.problems.join(u'\n')));
+}
+
+void tst_formats_reader::svgDrawnAtItsShownSize()
+{
+    // An SVG without a picture of it beside it is drawn at twice its shown
+    // size (an inch: 192 pixels) and kept as that PNG.
+    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\"><rect width=\"40\" height=\"20\" fill=\"#ff0000\"/></svg>";
+    const ReadResult r = read(packages::fodt("<text:p>a<draw:frame svg:width=\"1in\" svg:height=\"0.5in\"><draw:image><office:binary-data>"
+                                             + svg.toBase64() + "</office:binary-data></draw:image></draw:frame>b</text:p>"));
+    QVERIFY2(!r.error, qPrintable(r.error.value_or(QString())));
+    QCOMPARE(r.document.pictures.size(), 1);
+    const model::Picture &p = r.document.pictures.first();
+    QCOMPARE(int(p.kind), int(model::PictureKind::Png));
+    QCOMPARE(p.goalWidth, 1440);
+    QCOMPARE(p.goalHeight, 720);
+    const QImage image = QImage::fromData(p.data, "PNG");
+    QCOMPARE(image.size(), QSize(192, 96));
+    QCOMPARE(image.pixelColor(96, 48), QColor(Qt::red));
+    QVERIFY(r.notKept.isEmpty());
 }
 
 void tst_formats_reader::page_data()
