@@ -126,7 +126,7 @@ void overlayBorders(Borders &into, const Borders &from)
 }
 
 // A border's width: w:sz is eighths of a point; a line without one is thin.
-int borderTwips(const XmlReader &x)
+int wordBorderTwips(const XmlReader &x)
 {
     const QStringView v = attr(x, u"val");
     if (v.isEmpty() || v == u"nil" || v == u"none")
@@ -149,7 +149,7 @@ Borders readBorders(XmlReader &x)
             : n == u"insideH" ? InsideH
             : n == u"insideV" ? InsideV : -1;
         if (side >= 0 && isW(x, n))
-            b[size_t(side)] = borderTwips(x);
+            b[size_t(side)] = wordBorderTwips(x);
         x.skip();
     }
     return b;

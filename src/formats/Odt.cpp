@@ -39,6 +39,7 @@ struct OdfStyle {
     // Of table, column and cell styles.
     std::optional<int> columnWidth;
     std::optional<quint32> shading;
+    std::array<int, 4> borders{}; // by model::Side
     model::CellAlign cellAlign = model::CellAlign::Top;
     int tableAlign = 0, tableLeft = 0;
 };
@@ -250,6 +251,21 @@ void OdtReader::readStyle(XmlReader &x, bool automatic, bool isDefault)
         } else if (x.is(Style, u"table-cell-properties")) {
             if (const QStringView v = x.attribute(Fo, u"background-color"); !v.isEmpty())
                 s.shading = hexColour(v);
+            // A double line's width is that of one of its lines, as RTF
+            // states it: the first of its line widths.
+            auto border = [&](QStringView side) {
+                const QStringView line = x.attribute(Fo, side);
+                const QString widthsName = QStringLiteral("border-line-width") + side.mid(6).toString(); // "", "-top"...
+                const QStringView widths = x.attribute(Style, widthsName);
+                if (line.contains(u"double") && !widths.isEmpty())
+                    if (const std::optional<double> pt = lengthPt(widths.split(u' ', Qt::SkipEmptyParts).value(0)); pt && *pt > 0)
+                        return qBound(1, twipsFromPt(*pt), 255);
+                return borderTwips(line);
+            };
+            const int all = border(u"border");
+            static const QStringView sides[] = {u"border-top", u"border-left", u"border-bottom", u"border-right"};
+            for (int k = 0; k < 4; ++k)
+                s.borders[size_t(k)] = x.hasAttribute(Fo, sides[k]) ? border(sides[k]) : all;
             const QStringView v = x.attribute(Style, u"vertical-align");
             s.cellAlign = v == u"middle" ? model::CellAlign::Center : v == u"bottom" ? model::CellAlign::Bottom : model::CellAlign::Top;
             x.skip();
@@ -702,7 +718,8 @@ void OdtReader::readTable(XmlReader &x)
                         vertical = model::Merge::Continue;
                     }
                     covered = span - 1;
-                    const OdfStyle *cellStyle = isCell ? findStyle(QStringLiteral("table-cell"), x.attribute(Table, u"style-name").toString()) : nullptr;
+                    // A covered cell under one merged down has the style of its own part.
+                    const OdfStyle *cellStyle = findStyle(QStringLiteral("table-cell"), x.attribute(Table, u"style-name").toString());
                     if (own)
                         table.beginCell();
                     if (isCell)
@@ -712,7 +729,8 @@ void OdtReader::readTable(XmlReader &x)
                     column += 1;
                     if (own)
                         table.endCell(edge(column + covered), model::Merge::None, vertical,
-                                      cellStyle ? cellStyle->cellAlign : model::CellAlign::Top, cellStyle ? cellStyle->shading : std::nullopt);
+                                      cellStyle ? cellStyle->cellAlign : model::CellAlign::Top, cellStyle ? cellStyle->shading : std::nullopt,
+                                      cellStyle ? cellStyle->borders : std::array<int, 4>{});
                 }
             } else {
                 x.skip();

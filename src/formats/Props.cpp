@@ -291,7 +291,7 @@ void TableBuilder::beginCell()
 }
 
 void TableBuilder::endCell(int right, model::Merge horizontal, model::Merge vertical, model::CellAlign align,
-                           std::optional<quint32> shading)
+                           std::optional<quint32> shading, const std::array<int, 4> &borders)
 {
     if (m_table.rows.isEmpty())
         beginRow(0, 0);
@@ -313,6 +313,7 @@ void TableBuilder::endCell(int right, model::Merge horizontal, model::Merge vert
     c.vertical = vertical;
     c.align = align;
     c.shading = shading;
+    c.borders = borders;
     c.firstParagraph = m_cellStart;
     c.paragraphCount = count;
     cells.append(c);
@@ -483,6 +484,29 @@ std::optional<double> lengthPt(QStringView s)
         }
     }
     return std::nullopt;
+}
+
+int borderTwips(QStringView border)
+{
+    int width = -1;
+    bool line = false;
+    for (QStringView word : border.split(u' ', Qt::SkipEmptyParts)) {
+        if (word == u"none" || word == u"hidden")
+            return 0;
+        if (const std::optional<double> pt = lengthPt(word))
+            width = twipsFromPt(*pt);
+        else if (word == u"thin")
+            width = 15;
+        else if (word == u"medium")
+            width = 45;
+        else if (word == u"thick")
+            width = 75;
+        else if (!word.startsWith(u'#'))
+            line = true; // solid, double, dotted...
+    }
+    if (width < 0)
+        width = line ? 15 : 0;
+    return width == 0 && !line ? 0 : qBound(1, width, 255);
 }
 
 std::optional<quint32> hexColour(QStringView s)

@@ -186,7 +186,7 @@ public:
     void beginRow(int left, int align);
     void beginCell();
     void endCell(int right, model::Merge horizontal, model::Merge vertical, model::CellAlign align,
-                 std::optional<quint32> shading);
+                 std::optional<quint32> shading, const std::array<int, 4> &borders = {});
     // The rows so far, for what a reader knows only at the table's end.
     QList<model::TableRow> &rows() { return m_table.rows; }
     // Adds the table to the document, unless it has no cell.
@@ -197,6 +197,10 @@ private:
     model::Table m_table;
     qsizetype m_cellStart = 0;
 };
+
+// A border's width in twips from a CSS-like border ("0.5pt solid #000000",
+// "none"), bounded as the model keeps it (1 to 255); 0 for none.
+int borderTwips(QStringView border);
 
 // Points from a length such as "2.5cm", "12pt", "0.5in", "10mm", "1pc";
 // nullopt for anything else.

@@ -134,6 +134,8 @@ private slots:
     void sameTextAsLibreOffice();
     void sameFormattingAsLibreOffice_data();
     void sameFormattingAsLibreOffice();
+    void sameTablesAsLibreOffice_data();
+    void sameTablesAsLibreOffice();
     void picturesOfOtherKinds_data();
     void picturesOfOtherKinds();
 
@@ -253,6 +255,55 @@ void tst_formats_interop::sameFormattingAsLibreOffice()
                                             .arg(o.color.value_or(0), 0, 16).arg(t.color.value_or(0), 0, 16).arg(t.c)));
         }
         QCOMPARE(j, b[k].chars.size());
+    }
+}
+
+void tst_formats_interop::sameTablesAsLibreOffice_data()
+{
+    sameTextAsLibreOffice_data();
+}
+
+// Each table's rows, each row's cells: shading, borders by side.
+struct CellLook {
+    std::optional<quint32> shading;
+    std::array<int, 4> borders;
+};
+QList<QList<CellLook>> cellsOf(const model::Document &d)
+{
+    QList<QList<CellLook>> out;
+    for (const model::Table &t : d.tables) {
+        for (const model::TableRow &r : t.rows) {
+            QList<CellLook> cells;
+            for (const model::TableCell &c : r.cells)
+                cells.append({c.shading, c.borders});
+            out.append(cells);
+        }
+        out.append(QList<CellLook>()); // between tables
+    }
+    return out;
+}
+
+void tst_formats_interop::sameTablesAsLibreOffice()
+{
+    QFETCH(QString, file);
+    const formats::ReadResult ours = formats::read(testfiles::readBytes(file));
+    QVERIFY(!ours.error);
+    const QFileInfo info(file);
+    const rtf::ReadResult theirs = rtf::read(testfiles::readBytes(m_dir.filePath(QStringLiteral("rtf/") + info.completeBaseName() + QStringLiteral(".rtf"))));
+    // Each format rounds a thin line its own way (Word's thinnest is a
+    // quarter point): the same sides have lines, their widths agree to a
+    // quarter point.
+    const QList<QList<CellLook>> a = cellsOf(ours.document), b = cellsOf(theirs.document);
+    QCOMPARE(a.size(), b.size());
+    for (qsizetype r = 0; r < a.size(); ++r) {
+        QCOMPARE(a.at(r).size(), b.at(r).size());
+        for (qsizetype c = 0; c < a.at(r).size(); ++c) {
+            const CellLook &o = a.at(r).at(c), &t = b.at(r).at(c);
+            QCOMPARE(o.shading, t.shading);
+            for (int s = 0; s < 4; ++s)
+                QVERIFY2((o.borders[s] > 0) == (t.borders[s] > 0) && qAbs(o.borders[s] - t.borders[s]) <= 5,
+                         qPrintable(QStringLiteral("row %1, cell %2, side %3: %4 / %5").arg(r).arg(c).arg(s).arg(o.borders[s]).arg(t.borders[s])));
+        }
     }
 }
 

@@ -131,6 +131,7 @@ private slots:
     void odt();
     void tables_data();
     void tables();
+    void odtTables();
     void pictures_data();
     void pictures();
     void svgDrawnAtItsShownSize();
@@ -421,7 +422,8 @@ void tst_formats_reader::odt()
 
 // A document's tables: per table its rows, per row "left/align:" and its
 // cells as right edge, merge across and down (- none, F first, C
-// continue), first paragraph and paragraph count, shading.
+// continue), first paragraph and paragraph count, shading, borders
+// [top/left/bottom/right] when any.
 QString renderTables(const model::Document &d)
 {
     QStringList tables;
@@ -432,7 +434,9 @@ QString renderTables(const model::Document &d)
             for (const model::TableCell &c : r.cells)
                 cells << QStringLiteral("%1%2%3@%4+%5%6").arg(c.right).arg("-FC"[int(c.horizontal)]).arg("-FC"[int(c.vertical)])
                              .arg(c.firstParagraph).arg(c.paragraphCount)
-                             .arg(c.shading ? QStringLiteral("#%1").arg(*c.shading, 6, 16, QChar(u'0')) : QString());
+                             .arg(c.shading ? QStringLiteral("#%1").arg(*c.shading, 6, 16, QChar(u'0')) : QString())
+                         + (c.borders == std::array<int, 4>{} ? QString()
+                                : QStringLiteral("[%1/%2/%3/%4]").arg(c.borders[0]).arg(c.borders[1]).arg(c.borders[2]).arg(c.borders[3]));
             rows << QStringLiteral("%1/%2:").arg(r.left).arg(r.align) + cells.join(u' ');
         }
         tables << rows.join(QStringLiteral(" | "));
@@ -454,9 +458,50 @@ void tst_formats_reader::tables_data()
                           "<w:tr>" + cell("<w:vMerge w:val=\"restart\"/>", para(run("a1"))) + cell("<w:gridSpan w:val=\"2\"/><w:shd w:fill=\"FFFF00\"/>", para(run("bc1")) + para(run("bc1'")))
                           + "</w:tr><w:tr>" + cell("<w:vMerge/>", para({})) + cell({}, para(run("b2"))) + cell("<w:vAlign w:val=\"bottom\"/>", {}) + "</w:tr></w:tbl>" + para(run("dopo")))
         << "prima\r\na1\r\nbc1\r\nbc1'\r\n\r\nb2\r\n\r\ndopo" << "100/1:2100-F@1+1 6100--@2+2#ffff00 | 100/1:2100-C@4+1 5100--@5+1 6100--@6+1";
+    const QByteArray gridStyle =
+        "<w:style w:type=\"table\" w:styleId=\"Base\"><w:tblPr><w:tblBorders><w:top w:val=\"single\" w:sz=\"4\"/><w:left w:val=\"single\" w:sz=\"4\"/>"
+        "<w:bottom w:val=\"single\" w:sz=\"4\"/><w:right w:val=\"single\" w:sz=\"4\"/><w:insideH w:val=\"single\" w:sz=\"2\"/></w:tblBorders></w:tblPr>"
+        "<w:tcPr><w:shd w:val=\"clear\" w:fill=\"EEEEEE\"/></w:tcPr></w:style>"
+        "<w:style w:type=\"table\" w:styleId=\"Grid\"><w:basedOn w:val=\"Base\"/><w:tblPr><w:tblBorders><w:insideV w:val=\"single\" w:sz=\"2\"/>"
+        "</w:tblBorders></w:tblPr></w:style>";
+    const QByteArray twoByTwo = "<w:tblGrid><w:gridCol w:w=\"1000\"/><w:gridCol w:w=\"1000\"/></w:tblGrid><w:tr>" + cell({}, para(run("a")))
+        + cell("<w:tcBorders><w:top w:val=\"double\" w:sz=\"12\"/><w:right w:val=\"nil\"/></w:tcBorders><w:shd w:fill=\"auto\"/>", para(run("b")))
+        + "</w:tr><w:tr>" + cell("<w:shd w:fill=\"FF0000\"/>", para(run("c"))) + cell({}, para(run("d"))) + "</w:tr></w:tbl>";
+    QTest::newRow("docx: borders from the table's style and its parent, the outer sides and the lines inside; a cell's own win")
+        << packages::docx("<w:tbl><w:tblPr><w:tblStyle w:val=\"Grid\"/></w:tblPr>" + twoByTwo, gridStyle)
+        << "a\r\nb\r\nc\r\nd" << "0/0:1000--@0+1#eeeeee[10/10/5/5] 2000--@1+1[30/5/5/0] | 0/0:1000--@2+1#ff0000[5/10/10/5] 2000--@3+1#eeeeee[5/5/10/10]";
+    QTest::newRow("docx: the table's own borders over its style's, none for a line that is none")
+        << packages::docx("<w:tbl><w:tblPr><w:tblStyle w:val=\"Grid\"/><w:tblBorders><w:top w:val=\"none\"/><w:insideV w:val=\"single\"/></w:tblBorders>"
+                          "<w:shd w:fill=\"00FF00\"/></w:tblPr>" + twoByTwo, gridStyle)
+        << "a\r\nb\r\nc\r\nd" << "0/0:1000--@0+1#00ff00[0/10/5/15] 2000--@1+1[30/15/5/0] | 0/0:1000--@2+1#ff0000[5/10/10/15] 2000--@3+1#00ff00[5/15/10/10]";
     QTest::newRow("docx: a table inside a cell gives its text to the cell")
         << packages::docx("<w:tbl><w:tr>" + cell({}, para(run("fuori")) + "<w:tbl><w:tr>" + cell({}, para(run("dentro"))) + "</w:tr></w:tbl>") + "</w:tr></w:tbl>")
         << "fuori\r\ndentro" << "0/0:1440--@0+2";
+}
+
+void tst_formats_reader::odtTables()
+{
+    // Cell styles: a border on every side, each side of its own, none, a
+    // double line as wide as one of its lines, shading; a covered cell under
+    // a merged one has its own part's style.
+    const QByteArray automatic =
+        "<style:style style:name=\"A\" style:family=\"table-cell\"><style:table-cell-properties fo:border=\"0.5pt solid #000000\" "
+        "fo:background-color=\"#ffff00\"/></style:style>"
+        "<style:style style:name=\"B\" style:family=\"table-cell\"><style:table-cell-properties fo:border-top=\"none\" fo:border-left=\"0.06pt solid #000000\" "
+        "fo:border-bottom=\"2pt dotted #ff0000\" fo:border-right=\"thin solid\" fo:background-color=\"transparent\"/></style:style>"
+        "<style:style style:name=\"C\" style:family=\"table-cell\"><style:table-cell-properties fo:border=\"0.75pt double #808080\" "
+        "style:border-line-width=\"0.0035in 0.0035in 0.0035in\" fo:border-top=\"none\"/></style:style>";
+    const QByteArray body =
+        "<table:table><table:table-column table:number-columns-repeated=\"2\"/><table:table-row>"
+        "<table:table-cell table:style-name=\"A\"><text:p>a</text:p></table:table-cell>"
+        "<table:table-cell table:style-name=\"B\" table:number-rows-spanned=\"2\"><text:p>b</text:p></table:table-cell></table:table-row>"
+        "<table:table-row><table:table-cell><text:p>c</text:p></table:table-cell><table:covered-table-cell table:style-name=\"C\"/>"
+        "</table:table-row></table:table>";
+    for (const QByteArray &data : {packages::odt(body, automatic), packages::fodt(body, automatic)}) {
+        const ReadResult r = read(data);
+        QVERIFY2(!r.error, qPrintable(r.error.value_or(QString())));
+        QCOMPARE(renderTables(r.document), QStringLiteral("0/0:1440--@0+1#ffff00[10/10/10/10] 2880-F@1+1[0/1/40/15] | 0/0:1440--@2+1 2880-C@3+1[0/5/5/5]"));
+    }
 }
 
 void tst_formats_reader::tables()
