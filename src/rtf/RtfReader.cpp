@@ -120,6 +120,8 @@ void Reader::controlSymbol(const Token &t)
             m_entryBytes += t.symbol;
         else if (dest == Dest::FieldInstruction)
             fieldText(&t.symbol, 1);
+        else if (dest == Dest::LevelText || dest == Dest::PnText)
+            listTextBytes(&t.symbol, 1, true);
         return;
     case '\r':
     case '\n':
