@@ -9,6 +9,7 @@
 #include "docfile/RtfAdapter.h"
 #include "rtf/Rtf.h"
 #include "FuzzText.h"
+#include "docfile/ModelInDocument.h"
 
 #include <QGuiApplication>
 #include <QTextCursor>
@@ -59,34 +60,6 @@ QString units(const QString &s)
     return out.join(u' ');
 }
 
-// What the model becomes in a document: fonts and sizes resolved, the rest
-// as the model holds it; the page belongs to a whole file, not to what is
-// inserted at a cursor.
-rtf::Document resolved(rtf::Document model)
-{
-    model.page.reset();
-    for (rtf::CharFormat &f : model.formats) {
-        if (f.font.isEmpty())
-            f.font = defaultFont().family();
-        if (f.sizePt <= 0)
-            f.sizePt = defaultFont().pointSizeF();
-    }
-    model = rtf::normalized(model);
-    // QTextDocument keeps a paragraph before a table at its start and after
-    // one at its end: an empty paragraph there is no paragraph of the model.
-    if (!model.tables.isEmpty() && model.tables.first().firstParagraph() == 1 && model.paragraphs.first().runCount == 0) {
-        model.paragraphs.removeFirst();
-        for (model::Table &t : model.tables)
-            for (model::TableRow &r : t.rows)
-                for (model::TableCell &c : r.cells)
-                    --c.firstParagraph;
-    }
-    if (!model.tables.isEmpty() && model.tables.last().endParagraph() == model.paragraphs.size() - 1
-        && model.paragraphs.last().runCount == 0)
-        model.paragraphs.removeLast();
-    return model;
-}
-
 // A document's text as the model gives it back: paragraphs (and line
 // breaks) as CR LF, control characters dropped, broken surrogates U+FFFD.
 QString modelText(const QString &plain)
@@ -117,8 +90,8 @@ void checkModel(const rtf::Document &model)
     if (cursor.position() != doc.characterCount() - 1)
         fail("the cursor is not after the inserted model", model.plainText());
     const rtf::Document back = ToModel(doc);
-    if (!model.paragraphs.isEmpty() && !(back == resolved(model)))
-        fail("a model inserted into a document came back changed", model.plainText(), describe(back), describe(resolved(model)));
+    if (!model.paragraphs.isEmpty() && !(back == ModelAsInserted(model, defaultFont())))
+        fail("a model inserted into a document came back changed", model.plainText(), describe(back), describe(ModelAsInserted(model, defaultFont())));
 
     // Over a selection in the middle of other text.
     QTextDocument host;

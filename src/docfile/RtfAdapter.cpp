@@ -186,9 +186,10 @@ constexpr int kKeepWithNext = QTextFormat::UserProperty + 10;
 constexpr int kKeepTogether = QTextFormat::UserProperty + 11;
 constexpr int kTabLeaders = QTextFormat::UserProperty + 12; // QList<int>, one a tab stop
 
-// The full block format of a paragraph: every property set, so that a
-// merge replaces what the paragraph had.
-QTextBlockFormat toQtBlockFormat(rtf::Alignment alignment, const model::ParagraphFormat &p)
+} // namespace
+
+// Every property set, so that a merge replaces what the paragraph had.
+QTextBlockFormat QtBlockFormat(rtf::Alignment alignment, const model::ParagraphFormat &p)
 {
     QTextBlockFormat f;
     f.setAlignment(QtAlignment(alignment));
@@ -227,7 +228,7 @@ QTextBlockFormat toQtBlockFormat(rtf::Alignment alignment, const model::Paragrap
     return f;
 }
 
-model::ParagraphFormat toModelParagraph(const QTextBlockFormat &f)
+model::ParagraphFormat ModelParagraphFormat(const QTextBlockFormat &f)
 {
     model::ParagraphFormat p;
     const auto bounded = [](int twips, int low) { return qBound(low, twips, model::kMaxTwips); };
@@ -277,6 +278,8 @@ model::ParagraphFormat toModelParagraph(const QTextBlockFormat &f)
     p.keepTogether = f.boolProperty(kKeepTogether);
     return p;
 }
+
+namespace {
 
 // Lists: each level of a model list is a QTextList; the levels of one list
 // share a group number. What Qt cannot show (the start number, a bullet
@@ -382,7 +385,7 @@ rtf::Document toModel(const QTextDocument &doc, int start, int end, const QFont 
     QHash<int, qsizetype> paragraphFormats;
     QHash<qint64, int> lists;
     const auto paragraphFormat = [&](const QTextBlock &b, const QTextBlockFormat &bf) {
-        model::ParagraphFormat p = toModelParagraph(bf);
+        model::ParagraphFormat p = ModelParagraphFormat(bf);
         if (const QTextList *list = b.textList()) {
             const QTextListFormat lf = list->format();
             const qint64 group = lf.hasProperty(kListGroup) ? lf.property(kListGroup).toLongLong()
@@ -541,7 +544,7 @@ void InsertModel(QTextCursor &cursor, const rtf::Document &model)
         auto it = blockFormats.find(key);
         if (it == blockFormats.end()) {
             const model::ParagraphFormat &pf = model.formatOf(p);
-            QTextBlockFormat f = toQtBlockFormat(p.alignment, pf);
+            QTextBlockFormat f = QtBlockFormat(p.alignment, pf);
             if (pf.list >= 0) {
                 f.setProperty(kItemLeftIndent, pf.leftIndent);
                 f.setProperty(kItemFirstIndent, pf.firstLineIndent);

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <optional>
 
+class QTextBlockFormat;
 class QTextCharFormat;
 class QTextCursor;
 class QTextDocument;
@@ -18,6 +19,11 @@ rtf::Alignment ModelAlignment(Qt::Alignment alignment);
 Qt::Alignment QtAlignment(rtf::Alignment alignment);
 // Bold as the model and the control count it: any weight above medium.
 bool IsBold(const QTextCharFormat &format);
+
+// A paragraph's alignment and format as the block format that shows them,
+// every property set; and the paragraph format a block format shows (no list).
+QTextBlockFormat QtBlockFormat(rtf::Alignment alignment, const model::ParagraphFormat &format);
+model::ParagraphFormat ModelParagraphFormat(const QTextBlockFormat &format);
 
 // The characters from start to end (document positions) with their
 // formatting. Every run carries its font and size, resolved against the

@@ -1,5 +1,7 @@
 #include "docfile/Tables.h"
 
+#include "docfile/RtfAdapter.h"
+
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -17,6 +19,11 @@ constexpr int kTableLeft = QTextFormat::UserProperty + 31;   // QList<int>: each
 constexpr int kGridLeft = QTextFormat::UserProperty + 33;    // the first column's left edge, twips
 constexpr int kRowAligns = QTextFormat::UserProperty + 34;   // QList<int>: each row's alignment
 constexpr int kCellOfRow = QTextFormat::UserProperty + 32;   // a cell the row defines; others only fill the grid
+// On a cell merged down: what each row below defined of the cells it covers,
+// which a merged QTextTableCell no longer has. One entry a row below, each
+// {QList<int> borders by side, shading or -1, vertical alignment;
+// QVariantList of the block formats of its empty paragraphs}, or none.
+constexpr int kCoveredCells = QTextFormat::UserProperty + 35;
 
 // The right edges of all the rows' cells, sorted, at most kMaxColumns.
 QList<int> columnEdges(const model::Table &t)
@@ -82,6 +89,19 @@ bool hasText(const rtf::Document &d, const model::TableCell &c)
     return false;
 }
 
+// What a cell covered by the one above keeps of itself (kCoveredCells).
+QVariant coveredCell(const rtf::Document &d, const model::TableCell &c)
+{
+    QList<int> cell(c.borders.begin(), c.borders.end());
+    cell << (c.shading ? int(*c.shading & 0xFFFFFF) : -1) << int(c.align);
+    QVariantList paragraphs;
+    for (qsizetype i = c.firstParagraph; i < c.firstParagraph + c.paragraphCount; ++i) {
+        const rtf::Paragraph &p = d.paragraphs.at(i);
+        paragraphs.append(QVariant::fromValue<QTextFormat>(QtBlockFormat(p.alignment, d.formatOf(p))));
+    }
+    return QVariantList{QVariant::fromValue(cell), paragraphs};
+}
+
 } // namespace
 
 rtf::Document ParagraphsOf(const rtf::Document &model, qsizetype first, qsizetype count)
@@ -134,6 +154,8 @@ void InsertTable(QTextCursor &cursor, const rtf::Document &model, const model::T
 
     struct Span {
         int row, column, rows, columns;
+        QList<const model::TableCell *> cells; // the cells whose paragraphs it shows
+        QVariantList covered;                  // kCoveredCells
     };
     QList<Span> spans;
     QList<int> above(cols, -1); // the span that a vertical merge in this column continues
@@ -156,9 +178,10 @@ void InsertTable(QTextCursor &cursor, const rtf::Document &model, const model::T
                 s.columns = std::max(s.columns, last - s.column + 1);
                 s.rows = std::max(s.rows, r - s.row + 1);
                 if (hasText(model, c)) {
-                    QTextCursor at = table->cellAt(s.row, s.column).lastCursorPosition();
-                    at.insertBlock();
-                    insert(at, ParagraphsOf(model, c.firstParagraph, c.paragraphCount));
+                    s.cells.append(&c);
+                } else if (r > s.row) {
+                    s.covered.resize(r - s.row);
+                    s.covered.last() = coveredCell(model, c);
                 }
                 continue;
             }
@@ -166,9 +189,7 @@ void InsertTable(QTextCursor &cursor, const rtf::Document &model, const model::T
             QTextTableCellFormat cf = cellFormat(c);
             cf.setProperty(kCellOfRow, true);
             cell.setFormat(cf);
-            QTextCursor at = cell.firstCursorPosition();
-            insert(at, ParagraphsOf(model, c.firstParagraph, c.paragraphCount));
-            spans.append(Span{r, first, 1, last - first + 1});
+            spans.append(Span{r, first, 1, last - first + 1, {&c}, {}});
             origin = c.horizontal == model::Merge::First ? int(spans.size() - 1) : -1;
             if (c.vertical == model::Merge::First)
                 above[first] = int(spans.size() - 1);
@@ -176,9 +197,27 @@ void InsertTable(QTextCursor &cursor, const rtf::Document &model, const model::T
                 above[first] = -1;
         }
     }
-    for (const Span &s : std::as_const(spans))
+    // Merged before they are filled: a merge gives the cell the paragraph
+    // formats of the empty cells it joins.
+    for (const Span &s : std::as_const(spans)) {
+        if (!s.covered.isEmpty()) {
+            QTextTableCell cell = table->cellAt(s.row, s.column);
+            QTextCharFormat f = cell.format();
+            f.setProperty(kCoveredCells, s.covered);
+            cell.setFormat(f);
+        }
         if (s.rows > 1 || s.columns > 1)
             table->mergeCells(s.row, s.column, s.rows, s.columns);
+    }
+    for (const Span &s : std::as_const(spans)) {
+        const QTextTableCell cell = table->cellAt(s.row, s.column);
+        for (qsizetype k = 0; k < s.cells.size(); ++k) {
+            QTextCursor at = k == 0 ? cell.firstCursorPosition() : cell.lastCursorPosition();
+            if (k > 0)
+                at.insertBlock();
+            insert(at, ParagraphsOf(model, s.cells.at(k)->firstParagraph, s.cells.at(k)->paragraphCount));
+        }
+    }
     cursor = table->lastCursorPosition();
     cursor.movePosition(QTextCursor::NextBlock);
 }
@@ -259,9 +298,24 @@ void AppendTable(rtf::Document &model, const QTextTable &table, const std::funct
                         break;
                 }
             } else {
-                // Covered by the cell above: an empty cell that continues it.
+                // Covered by the cell above: an empty cell that continues it, as the row defined it.
                 mc.vertical = model::Merge::Continue;
-                model.paragraphs.append(rtf::Paragraph{rtf::Alignment::Left, model.runs.size(), 0, -1});
+                const QVariantList covered = f.property(kCoveredCells).toList().value(r - cell.row() - 1).toList();
+                const QList<int> own = covered.value(0).value<QList<int>>();
+                if (own.size() == 6) {
+                    for (int s = 0; s < 4; ++s)
+                        mc.borders[size_t(s)] = std::clamp(own.at(s), 0, 255);
+                    mc.shading = own.at(4) >= 0 ? std::optional<quint32>(quint32(own.at(4))) : std::nullopt;
+                    mc.align = model::CellAlign(std::clamp(own.at(5), 0, int(model::CellAlign::Bottom)));
+                }
+                const QVariantList paragraphs = covered.value(1).toList();
+                for (const QVariant &v : paragraphs) {
+                    const QTextBlockFormat bf = v.value<QTextFormat>().toBlockFormat();
+                    model.paragraphs.append(rtf::Paragraph{ModelAlignment(bf.alignment()), model.runs.size(), 0,
+                                                           model.formatIndex(ModelParagraphFormat(bf))});
+                }
+                if (paragraphs.isEmpty())
+                    model.paragraphs.append(rtf::Paragraph{rtf::Alignment::Left, model.runs.size(), 0, -1});
             }
             mc.paragraphCount = model.paragraphs.size() - mc.firstParagraph;
             row.cells.append(mc);

@@ -15,6 +15,7 @@
 #include <QToolTip>
 #include <QHelpEvent>
 #include "TestFiles.h"
+#include "docfile/ModelInDocument.h"
 
 #include <QTest>
 #include <QTextBlock>
@@ -95,6 +96,8 @@ private slots:
     void imageIsLeftOut();
     void adapterFixtures_data();
     void adapterFixtures();
+    void adapterFixtureModels_data() { adapterFixtures_data(); }
+    void adapterFixtureModels();
     void hiddenPictureStaysHidden();
     void lists();
     void listLabelsInTheirItemsFont_data();
@@ -647,8 +650,16 @@ void tst_RtfAdapter::adapterFixtures()
     const rtf::Document read = rtf::read(testfiles::readBytes(path)).document;
     auto doc = newDocument();
     docfile::LoadFile(*doc, path);
-    QCOMPARE(docfile::DocumentText(*doc), read.plainText());
-    QCOMPARE(rtf::read(docfile::ToRtf(*doc)).document.plainText(), read.plainText());
+    // The editor shows no paragraph of a cell merged into the one above and
+    // keeps one before a table that begins the document: a table's text is
+    // its own, and the same after a save.
+    if (read.tables.isEmpty())
+        QCOMPARE(docfile::DocumentText(*doc), read.plainText());
+    const QByteArray saved = docfile::ToRtf(*doc);
+    QCOMPARE(rtf::read(saved).document.plainText(), read.plainText());
+    auto again = newDocument();
+    docfile::SetModel(*again, rtf::read(saved).document);
+    QCOMPARE(docfile::DocumentText(*again), docfile::DocumentText(*doc));
     const int last = doc->characterCount() - 1;
     for (int start = 0; start <= last; ++start) {
         for (int end = start; end <= last; ++end) {
@@ -659,6 +670,20 @@ void tst_RtfAdapter::adapterFixtures()
             QCOMPARE(back.document.plainText(), range.plainText());
         }
     }
+}
+
+// Each fixture's model, inserted into an empty document, comes back whole:
+// its tables with every cell's properties and paragraphs, also where a
+// merged cell covers them.
+void tst_RtfAdapter::adapterFixtureModels()
+{
+    QFETCH(QString, path);
+    const rtf::Document read = rtf::read(testfiles::readBytes(path)).document;
+    QTextDocument doc;
+    doc.setDefaultFont(QFont(QStringLiteral("Arial"), 12));
+    QTextCursor cursor(&doc);
+    InsertModel(cursor, read);
+    QCOMPARE(ToModel(doc), ModelAsInserted(read, doc.defaultFont()));
 }
 
 // A picture in hidden text is shown, the editor cannot hide it, and is
