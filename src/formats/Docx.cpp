@@ -243,12 +243,14 @@ private:
     void readDocument(const QByteArray &data);
 
     CharProps readRPr(XmlReader &x, QString *charStyle);
-    ParaProps readPPr(XmlReader &x, QString *paraStyle, std::optional<QString> *numId, std::optional<int> *level);
+    ParaProps readPPr(XmlReader &x, QString *paraStyle, std::optional<QString> *numId, std::optional<int> *level,
+                      bool *markDeleted = nullptr);
     void readBlocks(XmlReader &x);
     void readBlock(XmlReader &x);
     void readParagraph(XmlReader &x);
     void applyParagraphProps(const QString &styleId, const ParaProps &direct, const std::optional<QString> &numId,
                              const std::optional<int> &level);
+    void endJoined();
     void readInline(XmlReader &x);
     void readRun(XmlReader &x);
     void readDrawing(XmlReader &x);
@@ -289,6 +291,7 @@ private:
     QString m_hyperlink;             // the target of the hyperlink being read
     int m_footnotes = 0, m_endnotes = 0;
     bool m_pageBreak = false;        // a page break waits for the text after it
+    bool m_joinNext = false;         // the open paragraph's mark is deleted: the next one's text joins it
     int m_tableDepth = 0;
     std::pair<int, int> m_pictureSize; // twips, of the drawing being read
     Problems m_problems;
@@ -458,7 +461,8 @@ CharProps DocxReader::readRPr(XmlReader &x, QString *charStyle)
     return p;
 }
 
-ParaProps DocxReader::readPPr(XmlReader &x, QString *paraStyle, std::optional<QString> *numId, std::optional<int> *level)
+ParaProps DocxReader::readPPr(XmlReader &x, QString *paraStyle, std::optional<QString> *numId, std::optional<int> *level,
+                              bool *markDeleted)
 {
     ParaProps p;
     while (x.nextChild()) {
@@ -532,6 +536,15 @@ ParaProps DocxReader::readPPr(XmlReader &x, QString *paraStyle, std::optional<QS
                     *numId = attr(x, u"val").toString();
                 else if (isW(x, u"ilvl"))
                     *level = qBound(0, attr(x, u"val").toInt(), 8);
+                x.skip();
+            }
+            continue;
+        } else if (n == u"rPr" && markDeleted) {
+            // The paragraph mark's own properties: deleted (or moved away)
+            // as a tracked change, the paragraph runs on into the next.
+            while (x.nextChild()) {
+                if (isW(x, u"del") || isW(x, u"moveFrom"))
+                    *markDeleted = true;
                 x.skip();
             }
             continue;
@@ -768,6 +781,7 @@ void DocxReader::readDocument(const QByteArray &data)
         else
             x.skip();
     }
+    endJoined();
     m_builder.finish();
     if (x.failed()) {
         if (m_result.document.text.isEmpty())
@@ -800,8 +814,10 @@ void DocxReader::readBlock(XmlReader &x)
         const QStringView n = x.name();
         if (n == u"p")
             readParagraph(x);
-        else if (n == u"tbl")
+        else if (n == u"tbl") {
+            endJoined();
             readTable(x);
+        }
         else if (n == u"sdt") {
             while (x.nextChild())
                 isW(x, u"sdtContent") ? readBlocks(x) : x.skip();
@@ -833,6 +849,12 @@ void DocxReader::applyParagraphProps(const QString &styleId, const ParaProps &di
     p.overlay(direct);
     overlay(num, numId);
     overlay(lvl, level);
+    if (m_joinNext) {
+        // The paragraph runs on in the one whose mark was deleted, which
+        // keeps its own properties; its runs keep their style's.
+        m_joinNext = false;
+        return;
+    }
     if (m_pageBreak) {
         p.pageBreakBefore = true;
         m_pageBreak = false;
@@ -849,12 +871,13 @@ void DocxReader::applyParagraphProps(const QString &styleId, const ParaProps &di
 void DocxReader::readParagraph(XmlReader &x)
 {
     bool started = false;
+    bool markDeleted = false;
     while (x.nextChild()) {
         if (isW(x, u"pPr") && !started) {
             QString styleId;
             std::optional<QString> numId;
             std::optional<int> level;
-            const ParaProps direct = readPPr(x, &styleId, &numId, &level);
+            const ParaProps direct = readPPr(x, &styleId, &numId, &level, &markDeleted);
             applyParagraphProps(styleId, direct, numId, level);
             started = true;
             continue;
@@ -867,7 +890,20 @@ void DocxReader::readParagraph(XmlReader &x)
     }
     if (!started)
         applyParagraphProps({}, {}, std::nullopt, std::nullopt);
-    m_builder.endParagraph();
+    if (markDeleted)
+        m_joinNext = true;
+    else
+        m_builder.endParagraph();
+}
+
+// Ends a paragraph whose deleted mark found no paragraph to join: the
+// next block is none, or its cell or text box ends.
+void DocxReader::endJoined()
+{
+    if (m_joinNext) {
+        m_joinNext = false;
+        m_builder.endParagraph();
+    }
 }
 
 void DocxReader::readAlternate(XmlReader &x, const std::function<void()> &content)
@@ -1040,6 +1076,7 @@ void DocxReader::readDrawing(XmlReader &x)
             QList<bool> fields;
             fields.swap(m_fields);
             readBlocks(x);
+            endJoined();
             m_fields.swap(fields);
             m_runChar = run;
             m_paraChar = para;
@@ -1165,6 +1202,7 @@ void DocxReader::readTable(XmlReader &x)
                             x.skip();
                         }
                     }
+                    endJoined();
                     column += span;
                     // Without a grid, columns of an inch.
                     const int right = left + (column <= edges.size() ? edges.at(column - 1) : column * 1440);

@@ -248,6 +248,16 @@ void tst_formats_reader::docx_data()
     QTest::newRow("raised and lowered text")
         << para(run("a", "<w:position w:val=\"6\"/>") + run("b", "<w:position w:val=\"-4\"/>") + run("c", "<w:vertAlign w:val=\"subscript\"/><w:position w:val=\"6\"/>"))
         << QByteArray() << QByteArray() << "[sup]a[sub]bc";
+    const QByteArray deletedMark = "<w:rPr><w:del w:id=\"1\" w:author=\"a\"/></w:rPr>";
+    QTest::newRow("tracked changes: a deleted paragraph mark joins the next paragraph to it, which keeps its own properties")
+        << para(run("Primo") + "<w:del w:id=\"2\"><w:r><w:delText> via</w:delText></w:r></w:del>", "<w:jc w:val=\"right\"/>" + deletedMark)
+               + para(run(" e secondo", "<w:b/>"), "<w:jc w:val=\"center\"/>" + deletedMark) + para(run(", terzo")) + para(run("quarto"))
+               + para({}, "<w:rPr><w:del w:id=\"3\"/></w:rPr>") + para(run("quinto"))
+        << QByteArray() << QByteArray() << "<R>Primo[b] e secondo[], terzo|quarto|quinto";
+    QTest::newRow("tracked changes: a deleted mark before a table or at the end of a cell joins nothing")
+        << para(run("prima"), deletedMark) + "<w:tbl><w:tr><w:tc>" + para(run("cella"), deletedMark) + "</w:tc><w:tc>" + para(run("altra"))
+               + "</w:tc></w:tr></w:tbl>" + para(run("fine"), deletedMark)
+        << QByteArray() << QByteArray() << "prima|cella|altra|fine";
     QTest::newRow("hyperlinks: their text and target")
         << para(run("vedi ") + "<w:hyperlink r:id=\"rIdX\">" + run("qui") + "</w:hyperlink><w:hyperlink w:anchor=\"x\">" + run(" e là")
                 + "</w:hyperlink>" + run("."))
