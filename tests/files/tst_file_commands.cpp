@@ -572,6 +572,13 @@ private slots:
         QTest::newRow("header, footnote, revision")
             << QByteArray("{\\rtf1\\ansi{\\header Scuola}Il gatto{\\footnote nota}{\\deleted x} dorme.\\par}")
             << QStringLiteral("intestazioni e piè di pagina, note a piè di pagina, revisioni");
+        QTest::newRow("a Word document's comment")
+            << packages::docx("<w:p><w:r><w:t>Il gatto</w:t></w:r><w:commentRangeStart w:id=\"0\"/><w:r><w:t xml:space=\"preserve\"> dorme.</w:t>"
+                              "</w:r><w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r></w:p>")
+            << QStringLiteral("commenti");
+        QTest::newRow("an OpenDocument comment")
+            << packages::odt("<text:p>Il gatto<office:annotation><text:p>nota</text:p></office:annotation> dorme.</text:p>")
+            << QStringLiteral("commenti");
     }
     void openNamesWhatIsNotKept()
     {

@@ -136,6 +136,8 @@ private slots:
     void sameFormattingAsLibreOffice();
     void sameTablesAsLibreOffice_data();
     void sameTablesAsLibreOffice();
+    void commentsNamedNotRead_data();
+    void commentsNamedNotRead();
     void picturesOfOtherKinds_data();
     void picturesOfOtherKinds();
 
@@ -175,6 +177,20 @@ void tst_formats_interop::initTestCase()
             QVERIFY(run(findProgram(QStringLiteral("pandoc")), {src + QStringLiteral("/appunti.md"), QStringLiteral("-o"), file}));
             m_files << file;
         }
+        // LibreOffice's own .odt of pandoc's .docx, which has a comment.
+        const QString lo = m_dir.filePath(QStringLiteral("lo"));
+        QVERIFY(office(m_dir, {QStringLiteral("--convert-to"), QStringLiteral("odt"), QStringLiteral("--outdir"), lo,
+                               out + QStringLiteral("/appunti-pandoc.docx")}));
+        QVERIFY(QFile::rename(lo + QStringLiteral("/appunti-pandoc.odt"), out + QStringLiteral("/appunti-libreoffice.odt")));
+        m_files << out + QStringLiteral("/appunti-libreoffice.odt");
+    }
+    // Each file's name is its own whatever the extension ("lezione-odt.odt"),
+    // so that LibreOffice's text and RTF of one never replace another's.
+    for (QString &f : m_files) {
+        const QFileInfo info(f);
+        const QString unique = info.path() + u'/' + info.completeBaseName() + u'-' + info.suffix() + u'.' + info.suffix();
+        QVERIFY(QFile::rename(f, unique));
+        f = unique;
     }
     // What LibreOffice reads from each: its text, and its RTF.
     QVERIFY(office(m_dir, QStringList{QStringLiteral("--convert-to"), QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"),
@@ -195,7 +211,6 @@ void tst_formats_interop::sameTextAsLibreOffice()
     QFETCH(QString, file);
     const formats::ReadResult ours = formats::read(testfiles::readBytes(file));
     QVERIFY2(!ours.error, qPrintable(ours.error.value_or(QString())));
-    // Both texts of the same file: each name has its own output, whatever its extension.
     const QFileInfo info(file);
     const QString txt = m_dir.filePath(QStringLiteral("txt/") + info.completeBaseName() + QStringLiteral(".txt"));
     QString theirs = QString::fromUtf8(testfiles::readBytes(txt));
@@ -305,6 +320,27 @@ void tst_formats_interop::sameTablesAsLibreOffice()
                          qPrintable(QStringLiteral("row %1, cell %2, side %3: %4 / %5").arg(r).arg(c).arg(s).arg(o.borders[s]).arg(t.borders[s])));
         }
     }
+}
+
+void tst_formats_interop::commentsNamedNotRead_data()
+{
+    QTest::addColumn<QString>("file");
+    if (findProgram(QStringLiteral("pandoc")).isEmpty())
+        QSKIP("pandoc is not installed (scripts/setup.sh test installs it)");
+    QTest::newRow("docx") << m_dir.filePath(QStringLiteral("files/appunti-pandoc-docx.docx"));
+    QTest::newRow("odt") << m_dir.filePath(QStringLiteral("files/appunti-libreoffice-odt.odt"));
+}
+
+void tst_formats_interop::commentsNamedNotRead()
+{
+    // A comment is counted, so that opening names it, and its text is none
+    // of the document's.
+    QFETCH(QString, file);
+    const formats::ReadResult ours = formats::read(testfiles::readBytes(file));
+    QVERIFY(!ours.error);
+    QCOMPARE(ours.notKept.value(formats::NotKept::Comments), 1);
+    QVERIFY(!ours.document.text.contains(QStringLiteral("maestro")));
+    QVERIFY(ours.document.text.contains(QStringLiteral("il sito")));
 }
 
 void tst_formats_interop::picturesOfOtherKinds_data()
