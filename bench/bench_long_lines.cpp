@@ -15,7 +15,11 @@
 //                  every 600 characters;
 //   PasteWord/N    one word of N letters pasted into an empty document;
 //   PasteText/MB   the text of OpenText pasted into an empty document;
-//   PasteLine/MB   the same words pasted as one paragraph.
+//   PasteLine/MB   the same words pasted as one paragraph;
+//   OpenLine/MB    a plain-text file of those words as one paragraph;
+//   OpenLineRtf/MB an RTF file of those words as one paragraph;
+//   PasteRtf/MB    the text of OpenText as RTF, pasted as RTF;
+//   RedoText/MB    Redo of a paste of the text of OpenText, after its Undo.
 //
 // Each case runs once per repetition (--benchmark_repetitions=N for more).
 #include "document/DocumentHost.h"
@@ -63,6 +67,15 @@ QString words(qsizetype bytes, bool paragraphs)
     return s;
 }
 
+// Plain words as an RTF document; the paragraph breaks become \par.
+QByteArray wordsRtf(qsizetype bytes, bool paragraphs)
+{
+    QByteArray rtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 ");
+    rtf += words(bytes, paragraphs).toLatin1().replace("\r\n", "\\par\r\n");
+    rtf += "}";
+    return rtf;
+}
+
 QByteArray fffdRtf(qsizetype escapes)
 {
     QByteArray rtf("{\\rtf1\\ansi ");
@@ -78,9 +91,11 @@ struct Timing {
     double stallMs = 0;
 };
 
-// A fresh shown document window; work() runs on it, then the event loop
-// until idle, with a 5 ms beat that records the longest gap.
-Timing measure(const std::function<void(RichTextBox *)> &work)
+// A fresh shown document window; prepare() runs on it untimed, then work(),
+// then the event loop until idle, with a 5 ms beat that records the
+// longest gap.
+Timing measure(const std::function<void(RichTextBox *)> &work,
+               const std::function<void(RichTextBox *)> &prepare = {})
 {
     FormattingHost host;
     MainWindow = &host;
@@ -89,6 +104,10 @@ Timing measure(const std::function<void(RichTextBox *)> &work)
     doc->show();
     doc->rtfText->setFocus();
     waitIdleAndLaidOut(doc->rtfText);
+    if (prepare) {
+        prepare(doc->rtfText);
+        waitIdleAndLaidOut(doc->rtfText);
+    }
 
     Timing t;
     QElapsedTimer clock, beat;
@@ -111,11 +130,12 @@ Timing measure(const std::function<void(RichTextBox *)> &work)
     return t;
 }
 
-void report(benchmark::State &state, const std::function<void(RichTextBox *)> &work)
+void report(benchmark::State &state, const std::function<void(RichTextBox *)> &work,
+            const std::function<void(RichTextBox *)> &prepare = {})
 {
     double stall = 0;
     for (auto _ : state) {
-        const Timing t = measure(work);
+        const Timing t = measure(work, prepare);
         state.SetIterationTime(t.totalMs / 1000);
         stall = std::max(stall, t.stallMs);
     }
@@ -151,6 +171,20 @@ void OpenText(benchmark::State &state) { openBytes(state, words(state.range(0) *
 void PasteWord(benchmark::State &state) { paste(state, word(state.range(0))); }
 void PasteText(benchmark::State &state) { paste(state, words(state.range(0) * MB, true)); }
 void PasteLine(benchmark::State &state) { paste(state, words(state.range(0) * MB, false)); }
+void OpenLine(benchmark::State &state) { openBytes(state, words(state.range(0) * MB, false).toLatin1()); }
+void OpenLineRtf(benchmark::State &state) { openBytes(state, wordsRtf(state.range(0) * MB, false)); }
+void PasteRtf(benchmark::State &state) { paste(state, QString::fromLatin1(wordsRtf(state.range(0) * MB, true))); }
+
+void RedoText(benchmark::State &state)
+{
+    const QString text = words(state.range(0) * MB, true);
+    report(state, [](RichTextBox *box) { box->redo(); },
+           [&](RichTextBox *box) {
+               box->setSelRTF(text);
+               waitIdleAndLaidOut(box);
+               box->undo();
+           });
+}
 
 } // namespace
 
@@ -161,6 +195,10 @@ MIRVO_CASE(OpenText)->Arg(50);
 MIRVO_CASE(PasteWord)->Arg(1000000);
 MIRVO_CASE(PasteText)->Arg(1)->Arg(10)->Arg(50);
 MIRVO_CASE(PasteLine)->Arg(10)->Arg(50);
+MIRVO_CASE(OpenLine)->Arg(10)->Arg(50);
+MIRVO_CASE(OpenLineRtf)->Arg(10);
+MIRVO_CASE(PasteRtf)->Arg(10)->Arg(50);
+MIRVO_CASE(RedoText)->Arg(10);
 
 int main(int argc, char **argv)
 {

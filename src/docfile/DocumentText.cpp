@@ -1,5 +1,7 @@
 #include "docfile/DocumentText.h"
 
+#include "docfile/LongParagraphs.h"
+
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
@@ -86,23 +88,30 @@ QString NormalizedText(const QString &in)
 
 QString WithoutObjects(const QTextDocument &doc, int start, QString raw)
 {
-    if (!raw.contains(QChar::ObjectReplacementCharacter))
+    const bool breaks = MayHaveDisplayBreaks(doc);
+    if (!breaks && !raw.contains(QChar::ObjectReplacementCharacter))
         return raw;
     // Only a character in an object's format is an object; the fragments
-    // say which.
+    // say which. A display break is the one before a block that continues
+    // its paragraph.
     const int end = start + int(raw.size());
     QString out;
     out.reserve(raw.size());
     int copied = start;
-    for (QTextBlock b = doc.findBlock(start); b.isValid() && b.position() < end; b = b.next()) {
+    const auto leaveOut = [&](int from, int to) {
+        out += QStringView(raw).sliced(copied - start, from - copied);
+        copied = to;
+    };
+    for (QTextBlock b = doc.findBlock(start); b.isValid() && b.position() <= end; b = b.next()) {
+        if (breaks && b.position() > start && ContinuesParagraph(b))
+            leaveOut(b.position() - 1, b.position());
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
             const int fs = std::max(f.position(), start);
             const int fe = std::min(f.position() + f.length(), end);
             if (fe <= fs || f.charFormat().objectType() == QTextFormat::NoObject)
                 continue;
-            out += QStringView(raw).sliced(copied - start, fs - copied);
-            copied = fe;
+            leaveOut(fs, fe);
         }
     }
     out += QStringView(raw).sliced(copied - start);

@@ -15,7 +15,8 @@ QString NormalizedText(const QString &text);
 // The document's raw text from start to end (one character a position,
 // paragraph breaks as U+2029, as QTextCursor::selectedText gives it) without
 // the characters that stand for objects (pictures, hidden text): they are no
-// text of their own. A U+FFFC typed or read as text is text.
+// text of their own. A U+FFFC typed or read as text is text. Display breaks
+// (see LongParagraphs.h) are left out too.
 QString WithoutObjects(const QTextDocument &doc, int start, QString raw);
 // The whole document as plain text, paragraphs (and line breaks) as CR LF,
 // without objects.

@@ -1,6 +1,7 @@
 #include "docfile/RtfAdapter.h"
 
 #include "docfile/HiddenText.h"
+#include "docfile/LongParagraphs.h"
 #include "docfile/Pictures.h"
 #include "docfile/Tables.h"
 #include "rtf/RtfTables.h"
@@ -406,12 +407,20 @@ rtf::Document toModel(const QTextDocument &doc, int start, int end, const QFont 
         }
         return model.formatIndex(p);
     };
+    const bool displayBreaks = docfile::MayHaveDisplayBreaks(doc);
     const auto appendBlock = [&](const QTextBlock &b) {
-        const QTextBlockFormat bf = b.blockFormat();
-        auto known = paragraphFormats.constFind(b.blockFormatIndex());
-        if (known == paragraphFormats.constEnd())
-            known = paragraphFormats.insert(b.blockFormatIndex(), paragraphFormat(b, bf));
-        model.paragraphs.append(rtf::Paragraph{ModelAlignment(bf.alignment()), model.runs.size(), 0, *known});
+        // A block that continues its paragraph adds to the paragraph, whose
+        // format is its first block's.
+        const bool continues = displayBreaks && docfile::ContinuesParagraph(b) && b.position() > start
+            && !model.paragraphs.isEmpty();
+        if (!continues) {
+            const QTextBlock head = displayBreaks ? docfile::ParagraphStart(b) : b;
+            const QTextBlockFormat bf = head.blockFormat();
+            auto known = paragraphFormats.constFind(head.blockFormatIndex());
+            if (known == paragraphFormats.constEnd())
+                known = paragraphFormats.insert(head.blockFormatIndex(), paragraphFormat(head, bf));
+            model.paragraphs.append(rtf::Paragraph{ModelAlignment(bf.alignment()), model.runs.size(), 0, *known});
+        }
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
             const int fs = frag.position();

@@ -2,6 +2,7 @@
 
 #include "docfile/DocumentFile.h"
 #include "docfile/DocumentText.h"
+#include "docfile/LongParagraphs.h"
 #include "docfile/RtfAdapter.h"
 #include "docfile/Tables.h"
 #include "rtf/Rtf.h"
@@ -81,15 +82,16 @@ bool isClipboardKey(const QKeyEvent *e)
         || e->matches(QKeySequence::Paste);
 }
 
-// The blocks that a selection from start to end touches: a non-empty
-// selection ending at the very start of a block leaves that block out.
+// The blocks of the paragraphs that a selection from start to end touches:
+// a non-empty selection ending at the very start of a paragraph leaves that
+// paragraph out.
 std::pair<QTextBlock, QTextBlock> touchedBlocks(const QTextDocument *doc, int start, int end)
 {
-    const QTextBlock first = doc->findBlock(start);
+    const QTextBlock first = docfile::ParagraphStart(doc->findBlock(start));
     QTextBlock last = doc->findBlock(end);
-    if (end > start && last.position() == end && last != first)
+    if (end > start && last.position() == end && last != first && !docfile::ContinuesParagraph(last))
         last = last.previous();
-    return {first, last};
+    return {first, docfile::ParagraphEnd(last)};
 }
 
 // QTextDocument cannot survive an allocation that fails while it is being
@@ -145,6 +147,8 @@ RichTextBox::RichTextBox(QWidget *parent) : QTextEdit(parent)
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
         ++m_revision;
         m_textCache.reset();
+        if (removed > 0 && m_watchRemovals && (m_removedFrom < 0 || position < m_removedFrom))
+            m_removedFrom = position;
         checkWordLengths(position, removed, added);
         // Right-to-left text typed or pasted into a document laid out as
         // left to right: back to the automatic direction of each paragraph.
@@ -294,6 +298,7 @@ void RichTextBox::replaceContent(bool leftToRight, const std::function<void(QTex
         c.setBlockCharFormat(QTextCharFormat());
         c.setCharFormat(QTextCharFormat());
         insert(c);
+        docfile::BreakLongParagraphs(*doc, 0, doc->characterCount() - 1);
         // The step ends on a change of format, never on an insertion, so
         // that text typed next is a step of its own instead of being merged
         // into this one.
@@ -378,7 +383,14 @@ void RichTextBox::setSelRTF(const QString &rtf)
         insertPlainText(rtf);
         return;
     }
-    InsertModel(c, docfile::ReadRtf(bytes).document);
+    const rtf::Document model = docfile::ReadRtf(bytes).document;
+    c.beginEditBlock();
+    const int from = c.selectionStart();
+    const bool displayBreak = docfile::ContinuesParagraph(c.block().document()->findBlock(from));
+    InsertModel(c, model);
+    docfile::SetBreakBefore(*document(), from, displayBreak);
+    docfile::BreakLongParagraphs(*document(), from, c.position());
+    c.endEditBlock();
     setTextCursor(c);
 }
 
@@ -392,19 +404,36 @@ namespace {
 constexpr qsizetype PasteStep = 100000;
 
 // The end of the paragraph in which the step's size is reached (after its
-// break; a CR LF stays whole), or the end of the text.
+// break; a CR LF stays whole), or the end of the text; in a paragraph much
+// longer than a step, the step's size (a surrogate pair stays whole).
 qsizetype stepEnd(const QString &text, qsizetype from)
 {
     if (text.size() - from <= PasteStep)
         return text.size();
-    for (qsizetype i = from + PasteStep; i < text.size(); ++i) {
+    const qsizetype reach = std::min(text.size(), from + 2 * PasteStep);
+    for (qsizetype i = from + PasteStep; i < reach; ++i) {
         const char16_t u = text.at(i).unicode();
         if (u == '\n' || u == QChar::ParagraphSeparator)
             return i + 1;
         if (u == '\r')
             return i + 1 < text.size() && text.at(i + 1) == u'\n' ? i + 2 : i + 1;
     }
-    return text.size();
+    if (reach == text.size())
+        return reach;
+    const qsizetype cut = from + PasteStep;
+    return text.at(cut).isLowSurrogate() ? cut + 1 : cut;
+}
+
+// Inserts at the cursor as part of the document's current edit; a
+// paragraph that grows too long is shown in several blocks.
+void insertInBlocks(QTextCursor &c, const QString &text)
+{
+    QTextDocument &doc = *c.document();
+    const int from = c.selectionStart();
+    const bool displayBreak = docfile::ContinuesParagraph(doc.findBlock(from));
+    c.insertText(text);
+    docfile::SetBreakBefore(doc, from, displayBreak);
+    docfile::BreakLongParagraphs(doc, from, c.position());
 }
 
 } // namespace
@@ -417,7 +446,9 @@ void RichTextBox::insertPlainText(const QString &text)
 {
     QTextCursor c = textCursor();
     if (text.size() <= PasteStep) {
-        c.insertText(text);
+        c.beginEditBlock();
+        insertInBlocks(c, text);
+        c.endEditBlock();
         setTextCursor(c);
         return;
     }
@@ -445,7 +476,7 @@ void RichTextBox::pasteStep()
         p.cursor.beginEditBlock();
     else
         p.cursor.joinPreviousEditBlock();
-    p.cursor.insertText(p.text.sliced(p.done, end - p.done));
+    insertInBlocks(p.cursor, p.text.sliced(p.done, end - p.done));
     p.cursor.endEditBlock();
     p.done = end;
     if (p.done < p.text.size())
@@ -935,7 +966,82 @@ void RichTextBox::keyPressEvent(QKeyEvent *e)
             return;
         }
     }
+    if (isReadOnly() || !docfile::MayHaveDisplayBreaks(*QTextEdit::document())
+        || e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo)) {
+        QTextEdit::keyPressEvent(e);
+        return;
+    }
+    if (editAtDisplayBreak(e))
+        return;
+    // A deletion by Qt's own keys starts in the block of the selection's
+    // start or the one before (a word back from a block's start); the break
+    // before the block it starts in stays as it was.
+    QTextDocument *doc = QTextEdit::document();
+    const QTextBlock at = doc->findBlock(textCursor().selectionStart());
+    const QTextBlock before = at.previous().isValid() ? at.previous() : at;
+    const int lowest = before.position();
+    const bool breaks[2] = {docfile::ContinuesParagraph(before), docfile::ContinuesParagraph(at)};
+    const int atStart = at.position();
+    m_removedFrom = -1;
+    m_watchRemovals = true;
     QTextEdit::keyPressEvent(e);
+    m_watchRemovals = false;
+    if (m_removedFrom < lowest)
+        return;
+    const bool displayBreak = breaks[m_removedFrom >= atStart ? 1 : 0];
+    if (docfile::ContinuesParagraph(doc->findBlock(m_removedFrom)) == displayBreak)
+        return;
+    QTextCursor fix(doc);
+    fix.joinPreviousEditBlock();
+    docfile::SetBreakBefore(*doc, m_removedFrom, displayBreak);
+    fix.endEditBlock();
+}
+
+// Where a paragraph is shown in several blocks, Enter, Backspace and Delete
+// act on its text as if it were one: Enter starts a real paragraph (Qt's
+// would carry the block's format, and so its mark, to the new block);
+// before Backspace at a later block's start, and Delete at the end of the
+// block before one, the caret goes over the display break to the text
+// beyond it, where Qt's key then deletes.
+bool RichTextBox::editAtDisplayBreak(QKeyEvent *e)
+{
+    QTextDocument *doc = QTextEdit::document();
+    QTextCursor c = textCursor();
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        const int from = c.selectionStart();
+        const bool displayBreak = docfile::ContinuesParagraph(doc->findBlock(from));
+        if (!displayBreak && !c.hasSelection())
+            return false;
+        c.beginEditBlock();
+        c.removeSelectedText();
+        docfile::SetBreakBefore(*doc, from, displayBreak);
+        QTextBlockFormat f = docfile::ParagraphStart(c.block()).blockFormat();
+        f.clearProperty(docfile::kContinuesParagraph);
+        c.insertBlock(f, c.charFormat());
+        c.endEditBlock();
+        setTextCursor(c);
+        ensureCursorVisible();
+        return true;
+    }
+    if (c.hasSelection())
+        return false;
+    if (e->key() == Qt::Key_Backspace && c.atBlockStart() && docfile::ContinuesParagraph(c.block())) {
+        // Empty blocks of the paragraph are passed over.
+        QTextBlock b = c.block().previous();
+        while (b.length() == 1 && docfile::ContinuesParagraph(b) && b.previous().isValid())
+            b = b.previous();
+        c.setPosition(b.position() + b.length() - 1);
+        setTextCursor(c);
+    } else if (e->key() == Qt::Key_Delete && c.atBlockEnd() && c.block().next().isValid()
+               && docfile::ContinuesParagraph(c.block().next())) {
+        QTextBlock b = c.block().next();
+        while (b.length() == 1 && b.next().isValid() && docfile::ContinuesParagraph(b.next()))
+            b = b.next();
+        c.setPosition(b.position());
+        setTextCursor(c);
+    }
+    return false;
 }
 
 void RichTextBox::paintEvent(QPaintEvent *e)

@@ -149,6 +149,7 @@ private:
     void setBreakAnywhere(bool anywhere);
     void insertPlainText(const QString &text);
     void pasteStep();
+    bool editAtDisplayBreak(QKeyEvent *e);
 
     // Text assigned but not yet put into the document.
     mutable std::optional<QString> m_pending;
@@ -162,6 +163,9 @@ private:
     // Lines break anywhere, not only between words, while the document
     // holds a word too long for Qt to lay out quickly.
     bool m_breakAnywhere = false;
+    // Where a key's deletion started, while Qt handles the key.
+    int m_removedFrom = -1;
+    bool m_watchRemovals = false;
     // After a deletion: does the document still hold one?
     QTimer *m_wordCheckTimer = nullptr;
 

@@ -8,6 +8,8 @@
 #include "FilesTest.h"
 #include "formats/Packages.h"
 #include "platform/MessageBox.h"
+#include "docfile/DocumentFile.h"
+#include "docfile/LongParagraphs.h"
 
 #include <QPrinter>
 
@@ -754,6 +756,65 @@ private slots:
         editor->setSelText(QString());
         QCOMPARE(editor->Text(), prose + QStringLiteral("\r\n"));
         QTRY_VERIFY(!breaksInsideWords(editor, 0));
+    }
+
+    // One paragraph longer than the editor shows in one block, opened from
+    // a text or an RTF file or pasted as text or as RTF: it is shown in
+    // several blocks, while the text, a selection's text, the saved file and
+    // that file opened again hold it as one paragraph.
+    void longParagraphShownInBlocks_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("text file") << "text file";
+        QTest::newRow("RTF file") << "RTF file";
+        QTest::newRow("pasted text") << "pasted text";
+        QTest::newRow("pasted RTF") << "pasted RTF";
+    }
+    void longParagraphShownInBlocks()
+    {
+        QFETCH(QString, how);
+        QString line;
+        for (int i = 0; line.size() < 3 * docfile::LongestParagraph + 500; ++i)
+            line += QStringLiteral("parola%1 ").arg(i);
+        const QString text = QStringLiteral("prima\r\n") + line + QStringLiteral("\r\nultima");
+        const QByteArray rtfHead = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 ";
+        if (how.startsWith(u"pasted")) {
+            app.editor()->setText(QStringLiteral("prima\r\n\r\nultima"));
+            QTextCursor at(app.editor()->document());
+            at.setPosition(6);
+            app.editor()->setTextCursor(at);
+            QVERIFY(SetClipboardText(how == u"pasted RTF" ? QString::fromLatin1(rtfHead + line.toLatin1() + "}") : line));
+            app.trigger("mnuEditPaste");
+        } else {
+            const bool rtf = how == u"RTF file";
+            const QString file = path(rtf ? QStringLiteral("lunga.rtf") : QStringLiteral("lunga.txt"));
+            QVERIFY(writeBytes(file, rtf ? rtfHead + text.toLatin1().replace("\r\n", "\\par ") + "}" : text.toUtf8()));
+            QVERIFY(openFile(file));
+        }
+        RichTextBox *editor = app.editor();
+        QCOMPARE(editor->Text(), text);
+        QTextDocument *doc = editor->document();
+        QVERIFY2(doc->blockCount() >= 6, qPrintable(QString::number(doc->blockCount())));
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            QVERIFY(b.length() <= docfile::LongestParagraph + 1);
+
+        // A selection across a display break: "prima" and its break are one
+        // position shorter in the document than in the text.
+        const int shown = doc->findBlockByNumber(2).position();
+        QTextCursor across(doc);
+        across.setPosition(shown - 10);
+        across.setPosition(shown + 10, QTextCursor::KeepAnchor);
+        editor->setTextCursor(across);
+        QCOMPARE(editor->SelText(), text.mid(shown - 10 + 1, 19));
+
+        const QString saved = path(QStringLiteral("lunga-salvata.rtf"));
+        ModalScript script;
+        script.fileDialog(saved);
+        app.trigger("mnuFileSaveAs");
+        QVERIFY(script.done());
+        const docfile::Content content = docfile::ReadFile(saved);
+        QCOMPARE(std::get<rtf::Document>(content).paragraphs.size(), 3);
+        QCOMPARE(textOfFile(saved), text);
     }
 
     void openSharedSample()
