@@ -343,6 +343,19 @@ void Builder::addTableRow(model::TableRow row)
     tables.last().rows.append(std::move(row));
 }
 
+bool Builder::removeEmptyParagraphs(qsizetype first, qsizetype count)
+{
+    QList<Paragraph> &paragraphs = m_result.document.paragraphs;
+    const QList<model::Table> &tables = m_result.document.tables;
+    if (first < 0 || count < 1 || first + count > paragraphs.size() || (!tables.isEmpty() && first < tables.last().endParagraph()))
+        return false;
+    for (qsizetype i = first; i < first + count; ++i)
+        if (paragraphs.at(i).runCount > 0)
+            return false;
+    paragraphs.remove(first, count);
+    return true;
+}
+
 void Builder::addPicture(model::Picture picture)
 {
     dropHigh();

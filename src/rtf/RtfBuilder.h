@@ -175,6 +175,10 @@ public:
     // A row of cells over paragraphs read: it goes on the table that ends
     // where it begins, or starts one.
     void addTableRow(model::TableRow row);
+    // Removes the paragraphs [first, first + count) when none holds a run
+    // and none is in a table yet (a merged cell's at the end of the
+    // document): true when removed.
+    bool removeEmptyParagraphs(qsizetype first, qsizetype count);
     // A picture in the current character format, a run of its own.
     void addPicture(model::Picture picture);
     // \page: the next paragraph starts on a new page.

@@ -180,6 +180,7 @@ Document normalized(const Document &doc)
     }
     // Tables the writer writes, bounded; one that follows another at once
     // reads back as its rows.
+    QList<std::pair<qsizetype, qsizetype>> emptyMerged; // paragraphs dropped: first, count
     for (const model::Table &t : doc.tables) {
         if (!tableWellFormed(t, out.paragraphs.size(), out.tables.isEmpty() ? 0 : out.tables.last().endParagraph()))
             continue;
@@ -190,8 +191,17 @@ Document normalized(const Document &doc)
                     ++k;
                     continue;
                 }
-                r.cells[k - 1].right = r.cells[k].right;
-                r.cells[k - 1].paragraphCount += r.cells[k].paragraphCount;
+                // As the reader does: its paragraphs join the first cell's
+                // unless they are all empty, then they go.
+                const model::TableCell &c = r.cells[k];
+                bool empty = true;
+                for (qsizetype i = c.firstParagraph; i < c.firstParagraph + c.paragraphCount; ++i)
+                    empty = empty && out.paragraphs.at(i).runCount == 0;
+                if (empty)
+                    emptyMerged.append({c.firstParagraph, c.paragraphCount});
+                else
+                    r.cells[k - 1].paragraphCount += c.paragraphCount;
+                r.cells[k - 1].right = c.right;
                 r.cells.removeAt(k);
             }
             for (model::TableCell &c : r.cells)
@@ -202,6 +212,22 @@ Document normalized(const Document &doc)
             out.tables.last().rows.append(clean.rows);
         else
             out.tables.append(std::move(clean));
+    }
+    if (!emptyMerged.isEmpty()) {
+        // Each table paragraph moves up by the dropped ones before it.
+        QList<qsizetype> droppedBefore(out.paragraphs.size() + 1, 0);
+        for (const auto &[first, count] : emptyMerged)
+            for (qsizetype i = first; i < first + count; ++i)
+                droppedBefore[i + 1] = 1;
+        for (qsizetype i = 1; i < droppedBefore.size(); ++i)
+            droppedBefore[i] += droppedBefore[i - 1];
+        const auto shift = [&droppedBefore](qsizetype i) { return i - droppedBefore.at(i); };
+        for (model::Table &t : out.tables)
+            for (model::TableRow &r : t.rows)
+                for (model::TableCell &c : r.cells)
+                    c.firstParagraph = shift(c.firstParagraph);
+        for (auto it = emptyMerged.crbegin(); it != emptyMerged.crend(); ++it)
+            out.paragraphs.remove(it->first, it->second);
     }
     // Only the formats that runs use, in the order of first use.
     QList<qsizetype> renumber(formats.size(), -1);

@@ -190,9 +190,17 @@ void Reader::rowEnd(bool nested, qint64 pos)
             ++k;
             continue;
         }
+        // Its paragraphs join the first cell's, unless they are all empty:
+        // word processors show the first cell's text alone.
+        qsizetype joined = c.paragraphCount;
+        if (m_b.removeEmptyParagraphs(c.firstParagraph, c.paragraphCount)) {
+            for (qsizetype j = k + 1; j < row.cells.size(); ++j)
+                row.cells[j].firstParagraph -= c.paragraphCount;
+            joined = 0;
+        }
         model::TableCell &before = row.cells[k - 1];
         before.right = c.right;
-        before.paragraphCount += c.paragraphCount;
+        before.paragraphCount += joined;
         row.cells.removeAt(k);
     }
     for (model::TableCell &c : row.cells)

@@ -108,10 +108,13 @@ void tst_rtf_tables::cellProperties()
     const model::TableRow &row = t.rows.first();
     QCOMPARE(row.left, -100);
     QCOMPARE(row.align, 1);
-    // Cells merged across are one cell as wide as both.
+    // Cells merged across are one cell as wide as both, without the
+    // merged cell's empty paragraph.
     QCOMPARE(row.cells.size(), 2);
     QCOMPARE(row.cells[0].right, 2000);
-    QCOMPARE(row.cells[0].paragraphCount, 2);
+    QCOMPARE(row.cells[0].paragraphCount, 1);
+    QCOMPARE(row.cells[1].firstParagraph, 1);
+    QCOMPARE(r.document.plainText(), QStringLiteral("a\r\nc\r\nd\r\n"));
     QCOMPARE(row.cells[0].horizontal, model::Merge::None);
     QCOMPARE(row.cells[0].align, model::CellAlign::Center);
     QCOMPARE(row.cells[0].borders, (std::array<int, 4>{30, 15, 0, 0}));
@@ -120,6 +123,10 @@ void tst_rtf_tables::cellProperties()
     QCOMPARE(row.cells[1].align, model::CellAlign::Bottom);
     QCOMPARE(t.rows[1].cells[1].vertical, model::Merge::Continue);
     QCOMPARE(rtf::read(rtf::write(r.document)).document, r.document);
+    // A merged cell's text is kept, in the first cell.
+    const ReadResult withText = rtf::read("{\\rtf1\\trowd\\clmgf\\cellx1000\\clmrg\\cellx2000\\cellx3000\\pard\\intbl a\\cell b\\cell c\\cell\\row}");
+    QCOMPARE(withText.document.tables.first().rows.first().cells.first().paragraphCount, 2);
+    QCOMPARE(withText.document.plainText(), QStringLiteral("a\r\nb\r\nc"));
 }
 
 // A model's table comes back from the writer as it was.
