@@ -416,7 +416,7 @@ int Builder::listOf(const ParaState &p, int *level, bool *understood)
         lists.append(model::List{QList<model::ListLevel>(model::kListLevels)});
         return int(lists.size() - 1);
     };
-    const auto def = p.ls > 0 ? m_listDefs.constFind(m_overrides.value(p.ls, -1)) : m_listDefs.constEnd();
+    const auto def = p.ls >= 0 ? m_listDefs.constFind(m_overrides.value(p.ls, -1)) : m_listDefs.constEnd();
     if (def != m_listDefs.constEnd()) {
         m_pnList = -1;
         *understood = true;

@@ -60,7 +60,7 @@ struct ParaState {
     int spaceAfter = 0;
     int lineSpacing = 0;
     int tabs = -1;
-    int ls = 0;        // \ls: a list override's number; 0: none
+    int ls = -1;       // \ls: a list override's number; -1: none
     int listLevel = 0; // \ilvl
     int pn = -1;       // an older list's paragraph: into the builder's \pn definitions
     friend bool operator==(const ParaState &, const ParaState &) = default;

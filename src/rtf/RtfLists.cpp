@@ -257,9 +257,11 @@ void Reader::finishOverride()
 {
     if (!m_inOverride)
         return;
-    m_b.defineOverride(m_overrideLs, m_overrideId);
+    if (m_overrideLs >= 0)
+        m_b.defineOverride(m_overrideLs, m_overrideId);
     m_inOverride = false;
-    m_overrideId = m_overrideLs = 0;
+    m_overrideId = 0;
+    m_overrideLs = -1;
 }
 
 // A list group closes: tables end, a \pn gives its paragraph its list, a

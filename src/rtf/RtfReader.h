@@ -125,7 +125,7 @@ private:
     ListDef m_list;
     QString m_levelText;
     bool m_inOverride = false;
-    int m_overrideId = 0, m_overrideLs = 0;
+    int m_overrideId = 0, m_overrideLs = -1;
     PnDef m_pn;
     bool m_pnAfter = false; // \pntxta, not \pntxtb
 

@@ -80,7 +80,7 @@ void Reader::value(Value v, const Token &t)
         return;
     case Value::ListOverride:
         if (t.hasParam && param >= 0 && param <= 32767)
-            s.para.ls = param; // 0: no list
+            s.para.ls = param; // 0 too: OpenOffice numbers its overrides from 0
         else
             m_b.problem(t.position, QStringLiteral("bad \\ls value"));
         return;

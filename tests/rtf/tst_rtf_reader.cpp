@@ -340,6 +340,11 @@ void tst_rtf_reader::lists_data()
     QTest::newRow("a level without a label: the label text dropped, no list")
         << "{\\rtf1" + tables + "{\\listtext\\pard\\plain \\tab}\\ls2\\ilvl1 Titolo\\par}" << "Titolo"
         << QStringList{""} << 0;
+    QTest::newRow("an override numbered 0, as OpenOffice writes it")
+        << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}\\listid5}}"
+                      "{\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls0}}"
+                      "{\\listtext 1.\\tab}\\ls0 uno\\par{\\listtext 2.\\tab}due\\par}")
+        << "uno\r\ndue" << QStringList{"0.0 1.", "0.0 2."} << 0;
     QTest::newRow("a list we cannot tell keeps its label")
         << QByteArray("{\\rtf1{\\listtext 1.\\tab}\\ls9 uno\\par}") << "1.\tuno" << QStringList{""} << 0;
     QTest::newRow("a label without a list stays text")
