@@ -49,6 +49,7 @@ void Reader::picture()
     char *out = data.data();
     int high = -1; // the first digit of a byte
     int depth = 0;
+    int starredAt = -1; // the depth of the outermost open \* group inside the picture
     bool clamped = false;
     const auto bounded = [&clamped](qint64 v, qint64 low, qint64 highest) {
         if (v < low || v > highest)
@@ -62,9 +63,13 @@ void Reader::picture()
         if (c == '{') {
             ++depth;
             ++p;
+            if (starredAt < 0 && e - p >= 2 && p[0] == '\\' && p[1] == '*')
+                starredAt = depth;
             continue;
         }
         if (c == '}') {
+            if (depth == starredAt)
+                starredAt = -1;
             --depth;
             ++p;
             continue;
@@ -94,9 +99,11 @@ void Reader::picture()
             if (p < e && *p == ' ')
                 ++p;
             if (word == "bin") {
-                // Raw bytes, taken whole; \bin inside a nested group is passed over.
+                // Raw bytes, taken whole, also from a plain group inside
+                // the picture (as rtf.js writes them); a \* group's are
+                // passed over.
                 const qint64 n = qBound(qint64(0), v, qint64(e - p));
-                if (depth == 0 && high < 0) {
+                if (starredAt < 0 && high < 0) {
                     std::memcpy(out, p, size_t(n));
                     out += n;
                 }

@@ -65,6 +65,7 @@ private slots:
     void photoDecodedAtShownSize();
     void placeholderKeepsSize();
     void travelsThroughSelRtf();
+    void rawBytesInAGroupOfThePicture();
     void boundsOfHostileInput_data();
     void boundsOfHostileInput();
 };
@@ -199,6 +200,20 @@ void tst_Pictures::travelsThroughSelRtf()
     QCOMPARE(pasted.size(), 1);
     QCOMPARE(pasted.first().data, png);
     QCOMPARE(to.Text(), QStringLiteral("Qui: Prima  dopo."));
+}
+
+// \bin bytes in a plain group of the picture are its data (rtf.js writes
+// them so); in a \* group they are not.
+void tst_Pictures::rawBytesInAGroupOfThePicture()
+{
+    const QByteArray png = encoded(gradient(8, 6), "PNG");
+    const QByteArray bin = "\\bin" + QByteArray::number(png.size()) + ' ' + png;
+    const rtf::ReadResult plain = rtf::read("{\\rtf1{\\pict\\pngblip {" + bin + "}}}");
+    QCOMPARE(picturesOf(plain.document).size(), 1);
+    QCOMPARE(picturesOf(plain.document).first().data, png);
+    const rtf::ReadResult starred = rtf::read("{\\rtf1{\\pict\\pngblip {\\*\\x{" + bin + "}}89}}");
+    QCOMPARE(picturesOf(starred.document).size(), 1);
+    QCOMPARE(picturesOf(starred.document).first().data, QByteArray("\x89"));
 }
 
 void tst_Pictures::boundsOfHostileInput_data()
