@@ -2,13 +2,11 @@
 // write with the same text, bold, italic, underline and alignment, and what
 // they write from it we read back to the same model.
 #include "rtf/Rtf.h"
+#include "OfficeReading.h"
 #include "TestFiles.h"
 
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <QtTest>
 
 using namespace rtf;
@@ -159,52 +157,18 @@ QList<Para> flatten(const Document &d)
     return out;
 }
 
-QString findProgram(const QString &name)
-{
-    return QStandardPaths::findExecutable(name);
-}
-
-// Runs a converter; fails the test on a time-out or an error exit.
-bool run(const QString &program, const QStringList &args, QString *log)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    if (!p.waitForFinished(180000)) {
-        p.kill();
-        p.waitForFinished();
-        *log = QStringLiteral("time-out");
-        return false;
-    }
-    *log = QString::fromLocal8Bit(p.readAll());
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
+using office::findProgram;
 
 // Converts in to format (an extension, or a LibreOffice filter name)
 // with the program named by who; returns the output file's bytes.
 QByteArray convert(const QString &who, const QString &in, const QString &format, const QString &ext, QTemporaryDir &dir)
 {
-    QString log;
     const QString outDir = dir.filePath(who + '-' + ext);
     QDir().mkpath(outDir);
-    const QString out = outDir + '/' + QFileInfo(in).completeBaseName() + '.' + ext;
-    if (who == QLatin1String("soffice")) {
-        // A profile of its own: no clash with a running office or another test.
-        const QString profile = QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString();
-        if (!run(findProgram(QStringLiteral("soffice")),
-                 {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                  QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), outDir, in},
-                 &log)) {
-            qWarning().noquote() << log;
-            return {};
-        }
-    } else {
-        if (!run(findProgram(QStringLiteral("abiword")), {QStringLiteral("--to=") + format, QStringLiteral("--to-name=") + out, in}, &log)) {
-            qWarning().noquote() << log;
-            return {};
-        }
-    }
-    return testfiles::readBytes(out);
+    const QString out = office::outputFor(in, outDir, ext);
+    const bool ok = who == QLatin1String("soffice") ? office::convertWithOffice(dir.path(), {in}, format, outDir)
+                                                    : office::convertWithAbiWord(in, out);
+    return ok ? testfiles::readBytes(out) : QByteArray();
 }
 
 // LibreOffice's HTML: paragraphs with align, and b, i, u elements.
