@@ -54,8 +54,9 @@ void tst_Tables::shownAsTable()
     QCOMPARE(t->cellAt(0, 0).format().background().color(), QColor(255, 255, 0));
     QCOMPARE(t->cellAt(1, 0).format().verticalAlignment(), QTextCharFormat::AlignMiddle);
     QCOMPARE(t->format().columnWidthConstraints().at(0).rawValue(), 2000 / 15.0);
-    // The merged cell holds the paragraphs of both, as the text read before tables had them.
-    QCOMPARE(box.Text(), QStringLiteral("Scheda\r\nNome\r\nClasse\r\n\r\na\r\nb\r\nc\r\nd\r\ne\r\nFine"));
+    // The merged cell holds the first cell's paragraphs; the empty one of
+    // the cell it covers is no text.
+    QCOMPARE(box.Text(), QStringLiteral("Scheda\r\nNome\r\nClasse\r\na\r\nb\r\nc\r\nd\r\ne\r\nFine"));
 }
 
 void tst_Tables::savedBack()
@@ -74,7 +75,7 @@ void tst_Tables::savedBack()
     QCOMPARE(t.rows[0].cells[0].borders[model::Top], 15);
     QCOMPARE(t.rows[1].cells[0].vertical, model::Merge::First);
     QCOMPARE(t.rows[2].cells[0].vertical, model::Merge::Continue);
-    QCOMPARE(back.document.plainText(), QStringLiteral("Scheda\r\nNome\r\nClasse\r\n\r\na\r\nb\r\nc\r\n\r\nd\r\ne\r\nFine"));
+    QCOMPARE(back.document.plainText(), QStringLiteral("Scheda\r\nNome\r\nClasse\r\na\r\nb\r\nc\r\n\r\nd\r\ne\r\nFine"));
     // And again: what was saved is saved the same.
     RichTextBox again;
     docfile::SetModel(*again.document(), back.document);
