@@ -186,6 +186,10 @@ int toTwips(qreal pixels)
 constexpr int kKeepWithNext = QTextFormat::UserProperty + 10;
 constexpr int kKeepTogether = QTextFormat::UserProperty + 11;
 constexpr int kTabLeaders = QTextFormat::UserProperty + 12; // QList<int>, one a tab stop
+// An empty paragraph before a table that begins the document, or after one
+// that ends it, that the model holds: QTextDocument keeps an empty block
+// there anyway, which is no paragraph of the model.
+constexpr int kModelParagraph = QTextFormat::UserProperty + 13;
 
 } // namespace
 
@@ -459,9 +463,10 @@ rtf::Document toModel(const QTextDocument &doc, int start, int end, const QFont 
             AppendTable(model, *table, appendBlock);
             b = doc.findBlock(table->lastPosition());
             // QTextDocument keeps a paragraph after a table: an empty one that ends the range is none of the model's.
-            if (b.next() == endBlock && endBlock.length() == 1)
+            if (b.next() == endBlock && endBlock.length() == 1 && !endBlock.blockFormat().hasProperty(kModelParagraph))
                 break;
-        } else if (b.position() == 0 && b.length() == 1 && WholeTableAt(b.next(), start, end)) {
+        } else if (b.position() == 0 && b.length() == 1 && !b.blockFormat().hasProperty(kModelParagraph)
+                   && WholeTableAt(b.next(), start, end)) {
             // ...and before a table at its start.
         } else {
             appendBlock(b);
@@ -585,10 +590,12 @@ void InsertModel(QTextCursor &cursor, const rtf::Document &model)
             from = t.endParagraph();
         }
     }
+    qsizetype afterTable = -1;
     for (qsizetype i = 0; i < n; ++i) {
         if (const model::Table *t = tables.value(i)) {
             InsertTable(cursor, model, *t, [](QTextCursor &at, const rtf::Document &cell) { InsertModel(at, cell); });
             i = t->endParagraph() - 1;
+            afterTable = t->endParagraph();
             continue;
         }
         const rtf::Paragraph &p = model.paragraphs.at(i);
@@ -648,6 +655,11 @@ void InsertModel(QTextCursor &cursor, const rtf::Document &model)
                         group = nextListGroup();
                     list = cursor.createList(toQtListFormat(model.lists.at(pf.list).levels.value(level), level, group));
                 }
+            }
+            if (p.runCount == 0 && ((i == 0 && tables.contains(1)) || (isLast && i == afterTable))) {
+                QTextBlockFormat own;
+                own.setProperty(kModelParagraph, true);
+                cursor.mergeBlockFormat(own);
             }
         }
         // A table that follows makes a paragraph of its own.

@@ -102,6 +102,12 @@ QVariant coveredCell(const rtf::Document &d, const model::TableCell &c)
     return QVariantList{QVariant::fromValue(cell), paragraphs};
 }
 
+// What the row defined of the cell that a cell merged down covers in it.
+QVariant coveredCellAt(const QTextTableCell &cell, int row)
+{
+    return cell.format().property(kCoveredCells).toList().value(row - cell.row() - 1);
+}
+
 } // namespace
 
 rtf::Document ParagraphsOf(const rtf::Document &model, qsizetype first, qsizetype count)
@@ -263,8 +269,11 @@ void AppendTable(rtf::Document &model, const QTextTable &table, const std::funct
                                       : tf.alignment() & Qt::AlignHCenter ? 1 : tf.alignment() & Qt::AlignRight ? 2 : 0;
         // A row made from a model marks its cells; one added in the editor has no marks and keeps them all.
         bool rowDefines = false;
-        for (int c = 0; c < cols && !rowDefines; ++c)
-            rowDefines = table.cellAt(r, c).row() == r && table.cellAt(r, c).format().hasProperty(kCellOfRow);
+        for (int c = 0; c < cols && !rowDefines; ++c) {
+            const QTextTableCell cell = table.cellAt(r, c);
+            rowDefines = cell.row() == r ? cell.format().hasProperty(kCellOfRow)
+                                         : coveredCellAt(cell, r).isValid();
+        }
         for (int c = 0; c < cols;) {
             const QTextTableCell cell = table.cellAt(r, c);
             const int span = std::max(1, cell.columnSpan());
@@ -300,7 +309,7 @@ void AppendTable(rtf::Document &model, const QTextTable &table, const std::funct
             } else {
                 // Covered by the cell above: an empty cell that continues it, as the row defined it.
                 mc.vertical = model::Merge::Continue;
-                const QVariantList covered = f.property(kCoveredCells).toList().value(r - cell.row() - 1).toList();
+                const QVariantList covered = coveredCellAt(cell, r).toList();
                 const QList<int> own = covered.value(0).value<QList<int>>();
                 if (own.size() == 6) {
                     for (int s = 0; s < 4; ++s)

@@ -17,18 +17,5 @@ inline rtf::Document ModelAsInserted(rtf::Document model, const QFont &font)
         if (f.sizePt <= 0)
             f.sizePt = font.pointSizeF();
     }
-    model = rtf::normalized(model);
-    // QTextDocument keeps a paragraph before a table at its start and after
-    // one at its end: an empty paragraph there is no paragraph of the model.
-    if (!model.tables.isEmpty() && model.tables.first().firstParagraph() == 1 && model.paragraphs.first().runCount == 0) {
-        model.paragraphs.removeFirst();
-        for (model::Table &t : model.tables)
-            for (model::TableRow &r : t.rows)
-                for (model::TableCell &c : r.cells)
-                    --c.firstParagraph;
-    }
-    if (!model.tables.isEmpty() && model.tables.last().endParagraph() == model.paragraphs.size() - 1
-        && model.paragraphs.last().runCount == 0)
-        model.paragraphs.removeLast();
-    return model;
+    return rtf::normalized(model);
 }

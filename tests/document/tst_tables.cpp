@@ -7,6 +7,7 @@
 #include "docfile/RtfAdapter.h"
 #include "rtf/Rtf.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextTable>
 
@@ -39,6 +40,8 @@ private slots:
     void assigningTextDropsTable();
     void tableAtStartOrEnd_data();
     void tableAtStartOrEnd();
+    void openSaveIsFixedPoint_data() { tableAtStartOrEnd_data(); }
+    void openSaveIsFixedPoint();
 };
 
 void tst_Tables::shownAsTable()
@@ -114,6 +117,18 @@ void tst_Tables::tableAtStartOrEnd_data()
     QTest::newRow("table at the end") << QByteArray("{\\rtf1 x\\par\\trowd\\cellx1000\\intbl a\\cell\\row}");
     QTest::newRow("table at the start") << QByteArray("{\\rtf1\\trowd\\cellx1000\\intbl a\\cell\\row y\\par}");
     QTest::newRow("two tables apart") << QByteArray("{\\rtf1\\trowd\\cellx1000\\intbl a\\cell\\row\\pard y\\par\\trowd\\cellx900\\intbl b\\cell\\row}");
+    QTest::newRow("empty paragraph, then a table")
+        << QByteArray("{\\rtf1\\ansi \\par \\trowd \\cellx10836 \\pard\\intbl A\\cell\\row\\pard B\\par}");
+    QTest::newRow("table, then an empty paragraph")
+        << QByteArray("{\\rtf1\\ansi A\\par\\trowd\\cellx10836\\pard\\intbl B\\cell\\row\\pard\\par}");
+    QTest::newRow("empty paragraphs around a table alone")
+        << QByteArray("{\\rtf1\\ansi\\pard\\qc\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row\\pard\\qr\\par}");
+    QTest::newRow("empty paragraph, then a table alone")
+        << QByteArray("{\\rtf1\\ansi\\par\\trowd\\cellx1000\\intbl a\\cell\\row}");
+    QTest::newRow("table alone, then an empty paragraph")
+        << QByteArray("{\\rtf1\\ansi\\trowd\\cellx1000\\intbl a\\cell\\row\\pard\\par}");
+    QTest::newRow("two empty paragraphs before a table")
+        << QByteArray("{\\rtf1\\ansi\\par\\par\\trowd\\cellx1000\\intbl a\\cell\\row}");
 }
 
 // The paragraph that QTextDocument keeps before a table at its start and
@@ -126,6 +141,41 @@ void tst_Tables::tableAtStartOrEnd()
     QTextCursor c(&doc);
     InsertModel(c, in);
     QCOMPARE(ToModel(doc), in);
+}
+
+// Opened and saved, then opened and saved again, a document with tables is
+// the same file: no empty paragraph is added before or after a table, and
+// none of the file's own is lost.
+void tst_Tables::openSaveIsFixedPoint()
+{
+    QFETCH(QByteArray, rtf);
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("a.rtf"));
+    const QString second = dir.filePath(QStringLiteral("b.mrv"));
+    const QString third = dir.filePath(QStringLiteral("c.mrv"));
+    {
+        QFile f(first);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(rtf);
+    }
+    const auto openAndSave = [](const QString &from, const QString &to) {
+        RichTextBox box;
+        docfile::LoadFile(*box.document(), from);
+        docfile::SaveFile(*box.document(), to);
+    };
+    openAndSave(first, second);
+    openAndSave(second, third);
+    const auto bytes = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QVERIFY(!bytes(second).isEmpty());
+    QCOMPARE(bytes(third), bytes(second));
+    const rtf::Document read = rtf::read(rtf).document;
+    const rtf::Document saved = rtf::read(bytes(second)).document;
+    QCOMPARE(saved.paragraphs.size(), read.paragraphs.size());
+    QCOMPARE(saved.plainText(), read.plainText());
+    QCOMPARE(saved.tables, read.tables);
 }
 
 QTEST_MAIN(tst_Tables)
