@@ -4,6 +4,7 @@
 #include "docfile/PagePrint.h"
 #include "docfile/HiddenText.h"
 #include "docfile/RtfAdapter.h"
+#include "docfile/Notes.h"
 #include "docfile/Pictures.h"
 #include "docfile/TextFile.h"
 #include "formats/Formats.h"
@@ -181,6 +182,7 @@ void SetText(QTextDocument &doc, const QString &text)
 {
     doc.setDefaultFont(InitialFont());
     SetPage(doc, std::nullopt); // plain text keeps no formatting, the page's neither
+    SetFurniture(doc, rtf::Document());
     SetLeftToRight(doc, !HasRightToLeft(text));
     doc.setPlainText(text);
 }
@@ -196,6 +198,7 @@ void SetModel(QTextDocument &doc, const rtf::Document &model)
     doc.setDefaultFont(ModelFont(model));
     SetLeftToRight(doc, !HasRightToLeft(model.text));
     SetPage(doc, model.page);
+    SetFurniture(doc, model);
     InsertModel(c, model);
     c.endEditBlock();
 }
@@ -270,12 +273,14 @@ void Print(const QTextDocument &doc, QPagedPaintDevice *device, const QTextCurso
         part.setDefaultFont(doc.defaultFont());
         RegisterHiddenText(part);
         RegisterPictures(part);
+        RegisterNotes(part);
         QTextCursor(&part).insertFragment(selection.selection());
         PrintPages(part, device);
     } else {
         std::unique_ptr<QTextDocument> copy(doc.clone());
         RegisterHiddenText(*copy);
         RegisterPictures(*copy);
+        RegisterNotes(*copy);
         PrintPages(*copy, device);
     }
 }

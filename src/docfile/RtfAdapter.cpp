@@ -2,6 +2,7 @@
 
 #include "docfile/HiddenText.h"
 #include "docfile/LongParagraphs.h"
+#include "docfile/Notes.h"
 #include "docfile/Pictures.h"
 #include "docfile/Tables.h"
 #include "rtf/RtfTables.h"
@@ -443,6 +444,12 @@ rtf::Document toModel(const QTextDocument &doc, int start, int end, const QFont 
                     model.addPicture(*picture, m);
                 continue;
             }
+            if (std::optional<model::Note> note = NoteOf(f)) {
+                const rtf::CharFormat m = toModelFormat(f, def);
+                for (int k = s; k < e; ++k)
+                    model.addNote(*note, m);
+                continue;
+            }
             if (f.objectType() == kHiddenTextObject) {
                 rtf::CharFormat m = toModelFormat(f, def);
                 m.hidden = true;
@@ -516,10 +523,43 @@ std::optional<model::Page> PageOf(const QTextDocument &doc)
     return p;
 }
 
+// Headers and footers as a dynamic property too, beside the page: the
+// flags, then for each story its kind, its pages and its RTF.
+constexpr char kFurnitureProperty[] = "mirvoFurniture";
+
+void SetFurniture(QTextDocument &doc, const rtf::Document &model)
+{
+    if (model.furniture.empty() && !model.titlePage && !model.facingPages) {
+        doc.setProperty(kFurnitureProperty, QVariant());
+        return;
+    }
+    QVariantList v{model.titlePage, model.facingPages};
+    for (const model::Furniture &f : model.furniture)
+        v << int(f.kind) << int(f.pages) << rtf::write(f.story);
+    doc.setProperty(kFurnitureProperty, v);
+}
+
+void FurnitureOf(const QTextDocument &doc, rtf::Document &model)
+{
+    const QVariantList v = doc.property(kFurnitureProperty).toList();
+    model.furniture.clear();
+    model.titlePage = v.value(0).toBool();
+    model.facingPages = v.value(1).toBool();
+    for (qsizetype i = 2; i + 2 < v.size(); i += 3) {
+        model::Furniture f;
+        f.kind = v[i].toInt() == int(model::FurnitureKind::Footer) ? model::FurnitureKind::Footer
+                                                                   : model::FurnitureKind::Header;
+        f.pages = model::FurniturePages(qBound(0, v[i + 1].toInt(), int(model::FurniturePages::First)));
+        f.story = rtf::read(v[i + 2].toByteArray()).document;
+        model.furniture.push_back(std::move(f));
+    }
+}
+
 rtf::Document ToModel(const QTextDocument &doc)
 {
     rtf::Document model = ToModel(doc, 0, doc.characterCount() - 1);
     model.page = PageOf(doc);
+    FurnitureOf(doc, model);
     return model;
 }
 
@@ -550,6 +590,7 @@ void InsertModel(QTextCursor &cursor, const rtf::Document &model)
     const QTextBlockFormat tailFormat = cursor.blockFormat();
     bool registered = false;
     bool picturesRegistered = false;
+    bool notesRegistered = false;
     // One block format for each alignment and paragraph format met. A list
     // item's indents are Qt's list indent and what the file gives beyond it.
     QHash<std::pair<int, qsizetype>, QTextBlockFormat> blockFormats;
@@ -629,6 +670,20 @@ void InsertModel(QTextCursor &cursor, const rtf::Document &model)
                 cursor.insertText(QString(run.length, QChar::ObjectReplacementCharacter), f);
                 continue;
             }
+            if (const qsizetype note = model.formats.at(run.format).note; note >= 0) {
+                if (size_t(note) >= model.notes.size())
+                    continue;
+                if (!notesRegistered) {
+                    RegisterNotes(*cursor.document());
+                    notesRegistered = true;
+                }
+                QTextCharFormat f = formatOf(run.format);
+                SetNote(f, model.notes[size_t(note)]);
+                cursor.insertText(QString(run.length, QChar::ObjectReplacementCharacter), f);
+                continue;
+            }
+            if (model.formats.at(run.format).field == model::Field::NoteNumber)
+                continue; // a note's number outside any note shows nothing
             if (model.formats.at(run.format).hidden) {
                 if (!registered) {
                     RegisterHiddenText(*cursor.document());

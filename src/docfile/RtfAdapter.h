@@ -40,6 +40,11 @@ rtf::Document ToModel(const QTextDocumentFragment &fragment,
 // QTextDocument for its save and its print; none for one that gave none.
 void SetPage(QTextDocument &doc, const std::optional<model::Page> &page);
 std::optional<model::Page> PageOf(const QTextDocument &doc);
+// The headers and footers a document was read with (and the flags that
+// choose among them), kept the same way; the text is not edited in the
+// window. FurnitureOf sets them on the model.
+void SetFurniture(QTextDocument &doc, const rtf::Document &model);
+void FurnitureOf(const QTextDocument &doc, rtf::Document &model);
 
 // Inserts the model at the cursor, replacing its selection, and leaves the
 // cursor after the inserted text. A paragraph break carries the alignment of

@@ -220,6 +220,7 @@ void RichTextBox::buildPending() const
     self->replaceContent(!docfile::HasRightToLeft(text), [&text](QTextCursor &c) { c.insertText(text); });
     // Assigned text keeps no formatting, the page's neither.
     SetPage(*self->QTextEdit::document(), std::nullopt);
+    SetFurniture(*self->QTextEdit::document(), rtf::Document());
     m_textCache = cached;
 }
 
@@ -751,8 +752,10 @@ void RichTextBox::setContent(const docfile::Content &content)
     m_textCache.reset();
     const rtf::Document &model = std::get<rtf::Document>(content);
     replaceContent(!docfile::HasRightToLeft(model.text), [&model](QTextCursor &c) { InsertModel(c, model); });
-    // The paper and margins go with the content: saved and printed with it.
+    // The paper, margins, headers and footers go with the content: saved
+    // and printed with it.
     SetPage(*QTextEdit::document(), model.page);
+    SetFurniture(*QTextEdit::document(), model);
 }
 
 void RichTextBox::takeBackLastStep()

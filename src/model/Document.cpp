@@ -9,8 +9,9 @@ size_t qHash(const CharFormat &f, size_t seed) noexcept
 {
     const uint flags = uint(f.bold) | uint(f.italic) << 1 | uint(f.underline) << 2 | uint(bool(f.color)) << 6
         | uint(bool(f.background)) << 7 | uint(f.strike) << 8 | uint(f.vertical) << 9 | uint(f.caps) << 11
-        | uint(f.hidden) << 13;
-    return qHashMulti(seed, flags, f.font, f.sizePt, f.color.value_or(0), f.background.value_or(0), f.picture, f.link);
+        | uint(f.hidden) << 13 | uint(f.field) << 14;
+    return qHashMulti(seed, flags, f.font, f.sizePt, f.color.value_or(0), f.background.value_or(0), f.picture, f.link,
+                      f.note);
 }
 
 size_t qHash(const ParagraphFormat &f, size_t seed) noexcept
@@ -135,13 +136,67 @@ void Document::addPicture(Picture picture, CharFormat format)
     addText(u"\uFFFC", format);
 }
 
+void Document::addNote(Note note, CharFormat format)
+{
+    format.note = qsizetype(notes.size());
+    format.picture = -1;
+    format.field = Field::None;
+    notes.push_back(std::move(note));
+    addText(u"\uFFFC", format);
+}
+
+const Document *Document::story(FurnitureKind kind, FurniturePages pages) const
+{
+    for (const Furniture &f : furniture)
+        if (f.kind == kind && f.pages == pages)
+            return &f.story;
+    return nullptr;
+}
+
+const Document *Document::furnitureFor(FurnitureKind kind, int page) const
+{
+    if (titlePage && page == 1)
+        return story(kind, FurniturePages::First);
+    if (facingPages) {
+        if (const Document *d = story(kind, page % 2 == 0 ? FurniturePages::Left : FurniturePages::Right))
+            return d;
+        return story(kind, FurniturePages::All);
+    }
+    // Without facing pages a file may still give only one side's story.
+    for (FurniturePages p : {FurniturePages::All, FurniturePages::Right, FurniturePages::Left})
+        if (const Document *d = story(kind, p))
+            return d;
+    return nullptr;
+}
+
+QList<int> Document::noteNumbers() const
+{
+    QList<int> out;
+    out.reserve(qsizetype(notes.size()));
+    int footnotes = 0, endnotes = 0;
+    for (const Note &n : notes)
+        out.append(!n.numbered ? 0 : n.kind == NoteKind::Endnote ? ++endnotes : ++footnotes);
+    return out;
+}
+
+namespace {
+
+// Runs that stand for no text of their own: pictures, notes' references, a
+// note's number.
+bool textless(const CharFormat &f)
+{
+    return f.hidden || f.picture >= 0 || f.note >= 0 || f.field == Field::NoteNumber;
+}
+
+} // namespace
+
 QString Document::plainText() const
 {
     // Sized first: each line break takes two units.
     qsizetype total = paragraphs.isEmpty() ? 0 : 2 * (paragraphs.size() - 1);
     for (const Paragraph &p : paragraphs)
         for (const Run &r : runsOf(p))
-            if (!formatOf(r).hidden && formatOf(r).picture < 0)
+            if (!textless(formatOf(r)))
                 total += r.length + textOf(r).count(QChar(0x2028));
     QString out(total, Qt::Uninitialized);
     char16_t *w = reinterpret_cast<char16_t *>(out.data());
@@ -151,7 +206,7 @@ QString Document::plainText() const
             *w++ = u'\n';
         }
         for (const Run &r : runsOf(paragraphs.at(i))) {
-            if (formatOf(r).hidden || formatOf(r).picture >= 0)
+            if (textless(formatOf(r)))
                 continue;
             for (QChar c : textOf(r)) {
                 if (c.unicode() == 0x2028) {
@@ -227,8 +282,16 @@ QStringList Document::listLabels() const
 
 bool operator==(const Document &a, const Document &b)
 {
-    if (a.page != b.page)
+    if (a.page != b.page || a.titlePage != b.titlePage || a.facingPages != b.facingPages)
         return false;
+    if (a.furniture.size() != b.furniture.size() || a.notes.size() != b.notes.size())
+        return false;
+    // Furniture in any order: one story of each kind and pages.
+    for (const Furniture &f : a.furniture) {
+        const Document *other = b.story(f.kind, f.pages);
+        if (!other || !(*other == f.story))
+            return false;
+    }
     if (a.paragraphs.size() != b.paragraphs.size() || a.tables != b.tables)
         return false;
     for (qsizetype i = 0; i < a.paragraphs.size(); ++i) {
@@ -261,6 +324,13 @@ bool operator==(const Document &a, const Document &b)
             if (fa.picture >= 0 && !(a.pictures.at(fa.picture) == b.pictures.at(fb.picture)))
                 return false;
             fa.picture = fb.picture = -1;
+            // A note too, by its content.
+            if ((fa.note >= 0) != (fb.note >= 0))
+                return false;
+            if (fa.note >= 0 && (size_t(fa.note) >= a.notes.size() || size_t(fb.note) >= b.notes.size()
+                                 || !(a.notes[size_t(fa.note)] == b.notes[size_t(fb.note)])))
+                return false;
+            fa.note = fb.note = -1;
             if (!(fa == fb))
                 return false;
         }

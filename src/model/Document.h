@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace model {
 
@@ -27,6 +28,10 @@ enum class Alignment { Left, Right, Center, Justify };
 enum class Underline : quint8 { None, Single, Double, Thick, Dotted, Dash, DashDot, DashDotDot, Wave, Words };
 enum class VerticalAlign : quint8 { Normal, Super, Sub };
 enum class Caps : quint8 { None, Small, All };
+// Fields whose result the layout fills in when printing: the page's number
+// (PAGE), the count of pages (NUMPAGES), a note's own number where its text
+// repeats its mark (RTF's \chftn inside the note; the run's text is one U+FFFC).
+enum class Field : quint8 { None, Page, NumPages, NoteNumber };
 
 // - background is the highlight or shading behind the text; none: none.
 // - hidden text is kept but not shown, and is no part of plainText().
@@ -44,6 +49,8 @@ struct CharFormat {
     std::optional<quint32> background; // 0xRRGGBB; none: no highlight
     QString link;                      // a hyperlink's target; empty: none
     qsizetype picture = -1;            // into Document::pictures: the run is that picture
+    qsizetype note = -1;               // into Document::notes: the run is that note's reference
+    Field field = Field::None;         // the run is a field's result (its text as last shown)
     friend bool operator==(const CharFormat &, const CharFormat &) = default;
 };
 
@@ -163,6 +170,29 @@ Page boundedPage(Page page);
 // surrogate pair becomes U+FFFD.
 void replaceLoneSurrogates(QString &text);
 
+struct Furniture;
+struct Note;
+
+// Page furniture and notes are stories: each a Document of its own (its
+// paragraphs, formats, lists, pictures, tables), which holds no furniture
+// and no notes itself. None of them is part of plainText().
+//
+// Headers and footers: at most one story of each kind and pages. Which one
+// a page prints is Document::furnitureFor().
+enum class FurnitureKind : quint8 { Header, Footer };
+enum class FurniturePages : quint8 {
+    All,   // every page (RTF \header, \footer), unless a variant below applies
+    Left,  // even pages, when facingPages (\headerl)
+    Right, // odd pages, when facingPages (\headerr)
+    First, // the first page, when titlePage (\headerf)
+};
+
+// Notes: a footnote or endnote is referenced from the body by a run of its
+// own, one U+FFFC, whose format names it (CharFormat::note), in the
+// reference's formatting (usually superscript). Document::notes are in the
+// order of their references.
+enum class NoteKind : quint8 { Footnote, Endnote };
+
 struct Document {
     QString text;              // the runs' texts, one after another
     QList<CharFormat> formats; // distinct formats, in the order of first use
@@ -173,6 +203,10 @@ struct Document {
     QList<List> lists;
     QList<Table> tables;                     // in document order, none inside another
     std::optional<Page> page; // none: the document gives none
+    std::vector<Furniture> furniture; // headers and footers, one of each kind and pages
+    bool titlePage = false;   // the first page has its own header and footer (\titlepg)
+    bool facingPages = false; // left and right pages differ (\facingp)
+    std::vector<Note> notes;  // in the order of their references in the text
 
     std::span<const Run> runsOf(const Paragraph &p) const { return std::span<const Run>(runs).subspan(p.firstRun, p.runCount); }
     QStringView textOf(const Run &r) const { return QStringView(text).sliced(r.start, r.length); }
@@ -195,6 +229,16 @@ struct Document {
     // The same in paragraphFormats; -1 for the default format.
     qsizetype formatIndex(const ParagraphFormat &format);
 
+    // Appends a note's reference, a run of its own in the format, and the note.
+    void addNote(Note note, CharFormat format);
+    // The header or footer printed on a page (1 for the first), or nullptr.
+    const Document *furnitureFor(FurnitureKind kind, int page) const;
+    // The story of that kind and pages, or nullptr.
+    const Document *story(FurnitureKind kind, FurniturePages pages) const;
+    // Each note's number as its mark shows it: footnotes and endnotes are
+    // counted apart, from 1; 0 for a note whose mark is the file's own text.
+    QList<int> noteNumbers() const;
+
     // The text the exercise commands see: paragraphs joined by CR LF, each
     // U+2028 line break also as CR LF, hidden text and pictures left out.
     QString plainText() const;
@@ -204,6 +248,29 @@ struct Document {
     // Equal when the paragraphs have the same alignments, formats, lists and runs
     // (texts and formats), however the storage is laid out.
     friend bool operator==(const Document &a, const Document &b);
+};
+
+struct Furniture {
+    FurnitureKind kind = FurnitureKind::Header;
+    FurniturePages pages = FurniturePages::All;
+    Document story;
+    friend bool operator==(const Furniture &a, const Furniture &b)
+    {
+        return a.kind == b.kind && a.pages == b.pages && a.story == b.story;
+    }
+};
+
+struct Note {
+    NoteKind kind = NoteKind::Footnote;
+    // The mark is the note's number (RTF \chftn); false: the file gives its
+    // own mark as ordinary text just before the reference, and the
+    // reference shows nothing.
+    bool numbered = true;
+    Document story;
+    friend bool operator==(const Note &a, const Note &b)
+    {
+        return a.kind == b.kind && a.numbered == b.numbered && a.story == b.story;
+    }
 };
 
 // A growing list of distinct formats: the index of a format, which is

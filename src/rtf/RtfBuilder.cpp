@@ -183,6 +183,7 @@ CharFormat Builder::formatOf(const CharState &c) const
         f.background = colorAt(c.shading);
     if (c.link >= 0 && c.link < m_links.size())
         f.link = m_links.at(c.link);
+    f.field = c.field;
     return f;
 }
 
@@ -368,6 +369,88 @@ void Builder::addPicture(model::Picture picture)
     m_runFormat = m_formats.indexOf(std::move(f));
     runAppend(u'\uFFFC');
     commitRun();
+}
+
+void Builder::addNoteMark()
+{
+    dropHigh();
+    flush();
+    commitRun();
+    CharFormat f = formatOf(m_top->chr);
+    f.field = model::Field::NoteNumber;
+    m_runFormat = m_formats.indexOf(std::move(f));
+    runAppend(u'\uFFFC');
+    commitRun();
+}
+
+void Builder::addNote(model::Note note)
+{
+    dropHigh();
+    flush();
+    commitRun();
+    CharFormat f = formatOf(m_top->chr);
+    note.numbered = false;
+    if (m_runCount > m_paraFirstRun) {
+        Run &last = m_runData[m_runCount - 1];
+        const CharFormat &mark = m_result.document.formats.at(last.format);
+        if (mark.field == model::Field::NoteNumber && last.start + last.length == m_textLen) {
+            f = mark;
+            f.field = model::Field::None;
+            note.numbered = true;
+            --m_textLen;
+            if (--last.length == 0)
+                --m_runCount;
+            m_runStart = m_textLen;
+        }
+    }
+    f.note = qsizetype(m_result.document.notes.size());
+    m_result.document.notes.push_back(std::move(note));
+    m_runFormat = m_formats.indexOf(std::move(f));
+    runAppend(u'\uFFFC');
+    commitRun();
+}
+
+void Builder::addFurniture(model::Furniture furniture)
+{
+    std::vector<model::Furniture> &all = m_result.document.furniture;
+    for (const model::Furniture &f : all) {
+        if (f.kind == furniture.kind && f.pages == furniture.pages) {
+            if (!(f.story == furniture.story))
+                ++dropped()[Dropped::HeadersFooters];
+            return;
+        }
+    }
+    all.push_back(std::move(furniture));
+}
+
+void Builder::inherit(const Builder &outer, qint64 pos)
+{
+    m_ansiCodepage = outer.m_ansiCodepage;
+    m_deff = outer.m_deff;
+    m_fonts = outer.m_fonts;
+    m_colors = outer.m_colors;
+    m_listDefs = outer.m_listDefs;
+    m_overrides = outer.m_overrides;
+    m_pns = outer.m_pns;
+    m_links = outer.m_links;
+    m_tabLists = outer.m_tabLists;
+    m_cpFont = INT_MIN;
+    clearFormatCache();
+    groupOpen(pos);
+    State s = *outer.m_top;
+    s.dest = Dest::Body;
+    s.inUpr = false;
+    s.label = false;
+    s.format = -1;
+    *m_top = s;
+}
+
+void Builder::takeProblems(const ReadResult &story)
+{
+    for (const Problem &p : story.problems)
+        problem(p.position, p.message, p.textLost);
+    for (size_t i = 0; i < story.dropped.counts.size(); ++i)
+        m_result.dropped.counts[i] += story.dropped.counts[i];
 }
 
 void Builder::endParagraph()

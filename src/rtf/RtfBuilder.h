@@ -22,7 +22,8 @@ constexpr int kMaxProblems = 200;    // the list stays small on junk input
 constexpr int kMaxHalfPoints = 3276; // \fs beyond this is not a real size
 constexpr int kDefaultHalfPoints = 24; // text without \fs is 12 pt
 
-enum class Dest : quint8 { Body, FontTable, ColorTable, Skip, ListTable, ListOverrideTable, LevelText, Pn, PnText, FieldInstruction };
+// Story: a header's, footer's or note's group, read already by a reader of its own.
+enum class Dest : quint8 { Body, FontTable, ColorTable, Skip, Story, ListTable, ListOverrideTable, LevelText, Pn, PnText, FieldInstruction };
 
 // What decides a run's format, as read: numbers into the tables, cheap to
 // copy and compare. Turned into a model format when text in it is first
@@ -42,6 +43,7 @@ struct CharState {
     int highlight = -1;
     int shading = -1;
     int link = -1; // a hyperlink: into the builder's targets
+    model::Field field = model::Field::None; // a field's result (PAGE, NUMPAGES)
     friend bool operator==(const CharState &, const CharState &) = default;
 };
 
@@ -181,6 +183,21 @@ public:
     bool removeEmptyParagraphs(qsizetype first, qsizetype count);
     // A picture in the current character format, a run of its own.
     void addPicture(model::Picture picture);
+    // A note's number (\chftn): one U+FFFC, a run of its own.
+    void addNoteMark();
+    // A note: its reference goes in the text, in the place and formatting of
+    // a \chftn just before it; without one, the text before is its mark.
+    void addNote(model::Note note);
+    // A header or footer; a second one of the same kind and pages (a later
+    // section's) that differs is counted as dropped.
+    void addFurniture(model::Furniture furniture);
+    void setTitlePage() { m_result.document.titlePage = true; }
+    void setFacingPages() { m_result.document.facingPages = true; }
+    // A story's reader starts with the tables read so far and the state of
+    // the group that holds the story, inside a group of the document's.
+    void inherit(const Builder &outer, qint64 pos);
+    // What a story's reader met goes to the document's.
+    void takeProblems(const ReadResult &story);
     // \page: the next paragraph starts on a new page.
     void pageBreak()
     {

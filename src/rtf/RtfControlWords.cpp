@@ -25,6 +25,7 @@ constexpr Entry<Flag> kFlags[] = {
     {"ansi", Flag::Ansi}, {"mac", Flag::Mac}, {"pard", Flag::Pard}, {"pc", Flag::Pc}, {"pca", Flag::Pca},
     {"plain", Flag::Plain}, {"qc", Flag::Qc}, {"qd", Flag::Qj}, {"qj", Flag::Qj}, {"ql", Flag::Ql},
     {"keep", Flag::KeepTogether}, {"landscape", Flag::Landscape}, {"lndscpsxn", Flag::Landscape}, {"keepn", Flag::KeepWithNext}, {"nosupersub", Flag::NoSuperSub},
+    {"titlepg", Flag::TitlePage}, {"facingp", Flag::FacingPages}, {"ftnalt", Flag::Endnote},
     {"pagebb", Flag::PageBreakBefore}, {"qr", Flag::Qr}, {"ulnone", Flag::UnderlineNone},
     {"tldot", Flag::TabLeader, char16_t(model::TabLeader::Dots)},
     {"tleq", Flag::TabLeader, char16_t(model::TabLeader::Equals)},
@@ -125,11 +126,11 @@ constexpr Entry<Destination> kDestinations[] = {
     {"creatim", Destination::Skip}, {"datastore", Destination::Skip}, {"do", Destination::Skip},
     {"doccomm", Destination::Skip}, {"docvar", Destination::Skip}, {"falt", Destination::Skip},
     {"filetbl", Destination::Skip}, {"fldinst", Destination::FieldInstruction}, {"fldrslt", Destination::BodyText},
-    {"fonttbl", Destination::FontTable}, {"footer", Destination::Skip}, {"footerf", Destination::Skip},
-    {"footerl", Destination::Skip}, {"footerr", Destination::Skip}, {"footnote", Destination::Skip},
+    {"fonttbl", Destination::FontTable}, {"footer", Destination::Story, 4}, {"footerf", Destination::Story, 7},
+    {"footerl", Destination::Story, 5}, {"footerr", Destination::Story, 6}, {"footnote", Destination::Story, kFootnoteStory},
     {"ftncn", Destination::Skip}, {"ftnsep", Destination::Skip}, {"ftnsepc", Destination::Skip},
-    {"generator", Destination::Skip}, {"header", Destination::Skip}, {"headerf", Destination::Skip},
-    {"headerl", Destination::Skip}, {"headerr", Destination::Skip}, {"hlinkbase", Destination::Skip},
+    {"generator", Destination::Skip}, {"header", Destination::Story, 0}, {"headerf", Destination::Story, 3},
+    {"headerl", Destination::Story, 1}, {"headerr", Destination::Story, 2}, {"hlinkbase", Destination::Skip},
     {"info", Destination::Skip}, {"keywords", Destination::Skip}, {"latentstyles", Destination::Skip},
     {"levelnumbers", Destination::Skip}, {"leveltext", Destination::LevelText}, {"list", Destination::List},
     {"listlevel", Destination::ListLevel}, {"listname", Destination::Skip}, {"listoverride", Destination::ListOverride},
@@ -150,7 +151,7 @@ constexpr Entry<Destination> kDestinations[] = {
 };
 
 constexpr Entry<Symbol> kSymbols[] = {
-    {"bullet", Symbol::Char, u'\u2022'}, {"cell", Symbol::Cell}, {"emdash", Symbol::Char, u'\u2014'},
+    {"bullet", Symbol::Char, u'\u2022'}, {"cell", Symbol::Cell}, {"chftn", Symbol::NoteMark}, {"emdash", Symbol::Char, u'\u2014'},
     {"emspace", Symbol::Char, u'\u2003'}, {"endash", Symbol::Char, u'\u2013'},
     {"enspace", Symbol::Char, u'\u2002'}, {"ldblquote", Symbol::Char, u'\u201C'}, {"line", Symbol::Line},
     {"lquote", Symbol::Char, u'\u2018'}, {"ltrmark", Symbol::Char, u'\u200E'}, {"nestcell", Symbol::Cell, 1},

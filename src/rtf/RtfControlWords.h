@@ -22,6 +22,8 @@ enum class Flag : quint8 {
     PnStyle,   // ControlWord::arg: the model::ListStyle of a \pn
     PnBullet, PnBody, PnContinue,
     Landscape,
+    TitlePage, FacingPages, // \titlepg, \facingp
+    Endnote,                // \ftnalt: the note being read is an endnote
     Ansi, Mac, Pc, Pca,
     Table, // ControlWord::arg: the TableWord
 };
@@ -58,11 +60,17 @@ enum class Destination : quint8 {
     ListTable, List, ListLevel, LevelText,
     ListOverrideTable, ListOverride,
     Pn, PnTextBefore, PnTextAfter, // the older lists, one paragraph at a time
+    Story,      // a header, footer or footnote, read as a story of its own; ControlWord::arg: the StoryWord
 };
+
+// What a Story destination reads: a header or footer (kind * 4 + pages, as
+// model::FurnitureKind and model::FurniturePages number them), or a note.
+constexpr char16_t kFootnoteStory = 8;
 
 enum class Symbol : quint8 {
     Par, Sect, Page, Line, Tab, Cell, Row,
     Char, // one character, ControlWord::ch
+    NoteMark, // \chftn: a note's automatic number
 };
 
 struct ControlWord {

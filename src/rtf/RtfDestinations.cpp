@@ -72,6 +72,8 @@ void Reader::destination(Destination d)
         if (s.dest != Dest::Body || !objectHasResult())
             s.dest = Dest::Skip; // counted as dropped when skipped
         break;
+    case Destination::Story:
+        break; // read by story(), which needs the word's argument
     }
 }
 
@@ -89,6 +91,8 @@ void Reader::starredDestination(const ControlWord *w)
         // Read as ordinary content: known words only, and any text in it.
     } else if (d == Destination::BodyText) {
         // A field's result, as some writers star it.
+    } else if (d == Destination::Story) {
+        story(w->arg);
     } else if (d == Destination::ListTable || d == Destination::ListOverrideTable || d == Destination::Pn
                || d == Destination::FieldInstruction) {
         destination(*d);

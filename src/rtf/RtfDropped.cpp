@@ -27,9 +27,10 @@ constexpr Carrier kInGroups[] = {
 };
 
 // Groups that repeat content found elsewhere: a picture's copy for older
-// readers, a shape's result for readers without shapes; and a list's
-// picture bullet, shown as a plain bullet.
-constexpr std::string_view kCopies[] = {"nonshppict", "shprslt", "listpicture"};
+// readers, a shape's result for readers without shapes, the page styles'
+// headers and footers that the sections carry again; and a list's picture
+// bullet, shown as a plain bullet.
+constexpr std::string_view kCopies[] = {"nonshppict", "shprslt", "pgdsctbl", "listpicture"};
 
 template<size_t N>
 bool isOneOf(std::string_view name, const std::string_view (&names)[N])

@@ -1,4 +1,5 @@
-// Fields: a HYPERLINK's instruction gives the field's result text its link;
+// Fields: a HYPERLINK's instruction gives the field's result text its link,
+// PAGE and NUMPAGES mark it as the page's number or the count of pages;
 // any other field keeps its result text only.
 #include "rtf/RtfReader.h"
 
@@ -62,7 +63,15 @@ void Reader::finishFieldInstruction()
     const QString s = m_fieldInstruction.trimmed();
     m_fieldInstruction.clear();
     qsizetype at = 0;
-    if (argument(s, at).compare(QLatin1String("HYPERLINK"), Qt::CaseInsensitive) != 0)
+    const QString name = argument(s, at);
+    const bool page = name.compare(QLatin1String("PAGE"), Qt::CaseInsensitive) == 0;
+    if (page || name.compare(QLatin1String("NUMPAGES"), Qt::CaseInsensitive) == 0) {
+        State &field = m_b.outer();
+        field.chr.field = page ? model::Field::Page : model::Field::NumPages;
+        field.format = -1;
+        return;
+    }
+    if (name.compare(QLatin1String("HYPERLINK"), Qt::CaseInsensitive) != 0)
         return;
     QString target, place;
     while (at < s.size()) {

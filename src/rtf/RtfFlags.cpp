@@ -35,6 +35,15 @@ void Reader::flag(const ControlWord &w, const Token &t)
         m_b.charChanged();
         break;
     case Flag::Landscape: m_b.page(t.position).landscape = true; break;
+    case Flag::TitlePage:
+        if (!m_inStory)
+            m_b.setTitlePage();
+        break;
+    case Flag::FacingPages:
+        if (!m_inStory)
+            m_b.setFacingPages();
+        break;
+    case Flag::Endnote: m_endnote = true; break;
     case Flag::TabKind: m_tabKind = model::TabKind(w.arg); break;
     case Flag::TabLeader: m_tabLeader = model::TabLeader(w.arg); break;
     case Flag::PnStyle:

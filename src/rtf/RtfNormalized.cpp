@@ -106,6 +106,8 @@ void addPictures(Document &out, FormatTable &table, const Document &doc, const R
     for (qsizetype k = 0; k < r.length; ++k) {
         CharFormat nf = cleanFormat(f);
         nf.picture = out.pictures.size();
+        if (nf.field == model::Field::NoteNumber)
+            nf.field = model::Field::None; // the picture is written, not the number
         out.pictures.append(pic);
         const qsizetype index = table.indexOf(std::move(nf));
         Paragraph &np = out.paragraphs.last();
@@ -125,20 +127,72 @@ model::List cleanList(model::List list)
     return list;
 }
 
-} // namespace
+// Appends units of U+FFFC in a format of their own, a run of them.
+void addObjects(Document &out, qsizetype format, qsizetype n)
+{
+    Paragraph &np = out.paragraphs.last();
+    if (np.runCount > 0 && out.runs.last().format == format) {
+        out.runs.last().length += n;
+    } else {
+        out.runs.append(Run{out.text.size(), n, format});
+        ++np.runCount;
+    }
+    out.text += QString(n, QChar(0xFFFC));
+}
 
-Document normalized(const Document &doc)
+Document normalizedDocument(const Document &doc, bool story, QList<CharFormat> &formats, FormatTable &table);
+
+// A note's reference as the reader reads it back: after the mark of a
+// numbered note, in the mark's format; an unnumbered one in the format of
+// the text around the runs, taking the place of a note's number just
+// before it as the reader does.
+void addNotes(Document &out, QList<CharFormat> &formats, FormatTable &table, const Document &doc, const Run &r)
+{
+    const CharFormat &f = doc.formats.at(r.format);
+    const model::Note &source = doc.notes[size_t(f.note)];
+    for (qsizetype k = 0; k < r.length; ++k) {
+        model::Note note;
+        note.kind = source.kind;
+        note.numbered = source.numbered;
+        {
+            QList<CharFormat> storyFormats;
+            FormatTable storyTable(storyFormats);
+            note.story = normalizedDocument(source.story, true, storyFormats, storyTable);
+        }
+        CharFormat nf = cleanFormat(f);
+        if (!note.numbered) {
+            const QString link = nf.link;
+            nf = cleanFormat(CharFormat());
+            nf.link = link;
+            Paragraph &np = out.paragraphs.last();
+            if (np.runCount > 0 && formats.at(out.runs.last().format).field == model::Field::NoteNumber) {
+                Run &mark = out.runs.last();
+                nf = formats.at(mark.format);
+                note.numbered = true;
+                out.text.chop(1);
+                if (--mark.length == 0) {
+                    out.runs.removeLast();
+                    --np.runCount;
+                }
+            }
+        }
+        nf.field = model::Field::None;
+        nf.note = qsizetype(out.notes.size());
+        out.notes.push_back(std::move(note));
+        addObjects(out, table.indexOf(std::move(nf)), 1);
+    }
+}
+
+Document normalizedDocument(const Document &doc, bool story, QList<CharFormat> &formats, FormatTable &table)
 {
     Document out;
-    if (doc.page)
+    if (doc.page && !story)
         out.page = model::boundedPage(*doc.page);
     out.text.reserve(doc.text.size());
     out.runs.reserve(doc.runs.size());
     out.paragraphs.reserve(doc.paragraphs.size());
     // Each format cleaned once; equal ones share an index in the result.
     QList<qsizetype> cleaned(doc.formats.size(), -1);
-    QList<CharFormat> formats;
-    FormatTable table(formats);
     QList<qsizetype> listIndex(doc.lists.size(), -1);
     for (const Paragraph &p : doc.paragraphs) {
         model::ParagraphFormat f = cleanParagraphFormat(doc.formatOf(p));
@@ -157,8 +211,20 @@ Document normalized(const Document &doc)
         }
         out.addParagraph(p.alignment, f);
         for (const Run &r : doc.runsOf(p)) {
-            if (doc.formats.at(r.format).picture >= 0) {
+            const CharFormat &rf = doc.formats.at(r.format);
+            if (rf.note >= 0) {
+                // A story holds no notes; a note out of range is none.
+                if (!story && size_t(rf.note) < doc.notes.size())
+                    addNotes(out, formats, table, doc, r);
+                continue;
+            }
+            if (rf.picture >= 0) {
                 addPictures(out, table, doc, r);
+                continue;
+            }
+            if (rf.field == model::Field::NoteNumber) {
+                if (r.length > 0)
+                    addObjects(out, table.indexOf(cleanFormat(rf)), r.length);
                 continue;
             }
             const qsizetype start = out.text.size();
@@ -239,7 +305,27 @@ Document normalized(const Document &doc)
         }
         r.format = n;
     }
+    if (!story) {
+        out.titlePage = doc.titlePage;
+        out.facingPages = doc.facingPages;
+        for (const model::Furniture &f : doc.furniture) {
+            if (out.story(f.kind, f.pages))
+                continue; // the reader keeps the first of each
+            QList<CharFormat> storyFormats;
+            FormatTable storyTable(storyFormats);
+            out.furniture.push_back({f.kind, f.pages, normalizedDocument(f.story, true, storyFormats, storyTable)});
+        }
+    }
     return out;
+}
+
+} // namespace
+
+Document normalized(const Document &doc)
+{
+    QList<CharFormat> formats;
+    FormatTable table(formats);
+    return normalizedDocument(doc, false, formats, table);
 }
 
 } // namespace rtf

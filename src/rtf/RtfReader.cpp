@@ -14,6 +14,11 @@ ReadResult Reader::run()
     if (!looksLikeRtf(m_data))
         m_b.problem(0, QStringLiteral("not an RTF document: no {\\rtf at the start"));
     loop();
+    return finishRead();
+}
+
+ReadResult Reader::finishRead()
+{
     if (!m_table.cellEnds.isEmpty())
         rowEnd(false, m_data.size()); // cells without their \row
     for (model::Table &t : m_b.tables())
@@ -53,7 +58,10 @@ void Reader::word(const Token &t)
     // Destinations and \uc matter wherever they are; they leave pending bytes
     // pending.
     if (w->kind == Kind::Destination) {
-        destination(w->as<Destination>());
+        if (w->as<Destination>() == Destination::Story)
+            story(w->arg);
+        else
+            destination(w->as<Destination>());
         return;
     }
     if (w->kind == Kind::Value && w->as<Value>() == Value::Uc) {
@@ -72,6 +80,7 @@ void Reader::word(const Token &t)
             colorTableValue(w->as<Value>(), t.param);
         return;
     case Dest::Skip:
+    case Dest::Story:
         return;
     case Dest::FieldInstruction:
         if (w->kind == Kind::Value && w->as<Value>() == Value::Unicode)
@@ -152,6 +161,7 @@ void Reader::text(const Token &t)
     const qsizetype n = t.name.size();
     switch (m_b.st().dest) {
     case Dest::Skip:
+    case Dest::Story:
     case Dest::ListTable:
     case Dest::ListOverrideTable:
     case Dest::Pn:
@@ -405,6 +415,7 @@ nameDone:
             case Destination::Pn:
             case Destination::FieldInstruction:
             case Destination::BodyText:
+            case Destination::Story:
                 return false;
             default:
                 break;

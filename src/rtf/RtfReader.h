@@ -24,6 +24,15 @@ public:
     ReadResult run();
 
 private:
+    // A story's reader (RtfStories.cpp): the data up to the story's closing
+    // brace, read from the story's first token at from, with the outer
+    // reader's tables and group state.
+    Reader(QByteArrayView data, qint64 from, const Reader &outer);
+    ReadResult finishRead();
+    // A Story destination: a header, footer or footnote read whole by a
+    // reader of its own (stories inside stories are skipped).
+    void story(char16_t which);
+
     // The main loop: true when the input or the document ended.
     bool loop();
     bool documentClosed(); // the rest after the document's group checked
@@ -99,6 +108,8 @@ private:
     bool m_star = false; // \* seen: the next word names an ignorable destination
     int m_skip = 0;      // fallback characters still to skip after \u
     TableState m_table;
+    bool m_inStory = false; // this reader reads a story
+    bool m_endnote = false; // \ftnalt met in the note being read
 
     // The font table entry being read.
     int m_entryFont = -1;

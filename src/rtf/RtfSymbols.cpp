@@ -31,6 +31,9 @@ void Reader::symbol(const ControlWord &w, const Token &t)
     case Symbol::Char:
         m_b.appendUnit(w.arg, t.position);
         break;
+    case Symbol::NoteMark:
+        m_b.addNoteMark();
+        break;
     }
 }
 

@@ -153,8 +153,9 @@ char *appendLinkTarget(char *w, const QString &target)
     return w;
 }
 
-// A paragraph format's words after \pard and the alignment.
-QByteArray paragraphWords(const model::ParagraphFormat &f)
+// A paragraph format's words after \pard and the alignment; the document's
+// lists are numbered in the list table from listBase on.
+QByteArray paragraphWords(const model::ParagraphFormat &f, int listBase)
 {
     QByteArray o;
     const auto number = [&o](const char *word, int n) {
@@ -202,7 +203,7 @@ QByteArray paragraphWords(const model::ParagraphFormat &f)
         number("\\tx", t.position);
     }
     if (f.list >= 0) {
-        number("\\ls", f.list + 1);
+        number("\\ls", listBase + f.list + 1);
         number("\\ilvl", f.listLevel);
     }
     if (!o.isEmpty())
@@ -287,14 +288,45 @@ void writeLists(QByteArray &out, const QList<model::List> &lists)
     out += "}\n";
 }
 
+// The note that a run references, or nullptr.
+const model::Note *noteOf(const Document &doc, const Run &r)
+{
+    const qsizetype i = doc.formatOf(r).note;
+    return i >= 0 && size_t(i) < doc.notes.size() ? &doc.notes[size_t(i)] : nullptr;
+}
+
+// Whether a run is a note's reference; a story's, or one out of range, is
+// not written (a story holds no notes).
+bool isNote(const Document &doc, const Run &r)
+{
+    return doc.formatOf(r).note >= 0;
+}
+
+// The words of the fields whose result the reader marks.
+const char *fieldInstruction(model::Field f)
+{
+    switch (f) {
+    case model::Field::Page: return "{\\field{\\*\\fldinst PAGE}{\\fldrslt ";
+    case model::Field::NumPages: return "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt ";
+    case model::Field::None:
+    case model::Field::NoteNumber: break;
+    }
+    return nullptr;
+}
+
+constexpr char kNoteMark[] = "\\chftn ";
+
 // The most bytes a paragraph takes, with the opening of each format.
 qsizetype paragraphRoom(const Document &doc, const Paragraph &p, const QList<QByteArray> &opening,
-                        const QList<QByteArray> &paragraphOpening)
+                        const QList<QByteArray> &paragraphOpening, const QList<QByteArray> &notes)
 {
     qsizetype room = 16 + (p.format >= 0 ? paragraphOpening.at(p.format).size() : 0);
     for (const Run &r : doc.runsOf(p))
         if (r.length > 0)
-            room += opening.at(r.format).size() + 1 + r.length * kMaxBytesPerUnit
+            room += opening.at(r.format).size() + 1 + r.length * (kMaxBytesPerUnit + sizeof kNoteMark)
+                + (noteOf(doc, r) && doc.formatOf(r).note < notes.size()
+                       ? r.length * (notes.at(doc.formatOf(r).note).size() + opening.at(r.format).size() + 16) : 0)
+                + 64
                 + (doc.formatOf(r).link.isEmpty() ? 0 : 64 + 3 * kMaxBytesPerUnit * doc.formatOf(r).link.size())
                 + (pictureOf(doc, r) ? r.length * pictureRoom(*pictureOf(doc, r)) : 0);
     return room;
@@ -303,7 +335,8 @@ qsizetype paragraphRoom(const Document &doc, const Paragraph &p, const QList<QBy
 // Paragraphs [from, to) as \pard, the alignment, the runs in groups and
 // \par, written at w, which has room for them; returns the end.
 char *writeParagraphs(char *w, const Document &doc, qsizetype from, qsizetype to, const QList<QByteArray> &opening,
-                      const QList<QByteArray> &paragraphOpening, const QStringList &labels, const TableLayout &tables)
+                      const QList<QByteArray> &paragraphOpening, const QStringList &labels, const TableLayout &tables,
+                      const QList<QByteArray> &notes)
 {
     const auto put = [&w](const char *s, size_t n) {
         std::memcpy(w, s, n);
@@ -356,15 +389,39 @@ char *writeParagraphs(char *w, const Document &doc, qsizetype from, qsizetype to
                 }
             }
             const QByteArray &o = opening.at(r.format);
+            if (isNote(doc, r)) {
+                const model::Note *note = noteOf(doc, r);
+                if (!note || doc.formatOf(r).note >= notes.size())
+                    continue;
+                // The reference's mark, then the note, once for each unit of the run.
+                const QByteArray &n = notes.at(doc.formatOf(r).note);
+                for (qsizetype k = 0; k < r.length; ++k) {
+                    if (note->numbered) {
+                        put(o.constData(), size_t(o.size()));
+                        put(kNoteMark, sizeof kNoteMark - 1);
+                        *w++ = '}';
+                    }
+                    put(n.constData(), size_t(n.size()));
+                }
+                continue;
+            }
+            const char *field = fieldInstruction(doc.formatOf(r).field);
+            if (field)
+                put(field, std::strlen(field));
             put(o.constData(), size_t(o.size()));
             if (const model::Picture *pic = pictureOf(doc, r)) {
                 // A picture once for each unit of its run, as the reader reads it.
                 for (qsizetype k = 0; k < r.length; ++k)
                     w = writePicture(w, *pic);
+            } else if (doc.formatOf(r).field == model::Field::NoteNumber) {
+                for (qsizetype k = 0; k < r.length; ++k)
+                    put(kNoteMark, sizeof kNoteMark - 1);
             } else if (doc.formatOf(r).picture < 0) {
                 w = appendText(w, doc.textOf(r));
             }
             *w++ = '}';
+            if (field)
+                put("}}", 2);
         }
         closeLink();
         switch (inTable.end) {
@@ -378,9 +435,30 @@ char *writeParagraphs(char *w, const Document &doc, qsizetype from, qsizetype to
 
 } // namespace
 
-QByteArray write(const Document &doc)
+namespace {
+
+// The font, colour and list tables of a document and its stories: fonts and
+// colours numbered in the order the runs first use them, the lists of each
+// story after the document's.
+struct WriterTables {
+    QHash<QString, int> fontIndex;
+    QList<QString> fonts;
+    QHash<quint32, int> colorIndex;
+    QList<quint32> colors;
+    QList<model::List> lists;
+
+    void addColor(quint32 c)
+    {
+        if (!colorIndex.contains(c)) {
+            colorIndex.insert(c, int(colors.size()) + 1);
+            colors.append(c);
+        }
+    }
+};
+
+// The formats that the document's runs use, in the order of first use.
+QList<qsizetype> usedFormats(const Document &doc)
 {
-    // Fonts and colours numbered in the order the runs first use them.
     QList<qsizetype> order;
     QList<bool> used(doc.formats.size(), false);
     for (const Paragraph &p : doc.paragraphs) {
@@ -391,99 +469,159 @@ QByteArray write(const Document &doc)
             }
         }
     }
-    QHash<QString, int> fontIndex;
-    QList<QString> fonts;
-    QHash<quint32, int> colorIndex;
-    QList<quint32> colors;
-    for (qsizetype i : std::as_const(order)) {
+    return order;
+}
+
+void collectTables(const Document &doc, const QList<qsizetype> &order, WriterTables &t)
+{
+    for (qsizetype i : order) {
         const CharFormat &f = doc.formats.at(i);
-        if (!f.font.isEmpty() && !fontIndex.contains(f.font)) {
-            fontIndex.insert(f.font, int(fonts.size()) + 1);
-            fonts.append(f.font);
+        if (!f.font.isEmpty() && !t.fontIndex.contains(f.font)) {
+            t.fontIndex.insert(f.font, int(t.fonts.size()) + 1);
+            t.fonts.append(f.font);
         }
-        for (const std::optional<quint32> &c : {f.color, f.background}) {
-            if (c && !colorIndex.contains(*c)) {
-                colorIndex.insert(*c, int(colors.size()) + 1);
-                colors.append(*c);
-            }
-        }
+        for (const std::optional<quint32> &c : {f.color, f.background})
+            if (c)
+                t.addColor(*c);
     }
     // Cells' shading after the runs' colours.
-    for (const model::Table &t : doc.tables)
-        for (const model::TableRow &r : t.rows)
+    for (const model::Table &table : doc.tables)
+        for (const model::TableRow &r : table.rows)
             for (const model::TableCell &c : r.cells)
-                if (c.shading && !colorIndex.contains(*c.shading & 0xFFFFFF)) {
-                    colorIndex.insert(*c.shading & 0xFFFFFF, int(colors.size()) + 1);
-                    colors.append(*c.shading & 0xFFFFFF);
-                }
-    const TableLayout tables = tableLayout(doc, colorIndex);
+                if (c.shading)
+                    t.addColor(*c.shading & 0xFFFFFF);
+}
 
-    // What opens a run of each format: its group and control words.
-    QList<QByteArray> opening(doc.formats.size());
-    for (qsizetype i : std::as_const(order)) {
-        const CharFormat &f = doc.formats.at(i);
-        QByteArray &o = opening[i];
-        o += '{';
-        if (f.bold)
-            o += "\\b";
-        if (f.italic)
-            o += "\\i";
-        o += underlineWord(f.underline);
-        if (f.strike)
-            o += "\\strike";
-        if (f.vertical == model::VerticalAlign::Super)
-            o += "\\super";
-        else if (f.vertical == model::VerticalAlign::Sub)
-            o += "\\sub";
-        if (f.caps == model::Caps::Small)
-            o += "\\scaps";
-        else if (f.caps == model::Caps::All)
-            o += "\\caps";
-        if (f.hidden)
-            o += "\\v";
-        if (!f.font.isEmpty()) {
-            o += "\\f";
-            appendNumber(o, fontIndex.value(f.font));
-        }
-        if (f.sizePt > 0) {
-            // RTF sizes are half points.
-            const double half = std::round(f.sizePt * 2);
-            o += "\\fs";
-            appendNumber(o, qint64(qBound(1.0, half, 3276.0)));
-        }
-        if (f.color) {
-            o += "\\cf";
-            appendNumber(o, colorIndex.value(*f.color));
-        }
-        if (f.background) {
-            o += "\\highlight";
-            appendNumber(o, colorIndex.value(*f.background));
-        }
-        if (o.size() > 1)
-            o += ' ';
+// What opens a run of the format: its group and control words.
+QByteArray openingOf(const CharFormat &f, const WriterTables &t)
+{
+    QByteArray o;
+    o += '{';
+    if (f.bold)
+        o += "\\b";
+    if (f.italic)
+        o += "\\i";
+    o += underlineWord(f.underline);
+    if (f.strike)
+        o += "\\strike";
+    if (f.vertical == model::VerticalAlign::Super)
+        o += "\\super";
+    else if (f.vertical == model::VerticalAlign::Sub)
+        o += "\\sub";
+    if (f.caps == model::Caps::Small)
+        o += "\\scaps";
+    else if (f.caps == model::Caps::All)
+        o += "\\caps";
+    if (f.hidden)
+        o += "\\v";
+    if (!f.font.isEmpty()) {
+        o += "\\f";
+        appendNumber(o, t.fontIndex.value(f.font));
     }
+    if (f.sizePt > 0) {
+        // RTF sizes are half points.
+        const double half = std::round(f.sizePt * 2);
+        o += "\\fs";
+        appendNumber(o, qint64(qBound(1.0, half, 3276.0)));
+    }
+    if (f.color) {
+        o += "\\cf";
+        appendNumber(o, t.colorIndex.value(*f.color));
+    }
+    if (f.background) {
+        o += "\\highlight";
+        appendNumber(o, t.colorIndex.value(*f.background));
+    }
+    if (o.size() > 1)
+        o += ' ';
+    return o;
+}
 
-    // The body goes through a pointer into room for the most it can take.
+// The document's paragraphs as RTF, its notes in place; its lists are the
+// list table's from listBase on.
+QByteArray body(const Document &doc, const QList<qsizetype> &order, const WriterTables &t, int listBase,
+                const QList<QByteArray> &notes)
+{
+    const TableLayout tables = tableLayout(doc, t.colorIndex);
+    QList<QByteArray> opening(doc.formats.size());
+    for (qsizetype i : order)
+        opening[i] = openingOf(doc.formats.at(i), t);
     QList<QByteArray> paragraphOpening;
     for (const model::ParagraphFormat &f : doc.paragraphFormats)
-        paragraphOpening.append(paragraphWords(f));
-    qsizetype bodyRoom = 32 + tables.room;
+        paragraphOpening.append(paragraphWords(f, listBase));
+    qsizetype room = 32 + tables.room;
     for (const Paragraph &p : doc.paragraphs)
-        bodyRoom += paragraphRoom(doc, p, opening, paragraphOpening);
+        room += paragraphRoom(doc, p, opening, paragraphOpening, notes);
+    // Each list item also carries its label as text, for readers without lists.
+    const QStringList labels = doc.lists.isEmpty() ? QStringList() : doc.listLabels();
+    for (const QString &label : labels)
+        room += 32 + label.size() * kMaxBytesPerUnit;
+    // The body goes through a pointer into room for the most it can take.
+    QByteArray out(room, Qt::Uninitialized);
+    char *w = writeParagraphs(out.data(), doc, 0, doc.paragraphs.size(), opening, paragraphOpening, labels, tables,
+                              notes);
+    out.resize(w - out.constData());
+    return out;
+}
+
+// A story (a header's, a note's) in its destination's group.
+QByteArray storyGroup(const char *destination, const Document &story, WriterTables &t)
+{
+    const QList<qsizetype> order = usedFormats(story);
+    const int listBase = int(t.lists.size());
+    t.lists.append(story.lists);
+    QByteArray out = destination;
+    out += "\\pard\\plain ";
+    out += body(story, order, t, listBase, {});
+    out += "}";
+    return out;
+}
+
+const char *furnitureDestination(const model::Furniture &f)
+{
+    static const char *const names[2][4] = {{"{\\header", "{\\headerl", "{\\headerr", "{\\headerf"},
+                                            {"{\\footer", "{\\footerl", "{\\footerr", "{\\footerf"}};
+    return names[f.kind == model::FurnitureKind::Footer][int(f.pages) & 3];
+}
+
+} // namespace
+
+QByteArray write(const Document &doc)
+{
+    WriterTables t;
+    const QList<qsizetype> order = usedFormats(doc);
+    collectTables(doc, order, t);
+    for (const model::Furniture &f : doc.furniture)
+        collectTables(f.story, usedFormats(f.story), t);
+    for (const model::Note &n : doc.notes)
+        collectTables(n.story, usedFormats(n.story), t);
+    t.lists = doc.lists;
+
+    // Stories first, so that their lists join the list table.
+    QByteArray furniture;
+    for (const model::Furniture &f : doc.furniture) {
+        furniture += storyGroup(furnitureDestination(f), f.story, t);
+        furniture += '\n';
+    }
+    QList<QByteArray> notes;
+    for (const model::Note &n : doc.notes)
+        notes.append(storyGroup(n.kind == model::NoteKind::Endnote ? "{\\footnote\\ftnalt" : "{\\footnote", n.story, t));
+    const QByteArray text = body(doc, order, t, 0, notes);
+
     QByteArray out;
-    out.reserve(256);
+    out.reserve(256 + furniture.size() + text.size());
     out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl{\\f0\\fswiss\\fcharset0 ";
     out += kDefaultFont;
     out += ";}";
-    for (qsizetype i = 0; i < fonts.size(); ++i) {
+    for (qsizetype i = 0; i < t.fonts.size(); ++i) {
         out += "{\\f";
         appendNumber(out, i + 1);
         out += "\\fnil\\fcharset0 ";
-        appendText(out, fonts.at(i), true);
+        appendText(out, t.fonts.at(i), true);
         out += ";}";
     }
     out += "}\n{\\colortbl;";
-    for (quint32 c : colors) {
+    for (quint32 c : std::as_const(t.colors)) {
         out += "\\red";
         appendNumber(out, (c >> 16) & 0xFF);
         out += "\\green";
@@ -493,7 +631,7 @@ QByteArray write(const Document &doc)
         out += ';';
     }
     out += "}\n";
-    writeLists(out, doc.lists);
+    writeLists(out, t.lists);
     if (doc.page) {
         const model::Page page = model::boundedPage(*doc.page);
         const auto number = [&out](const char *word, int n) {
@@ -510,17 +648,14 @@ QByteArray write(const Document &doc)
             out += "\\landscape";
         out += '\n';
     }
-
-    // Each list item also carries its label as text, for readers without lists.
-    const QStringList labels = doc.lists.isEmpty() ? QStringList() : doc.listLabels();
-    for (const QString &label : labels)
-        bodyRoom += 32 + label.size() * kMaxBytesPerUnit;
-
-    const qsizetype headerSize = out.size();
-    out.resize(headerSize + bodyRoom);
-    char *w = writeParagraphs(out.data() + headerSize, doc, 0, doc.paragraphs.size(), opening, paragraphOpening, labels, tables);
-    std::memcpy(w, "}\n", 2);
-    out.resize(w + 2 - out.constData());
+    if (doc.facingPages)
+        out += "\\facingp\n";
+    if (doc.titlePage || !furniture.isEmpty()) {
+        out += doc.titlePage ? "\\sectd\\titlepg\n" : "\\sectd\n";
+        out += furniture;
+    }
+    out += text;
+    out += "}\n";
     return out;
 }
 

@@ -720,8 +720,13 @@ void tst_rtf_reader::droppedContent_data()
     QTest::newRow("picture kept, its copy for old readers not counted")
         << QByteArray("{\\rtf1 a{\\*\\shppict{\\pict\\pngblip 89504e47}}{\\nonshppict{\\pict\\wmetafile8 0100}}b}")
         << QString() << QStringLiteral("ab");
-    QTest::newRow("picture in a header") << QByteArray("{\\rtf1{\\header{\\pict\\jpegblip ffd8}}b}")
-                                         << QStringLiteral("pictures 1, headers 1") << QStringLiteral("b");
+    QTest::newRow("picture in a header, kept") << QByteArray("{\\rtf1{\\header{\\pict\\jpegblip ffd8}}b}")
+                                               << QString() << QStringLiteral("b");
+    QTest::newRow("footnote in a header") << QByteArray("{\\rtf1{\\header h{\\footnote n}}b}")
+                                          << QStringLiteral("footnotes 1") << QStringLiteral("b");
+    QTest::newRow("a later section's other header")
+        << QByteArray("{\\rtf1{\\header h}a\\sect{\\header h}b\\sect{\\header k}c}") << QStringLiteral("headers 1")
+        << QStringLiteral("a\r\nb\r\nc");
     QTest::newRow("picture bullet not counted")
         << QByteArray("{\\rtf1{\\*\\listpicture{\\pict\\pngblip 89}}a}") << QString() << QStringLiteral("a");
     QTest::newRow("table kept")
@@ -732,9 +737,9 @@ void tst_rtf_reader::droppedContent_data()
                       "\\pard\\intbl\\itap1 b\\cell\\row}")
         << QStringLiteral("tables 1") << QStringLiteral("a\r\nb");
     QTest::newRow("headers and footers")
-        << QByteArray("{\\rtf1{\\header h}{\\footerl f}{\\footerr g}a}") << QStringLiteral("headers 3") << QStringLiteral("a");
+        << QByteArray("{\\rtf1{\\header h}{\\footerl f}{\\footerr g}a}") << QString() << QStringLiteral("a");
     QTest::newRow("footnote") << QByteArray("{\\rtf1 a{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} n}}")
-                              << QStringLiteral("footnotes 1") << QStringLiteral("a");
+                              << QString() << QStringLiteral("a");
     QTest::newRow("text box, its result not counted")
         << QByteArray("{\\rtf1{\\shp{\\*\\shpinst{\\shptxt t\\par}}{\\shprslt{\\*\\do\\dobxcolumn}}}a}")
         << QStringLiteral("textboxes 1") << QStringLiteral("a");

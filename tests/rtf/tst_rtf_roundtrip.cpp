@@ -1,6 +1,6 @@
 // Generated models through the writer and back: random text (accents,
 // symbols, emoji, braces, backslashes, tabs, line breaks), random attributes
-// and alignments. A model that keeps the model's rules comes back exactly;
+// and alignments, headers, footers and notes with fields in them. A model that keeps the model's rules comes back exactly;
 // any other comes back as normalized() says.
 #include "rtf/Rtf.h"
 
@@ -79,7 +79,7 @@ model::ParagraphFormat randomParagraphFormat(QRandomGenerator &rnd, bool raw)
 // A model as a reader would make it (the rules in Rtf.h) or, with
 // raw, anything: empty runs, unmerged runs, odd sizes, control characters,
 // text between runs that no run holds, a format table with repeats.
-Document randomDocument(QRandomGenerator &rnd, bool raw)
+Document randomDocument(QRandomGenerator &rnd, bool raw, bool story = false)
 {
     Document d;
     const int paragraphs = rnd.bounded(0, 6);
@@ -105,6 +105,27 @@ Document randomDocument(QRandomGenerator &rnd, bool raw)
                 if (rnd.bounded(6) == 0)
                     d.text += QStringLiteral("unused");
             }
+            // Fields, and in the document notes, a run of U+FFFC each.
+            const int special = rnd.bounded(12);
+            if (special == 0)
+                format.field = model::Field::Page;
+            else if (special == 1)
+                format.field = model::Field::NumPages;
+            else if (special == 2 && (story || raw)) {
+                format.field = model::Field::NoteNumber;
+                text = QStringLiteral("\uFFFC");
+            } else if (special == 3 && !story) {
+                model::Note note;
+                note.kind = model::NoteKind(rnd.bounded(2));
+                note.numbered = raw ? rnd.bounded(3) != 0 : true;
+                note.story = randomDocument(rnd, raw, true);
+                format.note = qsizetype(d.notes.size());
+                if (raw && rnd.bounded(6) == 0)
+                    format.note += 5; // out of range
+                else
+                    d.notes.push_back(std::move(note));
+                text = QStringLiteral("\uFFFC");
+            }
             // Stored as made, a format entry for each run.
             d.runs.append(Run{d.text.size(), text.size(), d.formats.size()});
             d.formats.append(format);
@@ -112,7 +133,17 @@ Document randomDocument(QRandomGenerator &rnd, bool raw)
             ++d.paragraphs.last().runCount;
         }
     }
-    return raw ? d : normalized(d);
+    if (!story) {
+        d.titlePage = rnd.bounded(3) == 0;
+        d.facingPages = rnd.bounded(3) == 0;
+        for (int k = rnd.bounded(0, 4); k > 0; --k) {
+            model::Furniture f{model::FurnitureKind(rnd.bounded(2)), model::FurniturePages(rnd.bounded(4)),
+                               randomDocument(rnd, raw, true)};
+            if (raw || !d.story(f.kind, f.pages))
+                d.furniture.push_back(std::move(f));
+        }
+    }
+    return raw || story ? d : normalized(d);
 }
 
 } // namespace

@@ -1,0 +1,186 @@
+// Headers, footers and notes through the editor: opened, kept while the
+// teacher types, copies, pastes and undoes, saved back and never part of
+// Text.
+#include "document/RichTextBox.h"
+#include "docfile/DocumentFile.h"
+#include "docfile/Notes.h"
+#include "docfile/RtfAdapter.h"
+#include "rtf/Rtf.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace {
+
+const QByteArray kSheet =
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Times New Roman;}}\\facingp\\sectd\\titlepg"
+    "{\\header\\pard\\qc{\\b Scuola Media}\\par}{\\headerf\\pard{\\i Prima pagina}\\par}"
+    "{\\footer\\pard\\qr Pagina {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par}"
+    "\\pard Il gatto{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} Un {\\b felino}.} dorme"
+    "{\\super\\chftn}{\\footnote\\ftnalt\\pard\\f1 Fine.}.\\par}";
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// The model of the file at path.
+rtf::Document reread(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return rtf::read(f.readAll()).document;
+}
+
+int positionOfNote(const QTextDocument &doc, int which)
+{
+    int seen = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().objectType() == kNoteObject && seen++ == which)
+                return it.fragment().position();
+    return -1;
+}
+
+} // namespace
+
+class tst_Furniture : public QObject {
+    Q_OBJECT
+private slots:
+    void keptThroughTypingAndSave();
+    void notesTravelThroughSelRtfAndUndo();
+    void marksAreNumbered();
+    void plainTextDropsFurniture();
+};
+
+// Open, type before, between and after the notes, save, reopen: the
+// header, footer and notes are those of the file, with their formatting.
+void tst_Furniture::keptThroughTypingAndSave()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sheet.rtf"));
+    write(path, kSheet);
+    const rtf::Document original = reread(path);
+    QCOMPARE(original.furniture.size(), size_t(3));
+    QCOMPARE(original.notes.size(), size_t(2));
+
+    RichTextBox box;
+    box.LoadFile(path);
+    QCOMPARE(box.Text(), QStringLiteral("Il gatto dorme."));
+    QTextCursor c(box.document());
+    box.setTextCursor(c);
+    QTest::keyClicks(&box, QStringLiteral("Oggi "));
+    // Right after the first note's mark: typed text is text, not part of the mark.
+    c.setPosition(positionOfNote(*box.document(), 0) + 1);
+    box.setTextCursor(c);
+    QTest::keyClicks(&box, QStringLiteral(" nero"));
+    c.movePosition(QTextCursor::End);
+    box.setTextCursor(c);
+    QTest::keyClicks(&box, QStringLiteral(" Si."));
+    QCOMPARE(box.Text(), QStringLiteral("Oggi Il gatto nero dorme. Si."));
+
+    const QString saved = dir.filePath(QStringLiteral("saved.rtf"));
+    box.SaveFile(saved);
+    const rtf::Document back = reread(saved);
+    QCOMPARE(back.plainText(), QStringLiteral("Oggi Il gatto nero dorme. Si."));
+    QVERIFY(back.titlePage && back.facingPages);
+    QCOMPARE(back.furniture.size(), size_t(3));
+    for (const model::Furniture &f : original.furniture) {
+        const rtf::Document *story = back.story(f.kind, f.pages);
+        QVERIFY(story);
+        QVERIFY(*story == f.story);
+    }
+    QVERIFY(back.story(model::FurnitureKind::Header, model::FurniturePages::All)->formats.first().bold);
+    QCOMPARE(back.notes.size(), size_t(2));
+    for (size_t i = 0; i < 2; ++i)
+        QVERIFY(back.notes[i] == original.notes[i]);
+    QCOMPARE(back.notes[1].kind, model::NoteKind::Endnote);
+    // The references keep their superscript.
+    for (const rtf::Paragraph &p : back.paragraphs)
+        for (const rtf::Run &r : back.runsOf(p))
+            if (back.formatOf(r).note >= 0)
+                QCOMPARE(back.formatOf(r).vertical, model::VerticalAlign::Super);
+
+    // Opened again, the same.
+    RichTextBox again;
+    again.LoadFile(saved);
+    QVERIFY(ToModel(*again.document()) == back);
+}
+
+void tst_Furniture::notesTravelThroughSelRtfAndUndo()
+{
+    RichTextBox from, to;
+    docfile::SetModel(*from.document(), rtf::read(kSheet).document);
+    from.selectAll();
+    const QString copied = from.SelRTF();
+    to.setText(QStringLiteral("Qui: "));
+    QTextCursor end = to.textCursor();
+    end.movePosition(QTextCursor::End);
+    to.setTextCursor(end);
+    to.setSelRTF(copied);
+    const rtf::Document pasted = ToModel(*to.document());
+    QCOMPARE(pasted.notes.size(), size_t(2));
+    QCOMPARE(pasted.notes[0].story.plainText(), QStringLiteral(" Un felino."));
+    QCOMPARE(to.Text(), QStringLiteral("Qui: Il gatto dorme."));
+    // The page's furniture belongs to the document, not to a copied selection.
+    QVERIFY(pasted.furniture.empty());
+
+    // Deleted with the words around it, and back with Undo.
+    QTextCursor c(from.document());
+    c.setPosition(positionOfNote(*from.document(), 0) - 2);
+    c.setPosition(positionOfNote(*from.document(), 0) + 3, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    QCOMPARE(ToModel(*from.document()).notes.size(), size_t(1));
+    from.document()->undo();
+    const rtf::Document undone = ToModel(*from.document());
+    QCOMPARE(undone.notes.size(), size_t(2));
+    QVERIFY(undone.notes[0] == rtf::read(kSheet).document.notes[0]);
+}
+
+// Footnotes and endnotes are counted apart, and the count follows the text.
+void tst_Furniture::marksAreNumbered()
+{
+    RichTextBox box;
+    docfile::SetModel(*box.document(),
+                      rtf::read("{\\rtf1 a{\\super\\chftn}{\\footnote x}b{\\super\\chftn}{\\footnote\\ftnalt y}"
+                                "c{\\super\\chftn}{\\footnote z}d{\\super *}{\\footnote {\\super *}w}}")
+                          .document);
+    const QTextDocument &doc = *box.document();
+    QCOMPARE(NoteNumberAt(doc, positionOfNote(doc, 0)), 1);
+    QCOMPARE(NoteNumberAt(doc, positionOfNote(doc, 1)), 1); // the first endnote
+    QCOMPARE(NoteNumberAt(doc, positionOfNote(doc, 2)), 2);
+    QCOMPARE(NoteNumberAt(doc, positionOfNote(doc, 3)), 0); // the file's own mark
+    // The first footnote deleted: the next one becomes 1.
+    QTextCursor c(box.document());
+    c.setPosition(positionOfNote(doc, 0));
+    c.deleteChar();
+    QCOMPARE(NoteNumberAt(doc, positionOfNote(doc, 1)), 1);
+    // A mark is drawn with a width, the file's own mark takes none.
+    auto *handler = box.document()->findChild<NoteHandler *>();
+    QVERIFY(handler);
+    const auto formatAt = [&](int pos) {
+        QTextCursor at(box.document());
+        at.setPosition(pos + 1);
+        return at.charFormat();
+    };
+    QVERIFY(handler->intrinsicSize(box.document(), positionOfNote(doc, 1), formatAt(positionOfNote(doc, 1))).width() > 0);
+    QCOMPARE(handler->intrinsicSize(box.document(), positionOfNote(doc, 2), formatAt(positionOfNote(doc, 2))).width(), 0.0);
+}
+
+// A plain text put into the document leaves no header behind.
+void tst_Furniture::plainTextDropsFurniture()
+{
+    RichTextBox box;
+    docfile::SetModel(*box.document(), rtf::read(kSheet).document);
+    QCOMPARE(ToModel(*box.document()).furniture.size(), size_t(3));
+    docfile::SetText(*box.document(), QStringLiteral("testo"));
+    QVERIFY(ToModel(*box.document()).furniture.empty());
+}
+
+QTEST_MAIN(tst_Furniture)
+#include "tst_furniture.moc"
