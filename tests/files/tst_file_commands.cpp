@@ -527,9 +527,9 @@ private slots:
         QTest::newRow("\\bin past the end")
             << QByteArray("{\\rtf1\\ansi Il gatto {\\pict\\bin900 abc} dorme sul divano.\\par}") << "Il gatto"
             << QString();
-        QTest::newRow("\\bin past the end in a header")
-            << QByteArray("{\\rtf1\\ansi Il gatto {\\header\\bin900 abc} dorme sul divano.\\par}") << "Il gatto"
-            << QStringLiteral("intestazioni e piè di pagina");
+        QTest::newRow("\\bin past the end in a text box")
+            << QByteArray("{\\rtf1\\ansi Il gatto {\\shp{\\shptxt\\bin900 abc} dorme sul divano.\\par}") << "Il gatto"
+            << QStringLiteral("caselle di testo");
         QTest::newRow("file cut short") << QByteArray("{\\rtf1\\ansi Il gatto dorme {\\b sul div") << "sul div"
                                         << QString();
         QTest::newRow("group never closed, text after it")
@@ -571,9 +571,12 @@ private slots:
             << QByteArray("{\\rtf1\\ansi Il gatto{\\*\\atnid M}\\chatn{\\*\\annotation nota} dorme."
                           "{\\shp{\\*\\shpinst{\\shptxt riquadro\\par}}}\\par}")
             << QStringLiteral("caselle di testo, commenti");
-        QTest::newRow("header, footnote, revision")
+        QTest::newRow("header and footnote kept, revision named")
             << QByteArray("{\\rtf1\\ansi{\\header Scuola}Il gatto{\\footnote nota}{\\deleted x} dorme.\\par}")
-            << QStringLiteral("intestazioni e piè di pagina, note a piè di pagina, revisioni");
+            << QStringLiteral("revisioni");
+        QTest::newRow("a later section's other header, a note in a note")
+            << QByteArray("{\\rtf1\\ansi{\\header A}Il gatto{\\footnote n{\\footnote m}}\\sect{\\header B} dorme.\\par}")
+            << QStringLiteral("intestazioni e piè di pagina, note a piè di pagina");
         QTest::newRow("a Word document's comment")
             << packages::docx("<w:p><w:r><w:t>Il gatto</w:t></w:r><w:commentRangeStart w:id=\"0\"/><w:r><w:t xml:space=\"preserve\"> dorme.</w:t>"
                               "</w:r><w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r></w:p>")

@@ -98,7 +98,8 @@ QList<Para> formattingOf(const model::Document &d)
         }
         for (qsizetype k = 0; k < text.size(); ++k) {
             const model::CharFormat &f = formats[k];
-            if (!text[k].isSpace() && !f.hidden && f.picture < 0)
+            // A note's reference, a character of its own in our RTF reading, is no text.
+            if (!text[k].isSpace() && !f.hidden && f.picture < 0 && f.note < 0)
                 para.chars.append({text[k], f.bold, f.italic, f.underline != model::Underline::None, f.strike, f.vertical,
                                    f.color.value_or(0) == 0 ? std::nullopt : f.color});
         }
@@ -248,7 +249,7 @@ void tst_formats_interop::sameFormattingAsLibreOffice()
         for (; i < a[k].chars.size() && j < b[k].chars.size(); ++i, ++j) {
             Char o = a[k].chars[i];
             const Char &t = b[k].chars[j];
-            // A note's mark, which our RTF reader leaves out of LibreOffice's RTF.
+            // A note's mark, which our RTF reader reads as the note's reference.
             if (o.c != t.c && o.vertical == model::VerticalAlign::Super) {
                 --j;
                 continue;
