@@ -738,22 +738,18 @@ int DocxReader::modelList(const QString &numId)
     model::List list;
     for (int k = 0; k < model::kListLevels; ++k) {
         const Level &l = abstract->at(k);
-        // The level's own number between the text around it; numbers of
-        // the levels above it, which the model's labels cannot show, are
-        // left out.
-        const QString own = QStringLiteral("%%1").arg(k + 1);
-        const qsizetype at = l.text.indexOf(own);
-        static const QRegularExpression others(QStringLiteral("%[1-9]"));
-        QString prefix = at < 0 ? l.text : l.text.left(at), suffix = at < 0 ? QString() : l.text.mid(at + 2);
-        if (prefix.contains(others) || suffix.contains(others)) {
+        // The level's own number between the text before the first number
+        // and after the last, as RTF's level text reads: "%1.%2)" at the
+        // second level is "a)". The numbers of the levels above, which the
+        // model's labels cannot show, are left out.
+        static const QRegularExpression number(QStringLiteral("%[1-9]"));
+        const qsizetype first = l.text.indexOf(number);
+        const qsizetype last = l.text.lastIndexOf(number);
+        const QString prefix = first < 0 ? l.text : l.text.left(first);
+        const QString suffix = last < 0 ? QString() : l.text.mid(last + 2);
+        if (first >= 0 && (first != last || l.text.mid(first, 2) != QStringLiteral("%%1").arg(k + 1)))
             problem(QStringLiteral("numbering: a label with the numbers of several levels shows its own level's"));
-            // "%1.%2)" at the second level is "a)": the text before the first
-            // number and after the last.
-            if (const qsizetype first = prefix.indexOf(others); first >= 0)
-                prefix.truncate(first);
-            if (const qsizetype last = suffix.lastIndexOf(others); last >= 0)
-                suffix.remove(0, last + 2);
-        }
+        const qsizetype at = first;
         QString bullet = l.text;
         // Symbol and Wingdings bullets sit in the private use area.
         if (bullet.size() == 1 && bullet.at(0).unicode() >= 0xF000 && bullet.at(0).unicode() <= 0xF0FF)

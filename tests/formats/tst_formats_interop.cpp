@@ -137,6 +137,8 @@ private slots:
     void sameFormattingAsLibreOffice();
     void sameTablesAsLibreOffice_data();
     void sameTablesAsLibreOffice();
+    void multiLevelLabels_data();
+    void multiLevelLabels();
     void commentsNamedNotRead_data();
     void commentsNamedNotRead();
     void picturesOfOtherKinds_data();
@@ -161,6 +163,11 @@ void tst_formats_interop::initTestCase()
         QVERIFY(office(m_dir, {QStringLiteral("--infilter=HTML (StarWriter)"), QStringLiteral("--convert-to"), format,
                                QStringLiteral("--outdir"), out, src + QStringLiteral("/lezione.html")}));
     m_files << out + QStringLiteral("/lezione.docx") << out + QStringLiteral("/lezione.odt") << out + QStringLiteral("/lezione.fodt");
+    // Lists whose labels show the numbers of the levels above ("1.2."),
+    // as LibreOffice writes them in each format.
+    const QString lists = m_dir.filePath(QStringLiteral("lists"));
+    for (const QString &format : {QStringLiteral("docx:MS Word 2007 XML"), QStringLiteral("odt"), QStringLiteral("rtf")})
+        QVERIFY(office(m_dir, {QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), lists, src + QStringLiteral("/livelli.fodt")}));
     // Pictures of kinds the model has none for, in a page of their own.
     QByteArray page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>";
     for (const auto &[name, type] : pictureFiles())
@@ -321,6 +328,33 @@ void tst_formats_interop::sameTablesAsLibreOffice()
                          qPrintable(QStringLiteral("row %1, cell %2, side %3: %4 / %5").arg(r).arg(c).arg(s).arg(o.borders[s]).arg(t.borders[s])));
         }
     }
+}
+
+void tst_formats_interop::multiLevelLabels_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const QString &ext : {QStringLiteral("docx"), QStringLiteral("odt")})
+        QTest::newRow(qPrintable(ext)) << m_dir.filePath(QStringLiteral("lists/livelli.") + ext);
+    QTest::newRow("fodt") << QStringLiteral(MIRVO_TEST_DATA "/livelli.fodt");
+}
+
+void tst_formats_interop::multiLevelLabels()
+{
+    // The model's labels show a level's own number between the text before
+    // the first number and after the last: "1.2." is "2.", "(1.1.a)" is
+    // "(a)", as our RTF reader reads LibreOffice's RTF of the same lists.
+    QFETCH(QString, file);
+    const formats::ReadResult ours = formats::read(testfiles::readBytes(file));
+    QVERIFY(!ours.error);
+    const rtf::ReadResult theirs = rtf::read(testfiles::readBytes(m_dir.filePath(QStringLiteral("lists/livelli.rtf"))));
+    const QStringList labels = ours.document.listLabels();
+    QCOMPARE(labels, theirs.document.listLabels());
+    QCOMPARE(labels, QStringList({QStringLiteral("1."), QStringLiteral("1."), QStringLiteral("(a)"), QStringLiteral("(b)"),
+                                  QStringLiteral("2."), QStringLiteral("2.")}));
+    QCOMPARE(ours.document.plainText(), theirs.document.plainText());
+    QVERIFY2(std::any_of(ours.problems.cbegin(), ours.problems.cend(),
+                         [](const QString &p) { return p.contains(QLatin1String("the numbers of several levels")); }),
+             qPrintable(ours.problems.join(u'\n')));
 }
 
 void tst_formats_interop::commentsNamedNotRead_data()
