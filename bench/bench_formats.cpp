@@ -1,6 +1,6 @@
-// Word processors' formats against RTF, on the same content: the 1 MB
-// LibreOffice document of the big-document benchmark, saved by LibreOffice
-// as RTF, .docx and .odt.
+// Word processors' formats against RTF, on the same content: 1 MB of text
+// (2^20 characters) of the big-document benchmark's generated text, saved
+// by LibreOffice as RTF, .docx and .odt.
 //
 //   Open/KIND     LoadFile into a shown document window until the program is
 //                 idle and the document laid out (see BenchIdle.h);
@@ -89,23 +89,27 @@ void BM_Open(benchmark::State &state, const Sample *s, std::string name)
 
 void BM_Read(benchmark::State &state, const Sample *s, std::string name)
 {
-    qsizetype paragraphs = 0;
+    model::Document doc;
     for (auto _ : state) {
         const auto start = Clock::now();
         if (s->kind == "rtf") {
-            const rtf::ReadResult r = rtf::read(s->bytes);
-            paragraphs = r.document.paragraphs.size();
+            rtf::ReadResult r = rtf::read(s->bytes);
+            doc = std::move(r.document);
         } else {
-            const formats::ReadResult r = formats::read(s->bytes);
+            formats::ReadResult r = formats::read(s->bytes);
             if (r.error) {
                 state.SkipWithError(qPrintable(*r.error));
                 break;
             }
-            paragraphs = r.document.paragraphs.size();
+            doc = std::move(r.document);
         }
         record(state, name, seconds(start));
     }
-    state.counters["paragraphs"] = double(paragraphs);
+    // What the editor is given: the same text, in as many runs and formats.
+    state.counters["paragraphs"] = double(doc.paragraphs.size());
+    state.counters["runs"] = double(doc.runs.size());
+    state.counters["formats"] = double(doc.formats.size());
+    state.counters["text"] = double(doc.plainText().size());
 }
 
 void BM_Soffice(benchmark::State &state, const Sample *s, std::string name)
@@ -132,23 +136,26 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// The LibreOffice RTF of the big-document corpus, and the same document as
-// LibreOffice saves it as .docx and .odt beside it.
+// The generated text as LibreOffice saves it as RTF, .docx and .odt, made
+// once and kept in the cache folder.
 bool prepare(const QString &cache)
 {
-    const std::vector<bigdoc::CorpusFile> files = bigdoc::ensureCorpus(cache, {QStringLiteral("libreoffice")}, {QStringLiteral("1m")});
-    if (files.empty())
-        return false;
-    const QString rtfPath = files.front().path;
-    const QFileInfo info(rtfPath);
-    g_samples.push_back({"rtf", rtfPath, {}});
-    for (const char *kind : {"docx", "odt"}) {
-        const QString path = info.dir().filePath(info.completeBaseName() + u'.' + QLatin1String(kind));
+    QDir().mkpath(cache);
+    const QString base = QDir(cache).filePath(QStringLiteral("formats-text-1m-v1"));
+    const QString source = base + QStringLiteral(".fodt");
+    if (!QFileInfo::exists(source)) {
+        QFile f(source);
+        const QByteArray fodt = bigdoc::makeFodtOfText(qint64(1) << 20);
+        if (!f.open(QIODevice::WriteOnly) || f.write(fodt) != fodt.size())
+            return false;
+    }
+    for (const char *kind : {"rtf", "docx", "odt"}) {
+        const QString path = base + u'.' + QLatin1String(kind);
         if (!QFileInfo::exists(path)) {
-            const QString filter = QLatin1String(kind) == QLatin1String("docx") ? QStringLiteral("docx:MS Word 2007 XML") : QStringLiteral("odt");
+            const QString filter = QLatin1String(kind) == QLatin1String("docx") ? QStringLiteral("docx:MS Word 2007 XML") : QLatin1String(kind);
             bigdoc::runProcess({QStringLiteral("soffice"), QStringLiteral("--headless"), QStringLiteral("--norestore"),
                                 QStringLiteral("-env:UserInstallation=file://") + g_profile, QStringLiteral("--convert-to"), filter,
-                                QStringLiteral("--outdir"), info.absolutePath(), rtfPath});
+                                QStringLiteral("--outdir"), cache, source});
         }
         if (!QFileInfo::exists(path))
             return false;

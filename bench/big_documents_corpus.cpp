@@ -246,6 +246,15 @@ QString programOf(const QString &writer)
 
 } // namespace
 
+QByteArray makeFodtOfText(qint64 characters)
+{
+    int paragraphs = 0;
+    for (qint64 length = 0; length < characters; ++paragraphs)
+        for (const Span &s : makeParagraph(paragraphs, false).spans)
+            length += s.text.size();
+    return makeFodt(paragraphs);
+}
+
 qint64 targetBytes(const QString &size)
 {
     if (size == QLatin1String("100k"))

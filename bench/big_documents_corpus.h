@@ -25,4 +25,9 @@ qint64 targetBytes(const QString &size);
 std::vector<CorpusFile> ensureCorpus(const QString &cacheDir, const QStringList &writers,
                                      const QStringList &sizes);
 
+// The generated text, the same as the corpus's as far as it goes, as a
+// flat OpenDocument file for LibreOffice, of as many paragraphs as make at
+// least that many characters of text (paragraph ends not counted).
+QByteArray makeFodtOfText(qint64 characters);
+
 } // namespace bigdoc
