@@ -14,6 +14,6 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_compile_options(fuzz_${kind} PRIVATE -g -O1 -fno-omit-frame-pointer
       -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
     target_link_options(fuzz_${kind} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_libraries(fuzz_${kind} PRIVATE Qt6::Core QuaZip::QuaZip)
+    target_link_libraries(fuzz_${kind} PRIVATE Qt6::Core Qt6::Gui QuaZip::QuaZip)
   endforeach()
 endif()
