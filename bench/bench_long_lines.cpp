@@ -19,7 +19,8 @@
 //   OpenLine/MB    a plain-text file of those words as one paragraph;
 //   OpenLineRtf/MB an RTF file of those words as one paragraph;
 //   PasteRtf/MB    the text of OpenText as RTF, pasted as RTF;
-//   RedoText/MB    Redo of a paste of the text of OpenText, after its Undo.
+//   RedoText/MB    Redo of a paste of the text of OpenText, after its Undo;
+//   UndoText/MB    Undo of that paste.
 //
 // Each case runs once per repetition (--benchmark_repetitions=N for more).
 #include "document/DocumentHost.h"
@@ -186,6 +187,12 @@ void RedoText(benchmark::State &state)
            });
 }
 
+void UndoText(benchmark::State &state)
+{
+    const QString text = words(state.range(0) * MB, true);
+    report(state, [](RichTextBox *box) { box->undo(); }, [&](RichTextBox *box) { box->setSelRTF(text); });
+}
+
 } // namespace
 
 #define MIRVO_CASE(name) BENCHMARK(name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)
@@ -198,7 +205,8 @@ MIRVO_CASE(PasteLine)->Arg(10)->Arg(50);
 MIRVO_CASE(OpenLine)->Arg(10)->Arg(50);
 MIRVO_CASE(OpenLineRtf)->Arg(10);
 MIRVO_CASE(PasteRtf)->Arg(10)->Arg(50);
-MIRVO_CASE(RedoText)->Arg(10);
+MIRVO_CASE(RedoText)->Arg(10)->Arg(50);
+MIRVO_CASE(UndoText)->Arg(10);
 
 int main(int argc, char **argv)
 {

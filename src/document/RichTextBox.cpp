@@ -36,6 +36,10 @@ namespace {
 
 enum Attribute { Bold, Italic, Underline };
 
+// A change larger than this that the control did not make in steps is laid
+// out in steps after it.
+constexpr int LargeChange = 100000;
+
 bool hasAttribute(const QTextCharFormat &f, int which)
 {
     switch (which) {
@@ -149,6 +153,8 @@ RichTextBox::RichTextBox(QWidget *parent) : QTextEdit(parent)
         m_textCache.reset();
         if (removed > 0 && m_watchRemovals && (m_removedFrom < 0 || position < m_removedFrom))
             m_removedFrom = position;
+        if (added > LargeChange && !m_quiet && !m_paste)
+            layOutLater();
         checkWordLengths(position, removed, added);
         // Right-to-left text typed or pasted into a document laid out as
         // left to right: back to the automatic direction of each paragraph.
@@ -165,6 +171,22 @@ RichTextBox::RichTextBox(QWidget *parent) : QTextEdit(parent)
     connect(this, &QTextEdit::currentCharFormatChanged, this, [this] { m_summary.reset(); });
     connect(this, &QTextEdit::cursorPositionChanged, this, &RichTextBox::cursorMoved);
     connect(this, &QTextEdit::selectionChanged, this, &RichTextBox::cursorMoved);
+    // The editor's caret blinks through a timer of its text control.
+    for (QObject *child : children())
+        if (child->inherits("QWidgetTextControl"))
+            child->installEventFilter(this);
+}
+
+// The caret's blink asks the layout where the caret is, which lays the
+// document out at once up to there: while the layout goes on in steps and
+// has not reached the caret yet (after a Redo that left it at the end of a
+// large text), the caret does not blink.
+bool RichTextBox::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::Timer && m_layoutTimer && m_layoutTimer->isActive()
+        && QTextEdit::textCursor().position() > m_laidOutTo)
+        return true;
+    return QTextEdit::eventFilter(watched, e);
 }
 
 RichTextBox::~RichTextBox() = default;
@@ -323,6 +345,26 @@ void RichTextBox::replaceContent(bool leftToRight, const std::function<void(QTex
     m_summary.reset();
     layOutInSteps();
     emit SelChange();
+}
+
+// A large change that did not come in steps (the Redo or Undo of a paste or
+// of a new content) would be laid out at once, in time that grows faster
+// than its size. Called before the layout sees the change: without a page
+// size the layout ignores it; given back, it lays the document out anew,
+// in steps, as a new content.
+void RichTextBox::layOutLater()
+{
+    QTextDocument *doc = QTextEdit::document();
+    if (doc->pageSize().isNull())
+        return;
+    const QSizeF pageSize = doc->pageSize();
+    doc->setPageSize(QSizeF(0, 0));
+    QMetaObject::invokeMethod(this, [this, pageSize] {
+        QTextDocument *doc = QTextEdit::document();
+        if (doc->pageSize().isNull())
+            doc->setPageSize(pageSize);
+        layOutInSteps();
+    }, Qt::QueuedConnection);
 }
 
 // Qt lays a new document out lazily, a step every 10 ms, most of that time

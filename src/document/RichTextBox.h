@@ -121,6 +121,7 @@ signals:
 
 protected:
     bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
     bool viewportEvent(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
@@ -143,6 +144,7 @@ private:
     void replaceContent(bool leftToRight, const std::function<void(QTextCursor &)> &insert);
     void setLeftToRight(bool leftToRight);
     void layOutInSteps();
+    void layOutLater();
     void cursorMoved();
     void applyWrap();
     void checkWordLengths(int position, int removed, int added);

@@ -9,6 +9,8 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 
 using namespace filestest;
@@ -235,15 +237,29 @@ private slots:
     // A large paste goes in a few paragraphs at a time: the window answers
     // in between, a key typed meanwhile lands after the pasted text, and
     // one Undo takes the whole paste away.
+    // A large paste goes in while the event loop runs, as one step of the
+    // undo history; its Redo is laid out while the event loop runs too.
+    void largePasteLeavesTheWindowResponsive_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("paragraphs") << "paragraphs";
+        QTest::newRow("one paragraph") << "one paragraph";
+    }
     void largePasteLeavesTheWindowResponsive()
     {
+        QFETCH(QString, kind);
         RichTextBox *editor = app.editor();
         editor->setText(QStringLiteral("prima X dopo"));
         QVERIFY(selectWord(editor, QStringLiteral("X")));
         const QString before = editor->Text();
         QString big;
-        for (int i = 0; big.size() < 1000000; ++i)
-            big += QStringLiteral("riga %1 di parole da incollare").arg(i) + (i % 3 ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+        for (int i = 0; big.size() < 1000000; ++i) {
+            big += QStringLiteral("riga %1 di parole da incollare").arg(i);
+            if (kind == u"paragraphs")
+                big += i % 3 ? QStringLiteral("\r\n") : QStringLiteral("\n");
+            else
+                big += u' ';
+        }
         QVERIFY(SetClipboardText(big));
 
         int charactersMeanwhile = -1;
@@ -262,6 +278,15 @@ private slots:
         QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
         QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(editor->Text(), before);
+
+        QTextDocument *doc = editor->document();
+        QTRY_VERIFY(doc->lastBlock().layout()->lineCount() > 0);
+        bool laidOutMeanwhile = true;
+        QTimer::singleShot(0, editor, [&] { laidOutMeanwhile = doc->lastBlock().layout()->lineCount() > 0; });
+        QTest::keySequence(editor, QKeySequence::Redo);
+        QCOMPARE(editor->Text(), QStringLiteral("prima ") + pasted + QStringLiteral(" dopo"));
+        QTRY_VERIFY(doc->lastBlock().layout()->lineCount() > 0);
+        QVERIFY2(!laidOutMeanwhile, "the Redo was laid out before the event loop ran");
     }
 
     void withoutDocument_data()
