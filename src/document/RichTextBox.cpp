@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include <QAbstractTextDocumentLayout>
+#include <QAbstractUndoItem>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
@@ -33,6 +34,31 @@
 using exercise::ControlError;
 
 namespace {
+
+// The document's default font as part of a step of its undo history, so
+// that an Undo of an Open shows the text before it in its own font again.
+class DefaultFontChange : public QAbstractUndoItem {
+public:
+    DefaultFontChange(QTextDocument *doc, QFont before, QFont after)
+        : m_doc(doc), m_before(std::move(before)), m_after(std::move(after))
+    {
+    }
+    void undo() override { m_doc->setDefaultFont(m_before); }
+    void redo() override { m_doc->setDefaultFont(m_after); }
+
+private:
+    QTextDocument *m_doc;
+    QFont m_before, m_after;
+};
+
+void setDefaultFont(QTextDocument &doc, const QFont &font)
+{
+    if (doc.defaultFont() == font)
+        return;
+    auto *change = new DefaultFontChange(&doc, doc.defaultFont(), font);
+    doc.setDefaultFont(font);
+    doc.appendUndoItem(change); // the document owns it
+}
 
 enum Attribute { Bold, Italic, Underline };
 
@@ -239,7 +265,10 @@ void RichTextBox::buildPending() const
     // Until the new text is in, Text() reads the document.
     m_textCache.reset();
     // As setPlainText inserts it, but as a step of the undo history.
-    self->replaceContent(!docfile::HasRightToLeft(text), [&text](QTextCursor &c) { c.insertText(text); });
+    self->replaceContent(!docfile::HasRightToLeft(text), [&text](QTextCursor &c) {
+        setDefaultFont(*c.document(), initialFont());
+        c.insertText(text);
+    });
     // Assigned text keeps no formatting, the page's neither.
     SetPage(*self->QTextEdit::document(), std::nullopt);
     SetFurniture(*self->QTextEdit::document(), rtf::Document());
@@ -793,7 +822,12 @@ void RichTextBox::setContent(const docfile::Content &content)
     m_pending.reset();
     m_textCache.reset();
     const rtf::Document &model = std::get<rtf::Document>(content);
-    replaceContent(!docfile::HasRightToLeft(model.text), [&model](QTextCursor &c) { InsertModel(c, model); });
+    // Most of the text is in the document's default font, so that its runs
+    // carry no font of their own, which Qt lays out faster.
+    replaceContent(!docfile::HasRightToLeft(model.text), [&model](QTextCursor &c) {
+        setDefaultFont(*c.document(), docfile::ModelFont(model));
+        InsertModel(c, model);
+    });
     // The paper, margins, headers and footers go with the content: saved
     // and printed with it.
     SetPage(*QTextEdit::document(), model.page);

@@ -2,6 +2,8 @@
 // real PDF read back with pdftotext.
 #include "document/RichTextBox.h"
 #include "docfile/DocumentFile.h"
+#include "docfile/RtfAdapter.h"
+#include "TestFiles.h"
 #include "exercise/Engine.h"
 #include "DocumentTestSupport.h"
 
@@ -90,6 +92,7 @@ class tst_DocumentFiles : public QObject {
     Q_OBJECT
 private slots:
     void saveAndLoadRtf();
+    void openedFileGivesTheDefaultFont();
     void saveReplacesLongerFile();
     void pageKeptThroughOpenAndSave();
     void loadPlainText_data();
@@ -154,6 +157,42 @@ void tst_DocumentFiles::saveAndLoadRtf()
     other.document()->redo();
     other.document()->redo();
     QCOMPARE(other.Text(), loaded);
+}
+
+// An opened file's own font and size of most of its text are the editor's
+// default font, and go with the content through Undo and Redo; assigned text
+// is in the initial font again.
+void tst_DocumentFiles::openedFileGivesTheDefaultFont()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("scheda.rtf");
+    QVERIFY(testfiles::writeBytes(path, "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0 Arial;}{\\f1 Times New Roman;}}"
+                                        "il testo del file {\\f0\\fs40 grande}\\par}"));
+    RichTextBox box;
+    box.setText("assegnato");
+    const auto font = [&box] {
+        const QFont f = box.document()->defaultFont();
+        return std::pair(f.family(), f.pointSizeF());
+    };
+    const auto initial = std::pair(QStringLiteral("Arial"), 14.25);
+    const auto file = std::pair(QStringLiteral("Times New Roman"), 12.0);
+    QCOMPARE(font(), initial);
+    box.LoadFile(path);
+    QCOMPARE(font(), file);
+    const rtf::Document m = ToModel(*box.document());
+    QCOMPARE(m.formats.at(m.runs.at(0).format).font, file.first);
+    QCOMPARE(m.formats.at(m.runs.at(1).format).sizePt, 20.0);
+    box.document()->undo();
+    QCOMPARE(box.Text(), QString("assegnato"));
+    QCOMPARE(font(), initial);
+    box.document()->redo();
+    QCOMPARE(font(), file);
+    box.setText("esercizio");
+    QCOMPARE(box.Text(), QString("esercizio"));
+    QCOMPARE(font(), initial);
+    box.document()->undo();
+    QCOMPARE(box.Text(), QString("il testo del file grande"));
+    QCOMPARE(font(), file);
 }
 
 // The paper and margins an opened file gives are saved again, and text
