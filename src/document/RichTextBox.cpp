@@ -51,6 +51,16 @@ private:
     QFont m_before, m_after;
 };
 
+// Paragraph by paragraph, a paragraph's end being a break opportunity, so
+// that no copy of the whole text is made; short paragraphs are not read.
+bool holdsOverlongWord(const QTextDocument &doc)
+{
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        if (b.length() > docfile::LongestWord && docfile::HasOverlongWord(b.text()))
+            return true;
+    return false;
+}
+
 void setDefaultFont(QTextDocument &doc, const QFont &font)
 {
     if (doc.defaultFont() == font)
@@ -570,7 +580,7 @@ void RichTextBox::checkWordLengths(int position, int removed, int added)
     QTextDocument *doc = QTextEdit::document();
     if (m_quiet) {
         // A new content decides afresh.
-        setBreakAnywhere(docfile::HasOverlongWord(doc->toRawText()));
+        setBreakAnywhere(holdsOverlongWord(*doc));
         return;
     }
     if (removed > 0 && m_breakAnywhere) {
@@ -579,7 +589,7 @@ void RichTextBox::checkWordLengths(int position, int removed, int added)
             m_wordCheckTimer->setSingleShot(true);
             m_wordCheckTimer->setInterval(500);
             connect(m_wordCheckTimer, &QTimer::timeout, this, [this] {
-                setBreakAnywhere(docfile::HasOverlongWord(QTextEdit::document()->toRawText()));
+                setBreakAnywhere(holdsOverlongWord(*QTextEdit::document()));
             });
         }
         m_wordCheckTimer->start();
