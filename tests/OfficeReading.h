@@ -253,10 +253,12 @@ private:
         const QString strike = t.value(QStringLiteral("style:text-line-through-style"));
         if (!strike.isEmpty() && strike != u"none")
             f << QStringLiteral("strike");
-        const QString pos = t.value(QStringLiteral("style:text-position"));
-        if (pos.startsWith(u"super") || (!pos.isEmpty() && pos.front().isDigit() && pos.section(u' ', 0, 0) != u"0%"))
+        // "super", "sub" or a raise in percent ("-33% 58%"; "0% 100%" is none).
+        const QString pos = t.value(QStringLiteral("style:text-position")).section(u' ', 0, 0);
+        const double raise = QStringView(pos).chopped(pos.endsWith(u'%') ? 1 : 0).toDouble();
+        if (pos == u"super" || raise > 0)
             f << QStringLiteral("superscript");
-        else if (pos.startsWith(u"sub") || pos.startsWith(u'-'))
+        else if (pos == u"sub" || raise < 0)
             f << QStringLiteral("subscript");
         if (has("fo:font-variant", "small-caps"))
             f << QStringLiteral("small caps");
@@ -369,8 +371,10 @@ private:
             for (auto i = indents.cbegin(); i != indents.cend(); ++i)
                 if (!para.contains(i.key()))
                     para.insert(i.key(), i.value());
-            if (m_listItem)
-                p.features << QStringLiteral("list level %1 %2").arg(m_listLevels.size()).arg(m_lists.value(level, QStringLiteral("?")));
+            // A numbered level without a format shows no label: no list to see.
+            const QString kind = m_lists.value(level, QStringLiteral("?"));
+            if (m_listItem && kind != u"number ")
+                p.features << QStringLiteral("list level %1 %2").arg(m_listLevels.size()).arg(kind);
         }
         p.features += paragraphFeatures(para);
         m_listItem = false;

@@ -159,7 +159,6 @@ const Known kKnown[] = {
     {"rtfpipe~rtf2xml~ted_mixed_faces.rtf", "", "text in a symbol font: LibreOffice moves it to the private-use code points, we keep the letters in that font"},
     {"rtfpipe~rtf2xml~inline_mix.rtf", "underline ", "underline kinds Qt cannot draw (long dashes, heavy and double waves) are kept as the nearest kind it can"},
     {"pandoc-appunti.rtf", "", "paragraph words after the paragraph's text (pandoc writes \\sa and \\tx there) hold for the whole paragraph, as RTF says; LibreOffice ignores them"},
-    {"pandoc~list_complex.rtf", "margin-left", "a list level's indent where the paragraph gives none: LibreOffice takes the level's, the reader only the paragraph's"},
     // Not kept yet; opening such a file names what is lost.
     {"pandoc~table_nested.rtf", "tables", "a table inside a table's cell keeps its text in the outer cell, not its grid"},
     {"rtfde~rtf_parsing~control_chars.rtf", "tables", "a table inside a table's cell keeps its text in the outer cell, not its grid"},
@@ -171,12 +170,15 @@ const Known kKnown[] = {
     {"tika~testRTFVarious.rtf", "text", "a text box's text is not kept yet"},
     // Formats that only the stylesheet gives (\s, \cs styles): the reader
     // does not apply styles yet; LibreOffice does.
-    {"libreoffice-verifica.rtf", "font ", "the heading's font: LibreOffice takes its style's, the reader the paragraph's \\f"},
     {"rtfde~rtf_parsing~surrogate_pairs.rtf", "", "formats that only the stylesheet's styles give are not read"},
     {"tika~testRTFInvalidUnicode.rtf", "", "formats that only the stylesheet's styles give are not read"},
     {"tika~testRTFVarious.rtf", "", "formats that only the stylesheet's styles give are not read"},
     {"rtfparserkit~converter~text~data~testTextConversion.rtf", "line-height", "formats that only the stylesheet's styles give are not read"},
     {"rtfpipe~rtf2xml~char_style.rtf", "font ", "formats that only the stylesheet's styles give are not read"},
+    {"striprtf~rtf~ansicpg1250.rtf", "line-height", "formats that only the stylesheet's styles give are not read"},
+    {"rtfpipe~Issue35.rtf", "", "formats that only the stylesheet's styles give are not read"},
+    {"striprtf~rtf~TX_RTF32_18.0.541.501.rtf", "line-height", "formats that only the stylesheet's styles give are not read"},
+    {"libreoffice-verifica.rtf", "font ", "the heading's font: LibreOffice takes its style's, the reader the paragraph's \\f"},
     {"rtfde~rtf_parsing~encapsulated_example.rtf", "", "the item's \\pn is in a group that closes before its \\par, so its number stays text"},
     // East Asian text: LibreOffice keeps a Western and an Asian font on
     // the text; we keep the one font that the text is shown in.
@@ -190,17 +192,17 @@ const Known kKnown[] = {
     {"rtfpipe~Issue39.rtf", "page break before", "an empty paragraph after \\page stays"},
     {"rtfparserkit~converter~text~data~testTextConversion.rtf", "page break before", "an empty paragraph after \\page stays"},
     {"rtfpipe~rtf2xml~inline_mix.rtf", "text", "footnotes are not kept yet: the space LibreOffice shows around the mark"},
-    // Not analysed yet: what differs is listed, its cause is not known.
-    {"pandoc~list_multiparagraph.rtf", "font ", "not analysed yet"},
-    {"rtf-parser-rs~file-sample_100kB.rtf", "", "not analysed yet (a list without labels, bold in one paragraph)"},
-    {"rtfde~rtf_parsing~theta.rtf", "font ", "not analysed yet (a font without a name)"},
-    {"rtfparserkit~parser~standard~data~test10001Encoding.rtf", "margin-left", "not analysed yet"},
-    {"rtfpipe~Issue35.rtf", "", "not analysed yet (shading, subscript and dotted underline in table cells)"},
-    {"rtfpipe~Issue50-2.rtf", "size ", "not analysed yet"},
-    {"striprtf~rtf~TX_RTF32_18.0.541.501.rtf", "line-height", "not analysed yet"},
-    {"striprtf~rtf~ansicpg1250.rtf", "line-height", "not analysed yet"},
-    {"striprtf~rtf~issue_55.rtf", "font ", "not analysed yet"},
-    {"striprtf~rtf~issue_63.rtf", "", "not analysed yet (a list label kept as text)"},
+    // List items' indents: LibreOffice combines a paragraph's \li and \fi
+    // with those of its list level, which our writer always gives (720
+    // twips a level); how it combines them is not worked out yet.
+    {"pandoc~list_complex.rtf", "margin-left", "list items' indents"},
+    {"rtfparserkit~parser~standard~data~test10001Encoding.rtf", "margin-left", "list items' indents"},
+    {"pandoc~list_multiparagraph.rtf", "font ", "no \\deff: we take font 0, RTF's default, LibreOffice its own default font"},
+    {"rtfde~rtf_parsing~theta.rtf", "font ", "LibreOffice's reading names the Cyrillic Arial (\\fcharset204) without a family"},
+    {"rtfpipe~Issue50-2.rtf", "size ", "a damaged file (its \\* lack their backslash): the two readers recover differently"},
+    {"striprtf~rtf~issue_55.rtf", "font ", "the font table opens with a space ({ \\fonttbl): LibreOffice does not read it"},
+    {"rtf-parser-rs~file-sample_100kB.rtf", "bold", "\\ab, the bold of East Asian and right-to-left text: LibreOffice shows this Latin text bold"},
+    {"striprtf~rtf~issue_63.rtf", "", "a list that the file does not define (\\ls without a \\listtable) keeps its label as text; LibreOffice drops the label"},
 };
 
 const Known *knownDifference(const QString &file, const QString &aspect)
@@ -442,20 +444,26 @@ void tst_rtf_interop_documents::theirFilesComeBack()
     QVERIFY2(ours.valid, "LibreOffice does not open our save");
 
     QStringList failures;
+    // MIRVO_SHOW_KNOWN=1 shows the known differences too, as messages.
+    const bool showKnown = qEnvironmentVariableIsSet("MIRVO_SHOW_KNOWN");
     const auto check = [&](const QString &aspect, const QString &theirValue, const QString &ourValue) {
         if (theirValue == ourValue)
             return;
-        if (knownDifference(name, aspect))
-            return;
         // A file that names no font: we show its text in the program's
         // font for new text, LibreOffice in its own default.
-        if (aspect.startsWith(QLatin1String("font ")) && !source.contains("\\fonttbl"))
+        const bool known = knownDifference(name, aspect)
+                           || (aspect.startsWith(QLatin1String("font ")) && !source.contains("\\fonttbl"));
+        if (known && !showKnown)
             return;
         qsizetype at = 0;
         while (at < theirValue.size() && at < ourValue.size() && theirValue[at] == ourValue[at])
             ++at;
         const qsizetype from = qMax<qsizetype>(0, at - 40);
-        failures << QStringLiteral("%1 (from unit %2):\n   theirs: %3\n   ours:   %4").arg(aspect).arg(from).arg(theirValue.mid(from, 160), ourValue.mid(from, 160));
+        const QString what = QStringLiteral("%1 (from unit %2):\n   theirs: %3\n   ours:   %4").arg(aspect).arg(from).arg(theirValue.mid(from, 160), ourValue.mid(from, 160));
+        if (known)
+            qInfo().noquote() << "known:" << what;
+        else
+            failures << what;
     };
     QStringList theirText = theirs.paragraphs, ourText = ours.paragraphs;
     theirText.removeAll(QString());
