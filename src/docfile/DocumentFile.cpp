@@ -268,6 +268,9 @@ void Print(const QTextDocument &doc, QPagedPaintDevice *device, const QTextCurso
 {
     if (const std::optional<model::Page> page = PageOf(doc))
         usePage(*page, device);
+    rtf::Document furniture;
+    FurnitureOf(doc, furniture);
+    // The notes' text follows the document's.
     if (selection.hasSelection()) {
         QTextDocument part;
         part.setDefaultFont(doc.defaultFont());
@@ -275,13 +278,15 @@ void Print(const QTextDocument &doc, QPagedPaintDevice *device, const QTextCurso
         RegisterPictures(part);
         RegisterNotes(part);
         QTextCursor(&part).insertFragment(selection.selection());
-        PrintPages(part, device);
+        AppendNotes(part);
+        PrintPages(part, device, &furniture);
     } else {
         std::unique_ptr<QTextDocument> copy(doc.clone());
         RegisterHiddenText(*copy);
         RegisterPictures(*copy);
         RegisterNotes(*copy);
-        PrintPages(*copy, device);
+        AppendNotes(*copy);
+        PrintPages(*copy, device, &furniture);
     }
 }
 

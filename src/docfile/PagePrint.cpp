@@ -1,11 +1,16 @@
 #include "docfile/PagePrint.h"
 
+#include "docfile/DocumentFile.h"
+#include "docfile/Notes.h"
+#include "docfile/RtfAdapter.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
@@ -145,9 +150,114 @@ qreal neededWidth(QTextDocument &doc, QPagedPaintDevice *device, qreal column, q
     return needed;
 }
 
+// Draws the page's header or footer, if it has one, in the margin: a
+// header from its bottom at edge up, a footer from its top at edge down,
+// at most room high, in a column as wide as the text's. False when the
+// page has none.
+bool drawStory(QPainter &p, const model::Document *furniture, model::FurnitureKind kind, int page, int pages,
+               QPaintDevice *device, qreal width, qreal scale, qreal left, qreal edge, qreal room,
+               const QPalette &palette)
+{
+    const model::Document *story = furniture ? furniture->furnitureFor(kind, page) : nullptr;
+    if (!story)
+        return false;
+    QTextDocument s;
+    SetModel(s, FilledIn(*story, page, pages, 0));
+    s.documentLayout()->setPaintDevice(device);
+    QTextFrameFormat frame = s.rootFrame()->frameFormat();
+    frame.setMargin(0);
+    s.rootFrame()->setFrameFormat(frame);
+    s.setTextWidth(width);
+    const qreal height = std::min(s.documentLayout()->documentSize().height() * scale, room);
+    const qreal top = kind == model::FurnitureKind::Header ? edge - height : edge;
+    p.save();
+    p.translate(left, top);
+    p.scale(scale, scale);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette;
+    context.clip = QRectF(0, 0, width, height / scale);
+    p.setClipRect(context.clip);
+    s.documentLayout()->draw(&p, context);
+    p.restore();
+    return true;
+}
+
 } // namespace
 
-void PrintPages(QTextDocument &doc, QPagedPaintDevice *device)
+model::Document FilledIn(const model::Document &story, int page, int pages, int note)
+{
+    model::Document out = story;
+    out.text.clear();
+    out.runs.clear();
+    out.paragraphs.clear();
+    for (const model::Paragraph &p : story.paragraphs) {
+        out.paragraphs.append(model::Paragraph{p.alignment, out.runs.size(), 0, p.format});
+        for (const model::Run &r : story.runsOf(p)) {
+            const model::CharFormat &f = story.formatOf(r);
+            QString text;
+            switch (f.field) {
+            case model::Field::Page: text = page > 0 ? QString::number(page) : story.textOf(r).toString(); break;
+            case model::Field::NumPages: text = page > 0 ? QString::number(pages) : story.textOf(r).toString(); break;
+            case model::Field::NoteNumber: text = note > 0 ? QString::number(note).repeated(r.length) : QString(); break;
+            case model::Field::None: text = story.textOf(r).toString(); break;
+            }
+            if (text.isEmpty())
+                continue;
+            model::CharFormat g = f;
+            g.field = model::Field::None;
+            out.runs.append(model::Run{out.text.size(), text.size(), out.formatIndex(g)});
+            ++out.paragraphs.last().runCount;
+            out.text += text;
+        }
+    }
+    return out;
+}
+
+void AppendNotes(QTextDocument &doc)
+{
+    struct Found {
+        model::Note note;
+        int number = 0;
+    };
+    QList<Found> footnotes, endnotes;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (std::optional<model::Note> note = NoteOf(f.charFormat())) {
+                for (int k = 0; k < f.length(); ++k) {
+                    Found found{*note, NoteNumberAt(doc, f.position() + k)};
+                    (note->kind == model::NoteKind::Endnote ? endnotes : footnotes).append(found);
+                }
+            }
+        }
+    }
+    if (footnotes.isEmpty() && endnotes.isEmpty())
+        return;
+    QTextCursor c(&doc);
+    c.movePosition(QTextCursor::End);
+    QTextBlockFormat rule;
+    rule.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 30));
+    rule.setTopMargin(12);
+    c.insertBlock(rule, QTextCharFormat());
+    for (const QList<Found> *notes : {&footnotes, &endnotes}) {
+        for (const Found &n : *notes) {
+            c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+            bool ownNumber = false;
+            for (const model::CharFormat &f : n.note.story.formats)
+                ownNumber |= f.field == model::Field::NoteNumber;
+            // A note that does not repeat its mark gets its number in front.
+            if (n.number > 0 && !ownNumber) {
+                QTextCharFormat mark;
+                mark.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+                c.insertText(QString::number(n.number), mark);
+                c.insertText(QStringLiteral(" "), QTextCharFormat());
+            }
+            InsertModel(c, FilledIn(n.note.story, 0, 0, n.number));
+        }
+    }
+}
+
+void PrintPages(QTextDocument &doc, QPagedPaintDevice *device, const model::Document *furniture)
 {
     // As QTextDocument::print: a device without margins gets 2 mm.
     if (device->pageLayout().margins().isNull())
@@ -161,7 +271,8 @@ void PrintPages(QTextDocument &doc, QPagedPaintDevice *device)
     const qreal unit = deviceUnitsPerFormatUnit(device);
 
     const qreal needed = neededWidth(doc, device, column, body.height(), marginY, unit);
-    if (needed <= column) {
+    const bool withFurniture = furniture && !furniture->furniture.empty();
+    if (needed <= column && !withFurniture) {
         // Qt's own print, with its margins and page numbers.
         doc.setPageSize(QSizeF());
         doc.print(device);
@@ -176,6 +287,7 @@ void PrintPages(QTextDocument &doc, QPagedPaintDevice *device)
     const qreal scale = std::min<qreal>(1, room / needed);
     const qreal left = (body.width() - needed * scale) / 2;
     const qreal height = body.height() / scale;
+    doc.documentLayout()->setPaintDevice(device);
     setPage(doc, QSizeF(needed, height), marginY / scale, unit);
 
     QPainter p(device);
@@ -197,6 +309,14 @@ void PrintPages(QTextDocument &doc, QPagedPaintDevice *device)
         doc.documentLayout()->draw(&p, context);
         p.restore();
 
+        const qreal gap = fromCm(0.3, dpiY);
+        drawStory(p, furniture, model::FurnitureKind::Header, page, pages, device, needed, scale, left, marginY - gap,
+                  marginY - gap, context.palette);
+        // The page's look is the file's: no page number of our own.
+        drawStory(p, furniture, model::FurnitureKind::Footer, page, pages, device, needed, scale, left,
+                  body.height() - marginY + gap, marginY - gap, context.palette);
+        if (withFurniture)
+            continue;
         p.setFont(doc.defaultFont());
         const QString number = QString::number(page);
         const QFontMetricsF metrics = p.fontMetrics();

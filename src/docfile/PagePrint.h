@@ -1,6 +1,8 @@
 #pragma once
 // Printing a document that the printer may lay out as it likes (a copy made
 // for the print), page by page.
+#include "model/Document.h"
+
 class QPagedPaintDevice;
 class QTextDocument;
 
@@ -12,6 +14,18 @@ namespace docfile {
 // than that column. Then the column is widened just enough, the side
 // margins shrinking to no less than 5 mm, and beyond that the page is
 // scaled down; everything else of the print stays as it was.
-void PrintPages(QTextDocument &doc, QPagedPaintDevice *device);
+// With furniture, each page also prints its header in the top margin and
+// its footer in the bottom margin (the variant that furnitureFor() gives
+// for the page, none when there is no such variant), their page numbers
+// and page counts filled in, and no page number of its own.
+void PrintPages(QTextDocument &doc, QPagedPaintDevice *device, const model::Document *furniture = nullptr);
+
+// The story with its fields filled in: the page's number and the count of
+// pages (kept as read when page is 0), a note's own number.
+model::Document FilledIn(const model::Document &story, int page, int pages, int note);
+
+// Appends the text of the document's notes at its end, after a short rule:
+// the footnotes, then the endnotes, each after its number.
+void AppendNotes(QTextDocument &doc);
 
 } // namespace docfile

@@ -279,9 +279,9 @@ void RichTextBox::buildPending() const
         setDefaultFont(*c.document(), initialFont());
         c.insertText(text);
     });
-    // Assigned text keeps no formatting, the page's neither.
+    // Assigned text keeps no formatting, the page's neither; the headers
+    // and footers, no part of the text, stay.
     SetPage(*self->QTextEdit::document(), std::nullopt);
-    SetFurniture(*self->QTextEdit::document(), rtf::Document());
     m_textCache = cached;
 }
 
@@ -827,6 +827,8 @@ void RichTextBox::setContent(const docfile::Content &content)
     if (auto *text = std::get_if<QString>(&content)) {
         setText(*text);
         ensureDocument();
+        // A text file has no headers; assigned text (an exercise) keeps the page's.
+        SetFurniture(*QTextEdit::document(), rtf::Document());
         return;
     }
     m_pending.reset();

@@ -403,6 +403,7 @@ void Builder::addNote(model::Note note)
             m_runStart = m_textLen;
         }
     }
+    f.field = model::Field::None; // a reference is no field's result, even inside one
     f.note = qsizetype(m_result.document.notes.size());
     m_result.document.notes.push_back(std::move(note));
     m_runFormat = m_formats.indexOf(std::move(f));

@@ -142,10 +142,9 @@ void addObjects(Document &out, qsizetype format, qsizetype n)
 
 Document normalizedDocument(const Document &doc, bool story, QList<CharFormat> &formats, FormatTable &table);
 
-// A note's reference as the reader reads it back: after the mark of a
-// numbered note, in the mark's format; an unnumbered one in the format of
-// the text around the runs, taking the place of a note's number just
-// before it as the reader does.
+// A note's reference as the reader reads it back: in its format, and an
+// unnumbered one taking the place and format of a note's number just
+// before it, as the reader does.
 void addNotes(Document &out, QList<CharFormat> &formats, FormatTable &table, const Document &doc, const Run &r)
 {
     const CharFormat &f = doc.formats.at(r.format);
@@ -161,9 +160,6 @@ void addNotes(Document &out, QList<CharFormat> &formats, FormatTable &table, con
         }
         CharFormat nf = cleanFormat(f);
         if (!note.numbered) {
-            const QString link = nf.link;
-            nf = cleanFormat(CharFormat());
-            nf.link = link;
             Paragraph &np = out.paragraphs.last();
             if (np.runCount > 0 && formats.at(out.runs.last().format).field == model::Field::NoteNumber) {
                 Run &mark = out.runs.last();

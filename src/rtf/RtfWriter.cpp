@@ -396,12 +396,16 @@ char *writeParagraphs(char *w, const Document &doc, qsizetype from, qsizetype to
                 // The reference's mark, then the note, once for each unit of the run.
                 const QByteArray &n = notes.at(doc.formatOf(r).note);
                 for (qsizetype k = 0; k < r.length; ++k) {
+                    // A note without a number inside its reference's group,
+                    // which keeps the reference's format.
+                    put(o.constData(), size_t(o.size()));
                     if (note->numbered) {
-                        put(o.constData(), size_t(o.size()));
                         put(kNoteMark, sizeof kNoteMark - 1);
                         *w++ = '}';
                     }
                     put(n.constData(), size_t(n.size()));
+                    if (!note->numbered)
+                        *w++ = '}';
                 }
                 continue;
             }

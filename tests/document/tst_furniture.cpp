@@ -7,6 +7,9 @@
 #include "docfile/RtfAdapter.h"
 #include "rtf/Rtf.h"
 
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -55,7 +58,9 @@ private slots:
     void keptThroughTypingAndSave();
     void notesTravelThroughSelRtfAndUndo();
     void marksAreNumbered();
-    void plainTextDropsFurniture();
+    void assignedTextKeepsFurniture();
+    void printedOnEveryPage_data();
+    void printedOnEveryPage();
 };
 
 // Open, type before, between and after the notes, save, reopen: the
@@ -172,14 +177,89 @@ void tst_Furniture::marksAreNumbered()
     QCOMPARE(handler->intrinsicSize(box.document(), positionOfNote(doc, 2), formatAt(positionOfNote(doc, 2))).width(), 0.0);
 }
 
-// A plain text put into the document leaves no header behind.
-void tst_Furniture::plainTextDropsFurniture()
+// An exercise assigns Text: the headers and footers stay, as they are no
+// part of it. A text file opened into the window has none.
+void tst_Furniture::assignedTextKeepsFurniture()
 {
     RichTextBox box;
     docfile::SetModel(*box.document(), rtf::read(kSheet).document);
-    QCOMPARE(ToModel(*box.document()).furniture.size(), size_t(3));
-    docfile::SetText(*box.document(), QStringLiteral("testo"));
+    box.setText(QStringLiteral("Il ........ dorme."));
+    QCOMPARE(box.Text(), QStringLiteral("Il ........ dorme."));
+    const rtf::Document kept = ToModel(*box.document());
+    QCOMPARE(kept.furniture.size(), size_t(3));
+    QVERIFY(kept.titlePage && kept.facingPages);
+    QTemporaryDir dir;
+    const QString text = dir.filePath(QStringLiteral("testo.txt"));
+    write(text, "testo");
+    box.LoadFile(text);
     QVERIFY(ToModel(*box.document()).furniture.empty());
+}
+
+void tst_Furniture::printedOnEveryPage_data()
+{
+    QTest::addColumn<QByteArray>("words"); // the document's flags
+    QTest::addColumn<QStringList>("headers"); // by page
+    QTest::newRow("first page and facing pages")
+        << QByteArray("\\facingp\\sectd\\titlepg") << QStringList{"Prima pagina", "Sinistra", "Destra", "Sinistra"};
+    QTest::newRow("facing pages") << QByteArray("\\facingp\\sectd")
+                                  << QStringList{"Destra", "Sinistra", "Destra", "Sinistra"};
+    QTest::newRow("one for all") << QByteArray("\\sectd") << QStringList{"Tutte", "Tutte", "Tutte", "Tutte"};
+}
+
+// Printed to a real PDF: each page's header as the file says, the footer
+// with the page's number and the count of pages, the notes' text at the
+// end after their numbers.
+void tst_Furniture::printedOnEveryPage()
+{
+    QFETCH(QByteArray, words);
+    QFETCH(QStringList, headers);
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext is not installed");
+    QByteArray rtf = "{\\rtf1\\ansi" + words
+        + "{\\header\\pard Tutte\\par}{\\headerl\\pard Sinistra\\par}{\\headerr\\pard Destra\\par}"
+          "{\\headerf\\pard Prima pagina\\par}"
+          "{\\footer\\pard\\qc Pagina {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} di "
+          "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}\\par}"
+          "\\pard Il gatto{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} Un felino domestico.} dorme.\\par";
+    for (int i = 0; i < 4; ++i)
+        rtf += "\\pard\\pagebb Pagina di testo " + QByteArray::number(i + 2) + ".\\par";
+    rtf += "}";
+    RichTextBox box;
+    docfile::SetModel(*box.document(), rtf::read(rtf).document);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("stampa.pdf"));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        box.SelPrint(&printer);
+    }
+    const auto pageText = [&](int page) {
+        QProcess p;
+        p.start(pdftotext, {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
+                            QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    };
+    // Five pages of text; the notes go on the last one.
+    QVERIFY2(!pageText(5).isEmpty() && pageText(6).isEmpty(), qPrintable(pageText(6)));
+    for (int page = 1; page <= 5; ++page) {
+        const QString text = pageText(page);
+        const QString header = headers.value(page - 1, headers.value((page - 1) % 2 + 2));
+        QVERIFY2(text.startsWith(header + u' '), qPrintable(QStringLiteral("page %1: %2").arg(page).arg(text)));
+        for (const QString &other : {QStringLiteral("Prima pagina"), QStringLiteral("Sinistra"), QStringLiteral("Destra"),
+                                     QStringLiteral("Tutte")})
+            if (other != header)
+                QVERIFY2(!text.contains(other), qPrintable(text));
+        // A first page of its own without its own footer has none.
+        if (page == 1 && words.contains("titlepg"))
+            QVERIFY2(!text.contains(QStringLiteral("Pagina 1")), qPrintable(text));
+        else
+            QVERIFY2(text.endsWith(QStringLiteral("Pagina %1 di 5").arg(page)), qPrintable(text));
+    }
+    QVERIFY2(pageText(1).contains(QStringLiteral("Il gatto1 dorme.")), qPrintable(pageText(1)));
+    QVERIFY2(pageText(5).contains(QStringLiteral("1 Un felino domestico.")), qPrintable(pageText(5)));
 }
 
 QTEST_MAIN(tst_Furniture)
