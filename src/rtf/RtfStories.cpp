@@ -17,7 +17,8 @@ Reader::Reader(QByteArrayView data, qint64 from, const Reader &outer)
 void Reader::story(char16_t which)
 {
     State &s = m_b.st();
-    if (s.dest != Dest::Body || m_inStory || m_b.overflowing()) {
+    // In a list item's label, which is dropped when the list is read, too.
+    if (s.dest != Dest::Body || s.label || m_inStory || m_b.overflowing()) {
         s.dest = Dest::Skip; // counted as dropped when skipped
         return;
     }
