@@ -16,6 +16,7 @@
 #include <QTextDocumentFragment>
 #include <QTextTable>
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 rtf::Alignment ModelAlignment(Qt::Alignment a)
@@ -572,7 +573,7 @@ rtf::Document ToModel(const QTextDocumentFragment &fragment, const std::optional
     return toModel(tmp, 0, tmp.characterCount() - 1, defaultFont ? &*defaultFont : nullptr);
 }
 
-void InsertModel(QTextCursor &cursor, const rtf::Document &model)
+docfile::Steps InsertModelInSteps(QTextCursor &cursor, const rtf::Document &model, qsizetype step)
 {
     // Each of the model's formats becomes a QTextCharFormat once, when first used.
     std::vector<std::optional<QTextCharFormat>> qtFormats(model.formats.size());
@@ -632,6 +633,7 @@ void InsertModel(QTextCursor &cursor, const rtf::Document &model)
         }
     }
     qsizetype afterTable = -1;
+    qsizetype inserted = 0;
     for (qsizetype i = 0; i < n; ++i) {
         if (const model::Table *t = tables.value(i)) {
             InsertTable(cursor, model, *t, [](QTextCursor &at, const rtf::Document &cell) { InsertModel(at, cell); });
@@ -655,6 +657,7 @@ void InsertModel(QTextCursor &cursor, const rtf::Document &model)
         for (const rtf::Run &run : model.runsOf(p)) {
             if (run.length == 0)
                 continue;
+            inserted += run.length;
             if (const qsizetype pic = model.formats.at(run.format).picture; pic >= 0) {
                 if (pic >= model.pictures.size())
                     continue;
@@ -721,6 +724,20 @@ void InsertModel(QTextCursor &cursor, const rtf::Document &model)
         if (!isLast && !tables.contains(i + 1))
             cursor.insertBlock(tailFormat, p.runCount == 0 ? QTextCharFormat()
                                                            : formatOf(model.runsOf(p).back().format));
+        // A step ends after the paragraph in which its size is reached.
+        if (inserted >= step && !isLast) {
+            inserted = 0;
+            cursor.endEditBlock();
+            co_await std::suspend_always{};
+            cursor.beginEditBlock();
+        }
     }
     cursor.endEditBlock();
+}
+
+void InsertModel(QTextCursor &cursor, const rtf::Document &model)
+{
+    docfile::Steps steps = InsertModelInSteps(cursor, model, std::numeric_limits<qsizetype>::max());
+    while (steps.next()) {
+    }
 }

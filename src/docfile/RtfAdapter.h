@@ -2,6 +2,7 @@
 // Between the RTF model and QTextDocument: a document range becomes a model
 // (for SelRTF and SaveFile), a model goes in at a cursor (for setSelRTF and
 // LoadFile). Formats that the model does not hold (images, tables) are left out.
+#include "docfile/Steps.h"
 #include "rtf/Rtf.h"
 
 #include <QFont>
@@ -51,3 +52,9 @@ void FurnitureOf(const QTextDocument &doc, rtf::Document &model);
 // the paragraph that it ends; the last paragraph's alignment is taken only
 // when it lands in a paragraph that holds nothing else.
 void InsertModel(QTextCursor &cursor, const rtf::Document &model);
+// The same in steps: each ends after the paragraph in which `step`
+// characters have gone in since the last, outside any edit block of its
+// own. The cursor and the model must outlive the steps; between them the
+// document may change only before the cursor, outside lists and tables (as
+// the display breaks of what went in do).
+docfile::Steps InsertModelInSteps(QTextCursor &cursor, const rtf::Document &model, qsizetype step);

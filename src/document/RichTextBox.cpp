@@ -72,9 +72,14 @@ void setDefaultFont(QTextDocument &doc, const QFont &font)
 
 enum Attribute { Bold, Italic, Underline };
 
-// A change larger than this that the control did not make in steps is laid
-// out in steps after it.
-constexpr int LargeChange = 100000;
+// A paste goes in by whole paragraphs, about this many characters a step.
+// Qt lays each insertion out at once, in more than linear time in its size
+// (50 MB in one go: minutes); in steps the event loop runs between them.
+constexpr qsizetype PasteStep = 100000;
+
+// A larger change (the Redo of a paste, a paste's step that is one huge
+// paragraph) is laid out in steps after it.
+constexpr int LargeChange = 4 * PasteStep;
 
 bool hasAttribute(const QTextCharFormat &f, int which)
 {
@@ -169,10 +174,15 @@ struct RichTextBox::SelectionSummary {
     std::optional<int> alignment;
 };
 
+// A paste going in: plain text, or a model (whose steps are declared after
+// it and the cursor, so that they end first).
 struct RichTextBox::Paste {
     QTextCursor cursor;
     QString text;
     qsizetype done = 0;
+    std::optional<rtf::Document> model;
+    std::optional<docfile::Steps> steps;
+    bool started = false;
     bool inStep = false;
 };
 
@@ -189,7 +199,7 @@ RichTextBox::RichTextBox(QWidget *parent) : QTextEdit(parent)
         m_textCache.reset();
         if (removed > 0 && m_watchRemovals && (m_removedFrom < 0 || position < m_removedFrom))
             m_removedFrom = position;
-        if (added > LargeChange && !m_quiet && !m_paste)
+        if (added > LargeChange && !m_quiet)
             layOutLater();
         checkWordLengths(position, removed, added);
         // Right-to-left text typed or pasted into a document laid out as
@@ -465,7 +475,14 @@ void RichTextBox::setSelRTF(const QString &rtf)
         insertPlainText(rtf);
         return;
     }
-    const rtf::Document model = docfile::ReadRtf(bytes).document;
+    rtf::Document model = docfile::ReadRtf(bytes).document;
+    if (model.text.size() > PasteStep) {
+        auto paste = std::make_unique<Paste>();
+        paste->cursor = c;
+        paste->model = std::move(model);
+        startPaste(std::move(paste));
+        return;
+    }
     c.beginEditBlock();
     const int from = c.selectionStart();
     const bool displayBreak = docfile::ContinuesParagraph(c.block().document()->findBlock(from));
@@ -480,10 +497,6 @@ void RichTextBox::setSelRTF(const QString &rtf)
 
 namespace {
 
-// Plain text goes in by whole paragraphs, about this many characters a step.
-// Qt lays each insertion out at once, in more than linear time in its size
-// (50 MB in one go: minutes); in steps the event loop runs between them.
-constexpr qsizetype PasteStep = 100000;
 
 // The end of the paragraph in which the step's size is reached (after its
 // break; a CR LF stays whole), or the end of the text; in a paragraph much
@@ -534,7 +547,15 @@ void RichTextBox::insertPlainText(const QString &text)
         setTextCursor(c);
         return;
     }
-    m_paste = std::make_unique<Paste>(Paste{c, text, 0});
+    auto paste = std::make_unique<Paste>();
+    paste->cursor = c;
+    paste->text = text;
+    startPaste(std::move(paste));
+}
+
+void RichTextBox::startPaste(std::unique_ptr<Paste> paste)
+{
+    m_paste = std::move(paste);
     if (!m_pasteTimer) {
         m_pasteTimer = new QTimer(this);
         m_pasteTimer->setInterval(0);
@@ -553,15 +574,33 @@ void RichTextBox::pasteStep()
     Paste &p = *m_paste;
     p.inStep = true;
     auto done = qScopeGuard([&p] { p.inStep = false; });
-    const qsizetype end = stepEnd(p.text, p.done);
-    if (p.done == 0)
+    if (!p.started)
         p.cursor.beginEditBlock();
     else
         p.cursor.joinPreviousEditBlock();
-    insertInBlocks(p.cursor, p.text.sliced(p.done, end - p.done));
+    bool more = false;
+    if (p.model) {
+        QTextDocument &doc = *p.cursor.document();
+        const int from = p.cursor.selectionStart();
+        const bool displayBreak = docfile::ContinuesParagraph(doc.findBlock(from));
+        if (!p.steps)
+            p.steps.emplace(InsertModelInSteps(p.cursor, *p.model, PasteStep));
+        more = p.steps->next();
+        docfile::SetBreakBefore(doc, from, displayBreak);
+        docfile::BreakLongParagraphs(doc, from, p.cursor.position());
+    } else {
+        const qsizetype end = stepEnd(p.text, p.done);
+        insertInBlocks(p.cursor, p.text.sliced(p.done, end - p.done));
+        p.done = end;
+        more = p.done < p.text.size();
+    }
+    p.started = true;
+    // As a new content's, the step ends on a change of format, so that text
+    // typed next is a step of its own instead of being merged into this one.
+    if (!more)
+        p.cursor.setBlockFormat(p.cursor.blockFormat());
     p.cursor.endEditBlock();
-    p.done = end;
-    if (p.done < p.text.size())
+    if (more)
         return;
     m_pasteTimer->stop();
     const QTextCursor c = p.cursor;

@@ -171,8 +171,9 @@ private:
     // After a deletion: does the document still hold one?
     QTimer *m_wordCheckTimer = nullptr;
 
-    // A large plain-text paste goes in a few paragraphs a step.
+    // A large paste, of plain text or RTF, goes in a few paragraphs a step.
     struct Paste;
+    void startPaste(std::unique_ptr<Paste> paste);
     std::unique_ptr<Paste> m_paste;
     QTimer *m_pasteTimer = nullptr;
 

@@ -98,6 +98,8 @@ private slots:
     void adapterFixtures();
     void adapterFixtureModels_data() { adapterFixtures_data(); }
     void adapterFixtureModels();
+    void modelInStepsAsAtOnce_data();
+    void modelInStepsAsAtOnce();
     void hiddenPictureStaysHidden();
     void lists();
     void listLabelsInTheirItemsFont_data();
@@ -684,6 +686,58 @@ void tst_RtfAdapter::adapterFixtureModels()
     QTextCursor cursor(&doc);
     InsertModel(cursor, read);
     QCOMPARE(ToModel(doc), ModelAsInserted(read, doc.defaultFont()));
+}
+
+void tst_RtfAdapter::modelInStepsAsAtOnce_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::newRow("paragraphs") << QByteArray("{\\rtf1\\ansi uno\\par {\\b due}\\par\\qc tre\\par quattro}");
+    QTest::newRow("a list across steps")
+        << QByteArray("{\\rtf1\\ansi{\\*\\listtable{\\list\\listid1{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}"
+                      "{\\levelnumbers\\'01;}}}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+                      "prima\\par\\ls1 uno\\par due\\par tre\\par\\pard dopo}");
+    QTest::newRow("a table between paragraphs")
+        << QByteArray("{\\rtf1\\ansi prima\\par\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row"
+                      "\\trowd\\cellx1000\\cellx2000\\intbl c\\cell d\\cell\\row\\pard dopo\\par fine}");
+    QStringList dirs{QStringLiteral(MIRVO_TEST_DATA "/adapter"), QStringLiteral(MIRVO_TEST_DATA "/../../rtf/data")};
+    for (const QString &folder : dirs) {
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList({QStringLiteral("*.rtf")}, QDir::Files))
+            QTest::newRow(qPrintable(name)) << testfiles::readBytes(dir.filePath(name));
+    }
+}
+
+// A model inserted in steps, a paragraph a step, in the middle of a
+// paragraph, gives the document that inserting it at once gives.
+void tst_RtfAdapter::modelInStepsAsAtOnce()
+{
+    QFETCH(QByteArray, rtf);
+    const rtf::Document model = rtf::read(rtf).document;
+    const auto inserted = [&](bool inSteps) {
+        auto doc = std::make_unique<QTextDocument>();
+        doc->setDefaultFont(QFont(QStringLiteral("Arial"), 12));
+        QTextCursor cursor(doc.get());
+        cursor.insertText(QStringLiteral("prima dopo"));
+        cursor.setPosition(6);
+        if (inSteps) {
+            docfile::Steps steps = InsertModelInSteps(cursor, model, 1);
+            while (steps.next()) {
+            }
+        } else {
+            InsertModel(cursor, model);
+        }
+        return doc;
+    };
+    const auto atOnce = inserted(false);
+    const auto inSteps = inserted(true);
+    if (QByteArray(QTest::currentDataTag()) == "a list across steps") {
+        int items = 0;
+        for (QTextBlock b = atOnce->begin(); b.isValid(); b = b.next())
+            items += b.textList() != nullptr;
+        QCOMPARE(items, 3);
+    }
+    QCOMPARE(docfile::DocumentText(*inSteps), docfile::DocumentText(*atOnce));
+    QCOMPARE(ToModel(*inSteps), ToModel(*atOnce));
 }
 
 // A picture in hidden text is shown, the editor cannot hide it, and is

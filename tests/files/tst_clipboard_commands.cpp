@@ -244,6 +244,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::newRow("paragraphs") << "paragraphs";
         QTest::newRow("one paragraph") << "one paragraph";
+        QTest::newRow("RTF") << "RTF";
     }
     void largePasteLeavesTheWindowResponsive()
     {
@@ -258,9 +259,14 @@ private slots:
             if (kind == u"paragraphs")
                 big += i % 3 ? QStringLiteral("\r\n") : QStringLiteral("\n");
             else
-                big += u' ';
+                big += kind == u"RTF" ? u'\n' : u' ';
         }
-        QVERIFY(SetClipboardText(big));
+        if (kind == u"RTF") {
+            big.chop(1);
+            QVERIFY(SetClipboardText(QStringLiteral("{\\rtf1\\ansi ") + QString(big).replace(u'\n', QStringLiteral("\\par ")) + u'}'));
+        } else {
+            QVERIFY(SetClipboardText(big));
+        }
 
         int charactersMeanwhile = -1;
         QTimer::singleShot(0, editor, [&] {
