@@ -185,6 +185,7 @@ QString FileCommands::DroppedNames(const rtf::DroppedCounts &dropped)
         {Dropped::Annotations, tr("commenti")},
         {Dropped::Revisions, tr("revisioni")},
         {Dropped::FormFields, tr("campi modulo")},
+        {Dropped::FloatingPictures, tr("posizione delle immagini mobili (l'immagine resta nel testo)")},
     };
     static_assert(std::size(names) == size_t(Dropped::Count));
     QStringList met;

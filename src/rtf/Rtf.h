@@ -54,6 +54,7 @@ enum class Dropped : quint8 {
     Annotations,    // \annotation
     Revisions,      // \deleted, \revised
     FormFields,     // \formfield
+    FloatingPictures, // a picture shape (\shp): its picture is kept in the text, its floating position is not
     Count
 };
 

@@ -142,7 +142,7 @@ constexpr Entry<Destination> kDestinations[] = {
     {"pict", Destination::Picture}, {"pn", Destination::Pn}, {"pntext", Destination::ListText},
     {"pntxta", Destination::PnTextAfter}, {"pntxtb", Destination::PnTextBefore}, {"printim", Destination::Skip},
     {"private", Destination::Skip}, {"revtbl", Destination::Skip}, {"revtim", Destination::Skip},
-    {"rsidtbl", Destination::Skip}, {"shp", Destination::Skip}, {"shpinst", Destination::Skip},
+    {"rsidtbl", Destination::Skip}, {"shp", Destination::Shape}, {"shpinst", Destination::Skip},
     {"shppict", Destination::PictureHolder}, {"shprslt", Destination::Skip}, {"shptxt", Destination::Skip}, {"stylesheet", Destination::Skip},
     {"subject", Destination::Skip}, {"tc", Destination::Skip}, {"template", Destination::Skip},
     {"themedata", Destination::Skip}, {"title", Destination::Skip}, {"txe", Destination::Skip},

@@ -55,6 +55,7 @@ enum class Destination : quint8 {
     Nested,     // \*\nesttableprops: row properties; some writers put cell text there
     Picture,    // \pict: read whole by the picture reader (RtfPictures.cpp)
     PictureHolder, // \*\shppict: its \pict is read
+    Shape,      // \shp: a picture shape's picture is read, any other shape skipped
     Object,     // \object: its \result is read; one without a result is skipped
     ListText,   // \listtext, \pntext: a list item's label, as text
     ListTable, List, ListLevel, LevelText,

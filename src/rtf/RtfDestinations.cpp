@@ -68,6 +68,10 @@ void Reader::destination(Destination d)
         else
             s.dest = Dest::Skip;
         break;
+    case Destination::Shape:
+        if (s.dest != Dest::Body || !shapePicture())
+            s.dest = Dest::Skip; // counted as dropped when skipped
+        break;
     case Destination::Object:
         if (s.dest != Dest::Body || !objectHasResult())
             s.dest = Dest::Skip; // counted as dropped when skipped

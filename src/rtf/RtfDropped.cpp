@@ -45,53 +45,22 @@ bool isOneOf(std::string_view name, const std::string_view (&names)[N])
 
 void noteDroppedInGroup(QByteArrayView group, DroppedCounts &counts)
 {
-    const char *p = group.data();
-    const char *const end = p + group.size();
+    WordScan scan{group.data(), group.data() + group.size()};
     int depth = 0;
     int copyDepth = -1; // inside a copy opened at this depth: nothing counts
     int shapes = 0, textBoxes = 0;
-    while (p < end) {
-        p = findSpecial(p, end);
-        if (p >= end)
-            break;
-        if (*p == '{') {
+    for (WordScan::Item item; (item = scan.next()) != WordScan::End;) {
+        if (item == WordScan::Open) {
             ++depth;
-            ++p;
             continue;
         }
-        if (*p == '}') {
+        if (item == WordScan::Close) {
             if (depth == copyDepth)
                 copyDepth = -1;
             --depth;
-            ++p;
             continue;
         }
-        ++p; // the backslash
-        if (p >= end)
-            break;
-        const char *name = p;
-        while (p < end && uchar((*p | 0x20) - 'a') < 26)
-            ++p;
-        if (p == name) {
-            ++p; // an escaped character
-            continue;
-        }
-        const std::string_view word(name, size_t(p - name));
-        const bool negative = p < end && *p == '-';
-        const char *digits = p + negative;
-        qint64 param = 0;
-        p = digits;
-        while (p < end && *p >= '0' && *p <= '9') {
-            if (param < (qint64(1) << 40))
-                param = param * 10 + (*p - '0');
-            ++p;
-        }
-        if (word == "bin" && p > digits && !negative) {
-            // Raw bytes: nothing in them is a word.
-            p += p < end && *p == ' ';
-            p += qMin<qint64>(param, end - p);
-            continue;
-        }
+        const std::string_view word = scan.word;
         if (copyDepth >= 0)
             continue;
         if (isOneOf(word, kCopies)) {

@@ -31,15 +31,18 @@ PictureKind sniffedKind(const QByteArray &data)
 
 void Reader::picture()
 {
-    const char *const d = m_data.data();
     const qint64 start = m_tok.position();
     // The group's end first, so that the bytes have their room at once.
     qint64 badBin = -1;
     m_tok.skipGroup(&badBin);
-    const qint64 end = m_tok.position();
     if (badBin >= 0)
         m_b.problem(badBin, QStringLiteral("\\bin longer than the input"), true);
+    m_b.addPicture(readPicture(start, m_tok.position()));
+}
 
+Picture Reader::readPicture(qint64 start, qint64 end)
+{
+    const char *const d = m_data.data();
     Picture pic;
     bool kindGiven = false;
     QByteArray data;
@@ -167,7 +170,106 @@ void Reader::picture()
         pic.kind = sniffedKind(pic.data);
     if (clamped)
         m_b.problem(start, QStringLiteral("picture size or scale out of range"));
+    return pic;
+}
+
+namespace {
+
+// What a \shp group holds: the \pict of its pib property (or, without one,
+// the first of its \shprslt), whether it holds text, and its bounds.
+struct ShapeScan {
+    const char *pict = nullptr; // after the word \pict
+    const char *pictEnd = nullptr; // the group's '}'
+    bool text = false;
+    qint64 bounds[4] = {}; // \shpleft, \shptop, \shpright, \shpbottom
+};
+
+ShapeScan scanShape(const char *p, const char *const e)
+{
+    ShapeScan out;
+    WordScan scan{p, e};
+    int depth = 0;
+    int pibAt = -1, resultAt = -1; // inside the pib value, the \shprslt, opened at this depth
+    int pictAt = -1;               // inside the chosen \pict
+    bool fromPib = false;
+    std::string_view property;     // the last {\sn}'s name
+    for (WordScan::Item item; (item = scan.next()) != WordScan::End;) {
+        if (item == WordScan::Open) {
+            ++depth;
+            continue;
+        }
+        if (item == WordScan::Close) {
+            if (depth == 0)
+                break; // the shape's end
+            if (depth == pictAt) {
+                out.pictEnd = scan.p - 1;
+                pictAt = -1;
+            }
+            if (depth == pibAt)
+                pibAt = -1;
+            if (depth == resultAt)
+                resultAt = -1;
+            --depth;
+            continue;
+        }
+        const std::string_view word = scan.word;
+        if (word == "sn") {
+            const char *const value = scan.p;
+            const char *at = value;
+            while (at < e && *at != '}' && *at != '{' && *at != '\\')
+                ++at;
+            property = std::string_view(value, size_t(at - value));
+            while (!property.empty() && property.back() == ' ')
+                property.remove_suffix(1);
+        } else if (word == "sv" && property == "pib") {
+            pibAt = depth;
+        } else if (word == "shprslt") {
+            resultAt = depth;
+        } else if (word == "shptxt") {
+            out.text = true;
+        } else if (word == "pict" && pictAt < 0 && ((pibAt >= 0 && !fromPib) || (resultAt >= 0 && !out.pict))) {
+            // The pib's picture wins over the result's, which is there for older readers.
+            out.pict = scan.p;
+            out.pictEnd = nullptr;
+            pictAt = depth;
+            fromPib = pibAt >= 0;
+        } else if (scan.hasParam) {
+            static constexpr std::string_view sides[] = {"shpleft", "shptop", "shpright", "shpbottom"};
+            for (int k = 0; k < 4; ++k)
+                if (word == sides[k])
+                    out.bounds[k] = scan.param;
+        }
+    }
+    if (!out.pictEnd)
+        out.pict = nullptr;
+    return out;
+}
+
+} // namespace
+
+bool Reader::shapePicture()
+{
+    const qint64 start = m_tok.position();
+    const ShapeScan shape = scanShape(m_data.data() + start, m_data.data() + m_data.size());
+    if (!shape.pict || shape.text)
+        return false;
+    qint64 badBin = -1;
+    m_tok.skipGroup(&badBin);
+    if (badBin >= 0)
+        m_b.problem(badBin, QStringLiteral("\\bin longer than the input"), true);
+    Picture pic = readPicture(shape.pict - m_data.data(), shape.pictEnd - m_data.data());
+    // Shown inline at the shape's size.
+    const qint64 width = shape.bounds[2] - shape.bounds[0], height = shape.bounds[3] - shape.bounds[1];
+    if (width > 0 && height > 0) {
+        if (width > model::kMaxPictureGoal || height > model::kMaxPictureGoal)
+            m_b.problem(start, QStringLiteral("picture size or scale out of range"));
+        pic.goalWidth = int(qMin<qint64>(width, model::kMaxPictureGoal));
+        pic.goalHeight = int(qMin<qint64>(height, model::kMaxPictureGoal));
+        pic.scaleX = pic.scaleY = 100;
+    }
     m_b.addPicture(std::move(pic));
+    ++m_b.dropped()[Dropped::FloatingPictures];
+    return true;
 }
 
 bool Reader::objectHasResult() const

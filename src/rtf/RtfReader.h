@@ -75,6 +75,8 @@ private:
     // Pictures and objects (RtfPictures.cpp): the \pict group read whole, up
     // to its closing brace, into a picture of the document.
     void picture();
+    model::Picture readPicture(qint64 start, qint64 end); // a \pict group's content
+    bool shapePicture(); // a picture shape's picture read, the group with it; else false, nothing read
     bool objectHasResult() const; // the \object group holds a \result
     // Tables (RtfTables.cpp).
     bool tableWordsIgnored();

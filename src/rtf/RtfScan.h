@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <bit>
+#include <string_view>
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
 #define MIRVO_RTF_SSE2 1
@@ -68,5 +69,58 @@ Q_ALWAYS_INLINE qsizetype widenPrintableAscii(const uchar *p, const uchar *end, 
     }
     return p - start;
 }
+
+// The braces and control words of a stretch of RTF, one at a time, for the
+// quick scans of a group that look for words only: text and escaped
+// characters are passed over, and so are the bytes of a \bin.
+struct WordScan {
+    enum Item { Open, Close, Word, End };
+    const char *p;
+    const char *const end;
+    std::string_view word; // the last Word's name, its number and its sign
+    qint64 param = 0;
+    bool hasParam = false;
+
+    Item next()
+    {
+        for (;;) {
+            p = findSpecial(p, end);
+            if (p >= end)
+                return End;
+            const char c = *p++;
+            if (c == '{')
+                return Open;
+            if (c == '}')
+                return Close;
+            const char *name = p;
+            while (p < end && uchar((*p | 0x20) - 'a') < 26)
+                ++p;
+            if (p == name) {
+                p += p < end; // an escaped character
+                continue;
+            }
+            word = std::string_view(name, size_t(p - name));
+            const bool negative = p < end && *p == '-';
+            p += negative;
+            const char *digits = p;
+            param = 0;
+            while (p < end && *p >= '0' && *p <= '9') {
+                if (param < (qint64(1) << 40))
+                    param = param * 10 + (*p - '0');
+                ++p;
+            }
+            hasParam = p > digits;
+            if (negative)
+                param = -param;
+            if (p < end && *p == ' ')
+                ++p; // the word's delimiter
+            if (word == "bin" && hasParam && param >= 0) {
+                p += qMin<qint64>(param, end - p); // raw bytes: nothing in them is a word
+                continue;
+            }
+            return Word;
+        }
+    }
+};
 
 } // namespace rtf

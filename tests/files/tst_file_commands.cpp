@@ -577,6 +577,10 @@ private slots:
         QTest::newRow("a later section's other header, a note in a note")
             << QByteArray("{\\rtf1\\ansi{\\header A}Il gatto{\\footnote n{\\footnote m}}\\sect{\\header B} dorme.\\par}")
             << QStringLiteral("intestazioni e piè di pagina, note a piè di pagina");
+        QTest::newRow("a floating picture")
+            << QByteArray("{\\rtf1\\ansi Il gatto{\\shp{\\*\\shpinst\\shpright900\\shpbottom600{\\sp{\\sn pib}"
+                          "{\\sv {\\pict\\pngblip 89504e47}}}}} dorme.\\par}")
+            << QStringLiteral("posizione delle immagini mobili (l'immagine resta nel testo)");
         QTest::newRow("a Word document's comment")
             << packages::docx("<w:p><w:r><w:t>Il gatto</w:t></w:r><w:commentRangeStart w:id=\"0\"/><w:r><w:t xml:space=\"preserve\"> dorme.</w:t>"
                               "</w:r><w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r></w:p>")

@@ -255,6 +255,7 @@ private slots:
     void abiWordReadsOurFeatures();
     void theirFeaturesComeBack_data();
     void theirFeaturesComeBack();
+    void libreOfficeFloatingPictures();
 
 private:
     QTemporaryDir m_dir;
@@ -426,6 +427,62 @@ void tst_rtf_interop::theirFeaturesComeBack()
     QVERIFY(before.size() > 5);
     for (const QString &f : before)
         QVERIFY2(after.contains(f), qPrintable(f));
+}
+
+// Pictures anchored to a paragraph and to a character, as LibreOffice
+// writes them (picture shapes), open in the text where they are anchored,
+// at their size and with the file's bytes, as one in the text does; only
+// their floating place is named as not kept. LibreOffice opens what we save
+// with all three.
+void tst_rtf_interop::libreOfficeFloatingPictures()
+{
+    if (findProgram(QStringLiteral("soffice")).isEmpty())
+        QSKIP("LibreOffice is not installed (scripts/setup.sh test installs it)");
+    // 40 by 30 pixels.
+    const QByteArray png = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAACgAAAAeCAIAAADRv8uKAAAAQ0lEQVR42u3NMREAMAgAMYQhonKQUxGIQFYd/EDXv8ueiBiQqFCj"
+        "MDY2Nt7HZ0CiQo2MjY2NP+I7IFGhRsbGxsbr+AEvLMa7zAJNwwAAAABJRU5ErkJggg==");
+    const QByteArray frame = "<draw:frame draw:style-name=\"fr1\" text:anchor-type=\"%1\" svg:width=\"4cm\" svg:height=\"3cm\">"
+                             "<draw:image><office:binary-data>" + png.toBase64() + "</office:binary-data></draw:image></draw:frame>";
+    const auto frameAs = [&frame](const char *anchor) {
+        QByteArray f = QByteArray(frame).replace("%1", anchor);
+        return qstrcmp(anchor, "as-char") == 0 ? f.replace("draw:style-name=\"fr1\" ", "") : f;
+    };
+    const QByteArray fodt =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+        "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+        "office:version=\"1.2\" office:mimetype=\"application/vnd.oasis.opendocument.text\"><office:automatic-styles>"
+        "<style:style style:name=\"fr1\" style:family=\"graphic\"><style:graphic-properties style:wrap=\"parallel\" "
+        "style:horizontal-pos=\"left\" style:horizontal-rel=\"paragraph\" style:vertical-pos=\"top\" style:vertical-rel=\"paragraph\"/>"
+        "</style:style></office:automatic-styles><office:body><office:text>"
+        "<text:p>Prima " + frameAs("paragraph") + "riga.</text:p><text:p>Seconda " + frameAs("char") + " riga.</text:p>"
+        "<text:p>Terza " + frameAs("as-char") + " riga.</text:p></office:text></office:body></office:document>";
+    const QString in = m_dir.filePath(QStringLiteral("floating.fodt"));
+    QVERIFY(testfiles::writeBytes(in, fodt));
+    const QByteArray theirs = convert(QStringLiteral("soffice"), in, QStringLiteral("rtf"), QStringLiteral("rtf"), m_dir);
+    QVERIFY2(looksLikeRtf(theirs), "no RTF output");
+    QVERIFY(theirs.contains("\\shp")); // the anchored ones as shapes
+
+    const ReadResult r = read(theirs);
+    QVERIFY2(r.problems.isEmpty(), qPrintable(r.problems.value(0).message));
+    QCOMPARE(r.dropped[Dropped::FloatingPictures], 2);
+    QCOMPARE(r.dropped[Dropped::Pictures], 0);
+    QCOMPARE(r.dropped[Dropped::Drawings], 0);
+    QCOMPARE(r.document.pictures.size(), 3);
+    // LibreOffice encodes the PNG anew: its size in pixels is the one given.
+    for (const model::Picture &p : r.document.pictures) {
+        QCOMPARE(p.kind, model::PictureKind::Png);
+        QCOMPARE(p.data.mid(16, 8), png.mid(16, 8));
+        QVERIFY2(qAbs(p.shownWidth() - 2268) <= 5 && qAbs(p.shownHeight() - 1701) <= 5,
+                 qPrintable(QStringLiteral("%1 x %2").arg(p.shownWidth()).arg(p.shownHeight())));
+    }
+    QCOMPARE(r.document.plainText(), QStringLiteral("Prima riga.\r\nSeconda  riga.\r\nTerza  riga."));
+
+    const QString ours = m_dir.filePath(QStringLiteral("floating-ours.rtf"));
+    QVERIFY(testfiles::writeBytes(ours, write(r.document)));
+    const QByteArray back = convert(QStringLiteral("soffice"), ours, QStringLiteral("fodt"), QStringLiteral("fodt"), m_dir);
+    QCOMPARE(int(back.count("<draw:image")), 3);
 }
 
 QTEST_GUILESS_MAIN(tst_rtf_interop)

@@ -45,6 +45,8 @@ private slots:
     void endOfInput();
     void droppedContent_data();
     void droppedContent();
+    void pictureShape_data();
+    void pictureShape();
 };
 
 static QString readText(const QByteArray &rtf)
@@ -701,7 +703,7 @@ void tst_rtf_reader::endOfInput()
 static QString droppedList(const DroppedCounts &d)
 {
     static const char *const names[] = {"pictures", "tables", "headers", "footnotes", "textboxes",
-                                        "drawings", "objects", "annotations", "revisions", "formfields"};
+                                        "drawings", "objects", "annotations", "revisions", "formfields", "floating"};
     static_assert(std::size(names) == size_t(Dropped::Count));
     QStringList parts;
     for (size_t i = 0; i < std::size(names); ++i)
@@ -746,6 +748,19 @@ void tst_rtf_reader::droppedContent_data()
     QTest::newRow("shape without text and drawing")
         << QByteArray("{\\rtf1{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 20}}}}{\\*\\do\\dpline}a}")
         << QStringLiteral("drawings 2") << QStringLiteral("a");
+    QTest::newRow("picture shape: its picture kept, its place not")
+        << QByteArray("{\\rtf1{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright2000\\shpbottom1500{\\sp{\\sn shapeType}{\\sv 75}}"
+                      "{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picw40\\pich30 89504e47}}}}{\\shprslt{\\*\\do\\dobxcolumn}}}a}")
+        << QStringLiteral("floating 1") << QStringLiteral("a");
+    QTest::newRow("picture shape with its picture in its result only")
+        << QByteArray("{\\rtf1{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 75}}}{\\shprslt\\par{\\pict\\wmetafile8 0100}\\par}}a}")
+        << QStringLiteral("floating 1") << QStringLiteral("a");
+    QTest::newRow("text box with a picture")
+        << QByteArray("{\\rtf1{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip 89}}}{\\shptxt t\\par}}}a}")
+        << QStringLiteral("pictures 1, textboxes 1") << QStringLiteral("a");
+    QTest::newRow("shape filled with a picture")
+        << QByteArray("{\\rtf1{\\shp{\\*\\shpinst{\\sp{\\sn fillBlip}{\\sv {\\pict\\pngblip 89}}}}}a}")
+        << QStringLiteral("pictures 1, drawings 1") << QStringLiteral("a");
     QTest::newRow("embedded object without result")
         << QByteArray("{\\rtf1{\\object\\objemb{\\*\\objdata 0105}}a}") << QStringLiteral("objects 1") << QStringLiteral("a");
     QTest::newRow("embedded object's result kept")
@@ -773,6 +788,59 @@ void tst_rtf_reader::droppedContent()
     QCOMPARE(droppedList(r.dropped), dropped);
     QCOMPARE(r.dropped.any(), !dropped.isEmpty());
     QCOMPARE(r.document.plainText(), text);
+}
+
+// A picture shape's picture stands in the text where the shape is
+// anchored, at the shape's size, with its own bytes; the writer writes it
+// inline and it reads back the same.
+void tst_rtf_reader::pictureShape_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("width"); // twips shown
+    QTest::addColumn<int>("height");
+    // As Word writes a floating picture: the picture as the pib property, a metafile copy in the result.
+    QTest::newRow("pib, with a copy in the result")
+        << QByteArray("{\\rtf1 a{\\shp{\\*\\shpinst\\shpleft100\\shptop0\\shpright2100\\shpbottom1500\\shpwr3"
+                      "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv {\\pict\\picscalex50\\picw40\\pich30\\picwgoal600"
+                      "\\pichgoal450\\pngblip{\\*\\blipuid 0011}89504e47}}}}{\\shprslt\\par{\\pict\\wmetafile8 0100}\\par}}b\\par}")
+        << int(model::PictureKind::Png) << QByteArray("\x89PNG") << 2000 << 1500;
+    // As LibreOffice writes one anchored to a paragraph: in a SHAPE field, the picture also as the fill.
+    QTest::newRow("in a SHAPE field, the fill after the pib")
+        << QByteArray("{\\rtf1 a{\\field{\\*\\fldinst SHAPE }{\\fldrslt{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright2266"
+                      "\\shpbottom1699\\shpwr3{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv {\\pict\\jpegblip\\picw40\\pich30 ffd8ff}}}"
+                      "{\\sp{\\sn fillBlip}{\\sv {\\pict\\pngblip 89504e47}}}}}}}b\\par}")
+        << int(model::PictureKind::Jpeg) << QByteArray("\xff\xd8\xff") << 2266 << 1699;
+    QTest::newRow("result only, the picture's own size")
+        << QByteArray("{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 75}}}{\\shprslt{\\pict\\emfblip\\picwgoal300\\pichgoal200 01000000}}}b\\par}")
+        << int(model::PictureKind::Emf) << QByteArray("\x01\x00\x00\x00", 4) << 300 << 200;
+}
+
+void tst_rtf_reader::pictureShape()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(int, kind);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    const ReadResult r = read(rtf);
+    QVERIFY(r.problems.isEmpty());
+    QCOMPARE(r.dropped[Dropped::FloatingPictures], 1);
+    QCOMPARE(r.dropped[Dropped::Pictures], 0);
+    QCOMPARE(r.document.pictures.size(), 1);
+    const model::Picture &p = r.document.pictures.first();
+    QCOMPARE(int(p.kind), kind);
+    QCOMPARE(p.data, bytes);
+    QCOMPARE(qRound(p.goalWidth * p.scaleX / 100.0), width);
+    QCOMPARE(qRound(p.goalHeight * p.scaleY / 100.0), height);
+    // Between the text before and after the shape, in one paragraph.
+    QCOMPARE(r.document.paragraphs.size(), 1);
+    QCOMPARE(r.document.text, QStringLiteral("a\uFFFCb"));
+    const ReadResult again = read(write(r.document));
+    QVERIFY(again.problems.isEmpty());
+    QCOMPARE(again.document, r.document);
+    QVERIFY(!again.dropped.any());
 }
 
 QTEST_GUILESS_MAIN(tst_rtf_reader)
