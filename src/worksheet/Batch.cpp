@@ -7,6 +7,7 @@
 #include "worksheet/Render.h"
 #include "docfile/DocumentFile.h"
 #include "docfile/DocumentText.h"
+#include "docfile/RtfAdapter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
@@ -245,7 +246,8 @@ private:
 
         QString why;
         QString warning;
-        const std::optional<QString> text = readDocument(file, &why, &warning);
+        model::Document furniture;
+        const std::optional<QString> text = readDocument(file, &why, &warning, &furniture);
         if (!text) {
             refuse(file, why);
             return false;
@@ -269,6 +271,10 @@ private:
             refuse(file, r.message);
             return false;
         }
+        // The headers and footers stay, as in the editor after an exercise.
+        const auto shared = std::make_shared<const model::Document>(std::move(furniture));
+        for (Sheet &sheet : sheets)
+            sheet.furniture = shared;
 
         for (qsizetype v = 0; v < sheets.size(); ++v) {
             const QString title = m_o.toStdout ? QFileInfo(file).completeBaseName()
@@ -412,7 +418,7 @@ protected:
 
 } // namespace
 
-std::optional<QString> readDocument(const QString &path, QString *why, QString *warning)
+std::optional<QString> readDocument(const QString &path, QString *why, QString *warning, model::Document *furniture)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -435,6 +441,8 @@ std::optional<QString> readDocument(const QString &path, QString *why, QString *
         QTextDocument doc;
         doc.setDocumentLayout(new NoLayout(&doc));
         docfile::SetContent(doc, content);
+        if (furniture)
+            FurnitureOf(doc, *furniture);
         return docfile::DocumentText(doc);
     } catch (const docfile::FileError &e) {
         switch (e.kind()) {

@@ -1,5 +1,7 @@
 #pragma once
 // The worksheet program's run over a list of files.
+#include "model/Document.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -15,7 +17,9 @@ int run(const QStringList &args);
 
 // Reads a file as the editor's Open does, into the text that the exercise
 // commands see. On failure returns nothing and sets why; a file read with a
-// loss of text sets warning, when given.
-std::optional<QString> readDocument(const QString &path, QString *why, QString *warning = nullptr);
+// loss of text sets warning, when given. The file's headers and footers,
+// no part of that text, go into furniture when given.
+std::optional<QString> readDocument(const QString &path, QString *why, QString *warning = nullptr,
+                                    model::Document *furniture = nullptr);
 
 } // namespace worksheet

@@ -1,6 +1,7 @@
 #include "worksheet/Render.h"
 
 #include "docfile/DocumentFile.h"
+#include "docfile/RtfAdapter.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -92,6 +93,8 @@ Renderer::~Renderer() = default;
 void Renderer::load(const Sheet &sheet)
 {
     docfile::SetText(*m_doc, sheet.text);
+    if (sheet.furniture)
+        SetFurniture(*m_doc, *sheet.furniture);
     if (sheet.bold.isEmpty())
         return;
     // As the user would: select each span and switch bold on.

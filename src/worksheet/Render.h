@@ -4,6 +4,8 @@
 #include "worksheet/Exercises.h"
 #include "worksheet/Options.h"
 
+#include "model/Document.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -18,6 +20,7 @@ struct Sheet {
     QString text;
     QList<Span> bold;
     qsizetype keyHeading = -1; // start of the "Soluzioni" line, -1 without a key
+    std::shared_ptr<const model::Document> furniture; // the input's headers and footers, if any
 };
 
 Sheet plainSheet(const QString &text);

@@ -110,6 +110,7 @@ private slots:
     void rtfIsWhatTheEditorSaves();
     void standardOutputHoldsTheFile();
     void pdfReadsBack();
+    void headersStayOnTheSheet();
     void pdfIsWhatTheEditorPrints_data();
     void pdfIsWhatTheEditorPrints();
     void rtfAndTextStartNoPlatform();
@@ -706,6 +707,35 @@ void tst_worksheet::pdfReadsBack()
     const WorksheetRun piped = runWorksheet({"gapfill", "--format", "pdf", "-o", "-", folder + "/gatto.txt"});
     QCOMPARE(piped.exitCode, 0);
     QVERIFY(piped.out.startsWith("%PDF-"));
+}
+
+// The input's header and footer stay on the sheet, as in the editor after
+// an exercise: printed on the PDF's page with its number, written in the RTF.
+void tst_worksheet::headersStayOnTheSheet()
+{
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext is not installed");
+    const QString input = m_dir.filePath(QStringLiteral("intestata-%1.rtf").arg(++m_serial));
+    QVERIFY(writeBytes(input, "{\\rtf1\\ansi{\\header\\pard\\qc Scuola Media Dante\\par}"
+                              "{\\footer\\pard Pagina {\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}\\par}"
+                              "Il gatto dorme sul \\'a7divano\\'a7.\\par}"));
+    const WorksheetRun pdf = runWorksheet({"gapfill", "--format", "pdf", "-o", "-", input});
+    QCOMPARE(pdf.exitCode, 0);
+    const QString file = m_dir.filePath(QStringLiteral("intestata-%1.pdf").arg(m_serial));
+    QVERIFY(writeBytes(file, pdf.out));
+    QProcess p;
+    p.start(pdftotext, {"-layout", file, "-"});
+    QVERIFY(p.waitForFinished(30000));
+    const QString text = utf8(p.readAllStandardOutput()).simplified();
+    QVERIFY2(text.startsWith(QStringLiteral("Scuola Media Dante Il gatto dorme sul")), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("Pagina 1")), qPrintable(text));
+
+    const WorksheetRun rtf = runWorksheet({"gapfill", "--format", "rtf", "-o", "-", input});
+    QCOMPARE(rtf.exitCode, 0);
+    QVERIFY(rtf.out.contains("{\\header"));
+    QVERIFY(rtf.out.contains("Scuola Media Dante"));
+    QVERIFY(rtf.out.contains("{\\footer"));
 }
 
 void tst_worksheet::pdfIsWhatTheEditorPrints_data()
