@@ -5,6 +5,7 @@
 // formatting is compared with LibreOffice's own RTF of the file as our RTF
 // reader reads it.
 #include "formats/Formats.h"
+#include "Packages.h"
 #include "rtf/Rtf.h"
 #include "TestFiles.h"
 
@@ -139,6 +140,8 @@ private slots:
     void sameTablesAsLibreOffice();
     void multiLevelLabels_data();
     void multiLevelLabels();
+    void deletedParagraphMark_data();
+    void deletedParagraphMark();
     void commentsNamedNotRead_data();
     void commentsNamedNotRead();
     void picturesOfOtherKinds_data();
@@ -168,6 +171,18 @@ void tst_formats_interop::initTestCase()
     const QString lists = m_dir.filePath(QStringLiteral("lists"));
     for (const QString &format : {QStringLiteral("docx:MS Word 2007 XML"), QStringLiteral("odt"), QStringLiteral("rtf")})
         QVERIFY(office(m_dir, {QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), lists, src + QStringLiteral("/livelli.fodt")}));
+    // A paragraph mark deleted as a tracked change, and LibreOffice's .odt of
+    // it, which holds the changes accepted.
+    const QString changes = m_dir.filePath(QStringLiteral("changes"));
+    QDir().mkpath(changes);
+    const QByteArray del = "<w:del w:id=\"1\" w:author=\"a\" w:date=\"2024-01-01T00:00:00Z\"/>";
+    QVERIFY(testfiles::writeBytes(changes + QStringLiteral("/revisioni.docx"), packages::docx(
+        "<w:p><w:pPr><w:rPr>" + del + "</w:rPr></w:pPr><w:r><w:t>Primo</w:t></w:r><w:del w:id=\"2\" w:author=\"a\" "
+        "w:date=\"2024-01-01T00:00:00Z\"><w:r><w:delText xml:space=\"preserve\"> tolto</w:delText></w:r></w:del></w:p>"
+        "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:t xml:space=\"preserve\"> e secondo</w:t></w:r></w:p>"
+        "<w:p><w:r><w:t>terzo</w:t></w:r></w:p>")));
+    QVERIFY(office(m_dir, {QStringLiteral("--convert-to"), QStringLiteral("odt"), QStringLiteral("--outdir"), changes,
+                           changes + QStringLiteral("/revisioni.docx")}));
     // Pictures of kinds the model has none for, in a page of their own.
     QByteArray page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>";
     for (const auto &[name, type] : pictureFiles())
@@ -355,6 +370,24 @@ void tst_formats_interop::multiLevelLabels()
     QVERIFY2(std::any_of(ours.problems.cbegin(), ours.problems.cend(),
                          [](const QString &p) { return p.contains(QLatin1String("the numbers of several levels")); }),
              qPrintable(ours.problems.join(u'\n')));
+}
+
+void tst_formats_interop::deletedParagraphMark_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("docx") << m_dir.filePath(QStringLiteral("changes/revisioni.docx"));
+    QTest::newRow("odt") << m_dir.filePath(QStringLiteral("changes/revisioni.odt"));
+}
+
+void tst_formats_interop::deletedParagraphMark()
+{
+    // The first paragraph runs on into the second, in its own alignment,
+    // as LibreOffice writes the changes accepted in its .odt.
+    QFETCH(QString, file);
+    const formats::ReadResult ours = formats::read(testfiles::readBytes(file));
+    QVERIFY(!ours.error);
+    QCOMPARE(ours.document.plainText(), QStringLiteral("Primo e secondo\r\nterzo"));
+    QCOMPARE(int(ours.document.paragraphs.first().alignment), int(model::Alignment::Left));
 }
 
 void tst_formats_interop::commentsNamedNotRead_data()
