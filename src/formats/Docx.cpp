@@ -230,7 +230,7 @@ struct Num {
 
 class DocxReader {
 public:
-    DocxReader(ZipArchive &zip, QString mainPart) : m_zip(zip), m_main(std::move(mainPart)), m_builder(m_result.document) {}
+    DocxReader(ZipArchive &zip, QString mainPart) : m_zip(zip), m_main(std::move(mainPart)), m_body(m_result.document) {}
     ReadResult run();
 
 private:
@@ -238,6 +238,7 @@ private:
     QHash<QString, std::pair<QString, QString>> readRels(const QString &partName); // id -> (type, target)
     QString relTarget(const QString &type) const;
     void readTheme(const QByteArray &data);
+    void readSettings(const QByteArray &data);
     void readStyles(const QByteArray &data);
     void readNumbering(const QByteArray &data);
     void readDocument(const QByteArray &data);
@@ -257,6 +258,9 @@ private:
     void readAlternate(XmlReader &x, const std::function<void()> &content);
     void readTable(XmlReader &x);
     void readSection(XmlReader &x);
+    void readFurniture();
+    void readNotes(const QByteArray &data, const QString &partName, bool endnotes);
+    model::Document readStory(XmlReader &x, QHash<QString, std::pair<QString, QString>> rels);
     void text(QStringView t);
     void picture(const QString &relationship);
 
@@ -269,7 +273,8 @@ private:
     ZipArchive &m_zip;
     QString m_main;
     ReadResult m_result;
-    Builder m_builder;
+    Builder m_body;
+    Builder *m_out = &m_body; // the body's, or that of the story being read
     QHash<QString, std::pair<QString, QString>> m_rels;
     QString m_minorFont, m_majorFont;
 
@@ -289,7 +294,16 @@ private:
     ParaProps m_paraProps;           // the open paragraph's, for a page break's new paragraph
     PageProps m_page;
     QString m_hyperlink;             // the target of the hyperlink being read
-    int m_footnotes = 0, m_endnotes = 0;
+    QHash<QString, model::Document> m_footnotes, m_endnotes; // by id
+    bool m_inStory = false;          // a header's, footer's or note's text is being read
+    struct FurnitureRef {
+        model::FurnitureKind kind;
+        model::FurniturePages pages;
+        QString part;
+        int section;
+    };
+    QList<FurnitureRef> m_furnitureRefs; // of every section, in order
+    int m_sections = 0;
     bool m_pageBreak = false;        // a page break waits for the text after it
     bool m_joinNext = false;         // the open paragraph's mark is deleted: the next one's text joins it
     int m_tableDepth = 0;
@@ -356,9 +370,18 @@ ReadResult DocxReader::run()
     if (const QString numbering = relTarget(QStringLiteral("numbering")); !numbering.isEmpty())
         if (const auto data = part(numbering, false))
             readNumbering(*data);
+    for (const bool endnotes : {false, true})
+        if (const QString notes = relTarget(endnotes ? QStringLiteral("endnotes") : QStringLiteral("footnotes")); !notes.isEmpty())
+            if (const auto data = part(notes, false))
+                readNotes(*data, notes, endnotes);
+    if (const QString settings = relTarget(QStringLiteral("settings")); !settings.isEmpty())
+        if (const auto data = part(settings, false))
+            readSettings(*data);
     if (!m_result.error)
         if (const auto data = part(m_main, true))
             readDocument(*data);
+    if (!m_result.error)
+        readFurniture();
     if (m_result.error) {
         m_result.document = {};
         m_result.problems.clear();
@@ -368,6 +391,19 @@ ReadResult DocxReader::run()
     m_result.notKept = m_problems.notKept();
     m_result.document.page = toModel(m_page);
     return std::move(m_result);
+}
+
+void DocxReader::readSettings(const QByteArray &data)
+{
+    // Whether even pages have headers and footers of their own.
+    XmlReader x(data);
+    if (!x.nextChild())
+        return;
+    while (x.nextChild()) {
+        if (isW(x, u"evenAndOddHeaders"))
+            m_result.document.facingPages = onOff(x);
+        x.skip();
+    }
 }
 
 void DocxReader::readTheme(const QByteArray &data)
@@ -538,6 +574,10 @@ ParaProps DocxReader::readPPr(XmlReader &x, QString *paraStyle, std::optional<QS
                     *level = qBound(0, attr(x, u"val").toInt(), 8);
                 x.skip();
             }
+            continue;
+        } else if (n == u"sectPr" && markDeleted) {
+            // The end of a section other than the last.
+            readSection(x);
             continue;
         } else if (n == u"rPr" && markDeleted) {
             // The paragraph mark's own properties: deleted (or moved away)
@@ -757,7 +797,7 @@ int DocxReader::modelList(const QString &numId)
         list.levels.append(listLevel(at < 0 && l.format != NumberFormat::Bullet ? NumberFormat::None : l.format,
                                      num->startOverride.value(k, l.start), prefix, suffix, bullet));
     }
-    model::Document &doc = m_builder.document();
+    model::Document &doc = m_out->document();
     doc.lists.append(list);
     const int index = int(doc.lists.size() - 1);
     m_modelLists.insert(numId, index);
@@ -778,7 +818,7 @@ void DocxReader::readDocument(const QByteArray &data)
             x.skip();
     }
     endJoined();
-    m_builder.finish();
+    m_out->finish();
     if (x.failed()) {
         if (m_result.document.text.isEmpty())
             m_result.error = QStringLiteral("document: %1").arg(x.error());
@@ -856,11 +896,11 @@ void DocxReader::applyParagraphProps(const QString &styleId, const ParaProps &di
         m_pageBreak = false;
     }
     m_paraProps = p;
-    m_builder.beginParagraph(p);
+    m_out->beginParagraph(p);
     if (num && !num->isEmpty() && *num != u"0") {
         const int list = modelList(*num);
         if (list >= 0)
-            m_builder.setList(list, qBound(0, lvl.value_or(0), model::kListLevels - 1));
+            m_out->setList(list, qBound(0, lvl.value_or(0), model::kListLevels - 1));
     }
 }
 
@@ -889,7 +929,7 @@ void DocxReader::readParagraph(XmlReader &x)
     if (markDeleted)
         m_joinNext = true;
     else
-        m_builder.endParagraph();
+        m_out->endParagraph();
 }
 
 // Ends a paragraph whose deleted mark found no paragraph to join: the
@@ -898,7 +938,7 @@ void DocxReader::endJoined()
 {
     if (m_joinNext) {
         m_joinNext = false;
-        m_builder.endParagraph();
+        m_out->endParagraph();
     }
 }
 
@@ -958,12 +998,12 @@ void DocxReader::text(QStringView t)
             return;
     if (m_pageBreak) {
         m_pageBreak = false;
-        m_builder.endParagraph();
+        m_out->endParagraph();
         ParaProps next = m_paraProps;
         next.pageBreakBefore = true;
-        m_builder.beginParagraph(next);
+        m_out->beginParagraph(next);
     }
-    m_builder.addText(t, m_runChar);
+    m_out->addText(t, m_runChar);
 }
 
 void DocxReader::readRun(XmlReader &x)
@@ -1003,8 +1043,8 @@ void DocxReader::readRun(XmlReader &x)
             if (type == u"page" && m_fields.isEmpty()) {
                 // The text after a page break starts a paragraph on the next
                 // page; one at a paragraph's end moves the next paragraph.
-                if (m_builder.paragraphEmpty())
-                    m_builder.setPageBreakBefore();
+                if (m_out->paragraphEmpty())
+                    m_out->setPageBreakBefore();
                 else
                     m_pageBreak = true;
             } else if (type != u"column" && type != u"page") {
@@ -1041,17 +1081,30 @@ void DocxReader::readRun(XmlReader &x)
         } else if (n == u"drawing" || n == u"pict" || n == u"object") {
             readDrawing(x);
         } else if (n == u"footnoteReference" || n == u"endnoteReference") {
-            // Until the model keeps notes, the mark stays in the text, as a
-            // word processor shows it, and the note itself is counted.
             const bool foot = n == u"footnoteReference";
-            count(foot ? NotKept::Footnotes : NotKept::Endnotes);
-            const int number = ++(foot ? m_footnotes : m_endnotes);
-            if (attr(x, u"customMarkFollows") != u"1" && attr(x, u"customMarkFollows") != u"true") {
-                const CharProps saved = m_runChar;
-                m_runChar.vertical = VerticalPosition::Super;
-                text(formatNumber(number, foot ? NumberFormat::Decimal : NumberFormat::LowerRoman));
-                m_runChar = saved;
+            const QString id = attr(x, u"id").toString();
+            // A mark of the file's own follows as ordinary text.
+            const bool numbered = attr(x, u"customMarkFollows") != u"1" && attr(x, u"customMarkFollows") != u"true";
+            x.skip();
+            const QHash<QString, model::Document> &stories = foot ? m_footnotes : m_endnotes;
+            const auto story = stories.constFind(id);
+            if (m_inStory || story == stories.constEnd()) {
+                // The model's stories hold no notes.
+                if (!m_inStory)
+                    problem(QStringLiteral("a note's text is missing: \"%1\"").arg(id));
+                count(foot ? NotKept::Footnotes : NotKept::Endnotes);
+            } else if (std::all_of(m_fields.cbegin(), m_fields.cend(), [](bool past) { return past; })) {
+                model::Note note;
+                note.kind = foot ? model::NoteKind::Footnote : model::NoteKind::Endnote;
+                note.numbered = numbered;
+                note.story = *story;
+                m_out->addNote(std::move(note), m_runChar);
             }
+        } else if ((n == u"footnoteRef" || n == u"endnoteRef") && m_inStory) {
+            // The note's own number where its text repeats it.
+            CharProps mark = m_runChar;
+            mark.field = model::Field::NoteNumber;
+            m_out->addText(u"\uFFFC", mark);
             x.skip();
         } else if (n == u"commentReference") {
             count(NotKept::Comments);
@@ -1111,7 +1164,7 @@ void DocxReader::picture(const QString &relationship)
     const std::optional<QByteArray> data = part(rel->second, true);
     if (!data)
         return;
-    keepPicture(m_builder, m_problems, *data, rel->second, m_pictureSize.first, m_pictureSize.second, m_runChar);
+    keepPicture(*m_out, m_problems, *data, rel->second, m_pictureSize.first, m_pictureSize.second, m_runChar);
 }
 
 // A table as the model's, with its grid's widths, cells spanning columns,
@@ -1121,11 +1174,11 @@ void DocxReader::picture(const QString &relationship)
 // paragraphs to the place that holds it.
 void DocxReader::readTable(XmlReader &x)
 {
-    const bool own = m_tableDepth == 0 && !m_builder.inParagraph();
+    const bool own = m_tableDepth == 0 && !m_out->inParagraph();
     if (!own)
         count(NotKept::NestedTables);
     ++m_tableDepth;
-    TableBuilder table(m_builder);
+    TableBuilder table(*m_out);
     QList<int> edges; // the grid's column edges, from the table's left edge
     int left = 0, align = 0;
     Borders tableBorders;
@@ -1259,13 +1312,115 @@ void DocxReader::readSection(XmlReader &x)
             m_page.marginRightPt = twipsPt(attr(x, u"right"));
             m_page.marginTopPt = twipsPt(attr(x, u"top"));
             m_page.marginBottomPt = twipsPt(attr(x, u"bottom"));
-        } else if (isW(x, u"headerReference")) {
-            count(NotKept::Headers);
-        } else if (isW(x, u"footerReference")) {
-            count(NotKept::Footers);
+        } else if (isW(x, u"headerReference") || isW(x, u"footerReference")) {
+            const QStringView type = attr(x, u"type");
+            m_furnitureRefs.append({isW(x, u"headerReference") ? model::FurnitureKind::Header : model::FurnitureKind::Footer,
+                                    type == u"first" ? model::FurniturePages::First
+                                        : type == u"even" ? model::FurniturePages::Left : model::FurniturePages::All,
+                                    m_rels.value(relId(x, u"id").toString()).second, m_sections});
+        } else if (isW(x, u"titlePg") && m_sections == 0) {
+            m_result.document.titlePage = onOff(x);
         }
         x.skip();
     }
+    ++m_sections;
+}
+
+// The headers and footers of the first section; a later section's that
+// differ from them are not kept.
+void DocxReader::readFurniture()
+{
+    QHash<int, QString> parts; // by kind and pages: the part read
+    for (const FurnitureRef &r : std::as_const(m_furnitureRefs)) {
+        const int key = int(r.kind) * 4 + int(r.pages);
+        const QString &what = r.kind == model::FurnitureKind::Header ? NotKept::Headers : NotKept::Footers;
+        if (r.section > 0 || parts.contains(key)) {
+            if (parts.value(key) != r.part)
+                count(what);
+            continue;
+        }
+        parts.insert(key, r.part);
+        if (r.part.isEmpty() || !m_zip.contains(r.part)) {
+            problem(QStringLiteral("a header's or footer's part is missing: \"%1\"").arg(r.part));
+            count(what);
+            continue;
+        }
+        const std::optional<QByteArray> data = part(r.part, true);
+        if (!data)
+            return;
+        XmlReader x(*data);
+        if (!x.nextChild() || !(isW(x, u"hdr") || isW(x, u"ftr"))) {
+            problem(QStringLiteral("%1: not a header or footer").arg(r.part));
+            count(what);
+            continue;
+        }
+        model::Furniture f;
+        f.kind = r.kind;
+        f.pages = r.pages;
+        f.story = readStory(x, readRels(r.part));
+        if (x.failed())
+            problem(QStringLiteral("%1: %2").arg(r.part, x.error()));
+        m_result.document.furniture.push_back(std::move(f));
+    }
+}
+
+// The notes of a footnotes or endnotes part, each a story, by id; the
+// separators between the text and the notes are none.
+void DocxReader::readNotes(const QByteArray &data, const QString &partName, bool endnotes)
+{
+    XmlReader x(data);
+    if (!x.nextChild())
+        return problem(QStringLiteral("%1: %2").arg(partName, x.error()));
+    const QHash<QString, std::pair<QString, QString>> rels = readRels(partName);
+    while (x.nextChild()) {
+        if (!isW(x, endnotes ? u"endnote" : u"footnote")) {
+            x.skip();
+            continue;
+        }
+        const QString type = attr(x, u"type").toString();
+        const QString id = attr(x, u"id").toString();
+        if (!type.isEmpty() && type != u"normal") {
+            x.skip();
+            continue;
+        }
+        (endnotes ? m_endnotes : m_footnotes).insert(id, readStory(x, rels));
+    }
+    if (x.failed())
+        problem(QStringLiteral("%1: %2").arg(partName, x.error()));
+}
+
+// The blocks of the current element as a story of their own, read with the
+// part's relationships; the body's reading goes on as it was.
+model::Document DocxReader::readStory(XmlReader &x, QHash<QString, std::pair<QString, QString>> rels)
+{
+    model::Document story;
+    Builder builder(story);
+    Builder *const out = std::exchange(m_out, &builder);
+    const QHash<QString, std::pair<QString, QString>> bodyRels = std::exchange(m_rels, std::move(rels));
+    const QHash<QString, int> lists = std::exchange(m_modelLists, {});
+    const QList<bool> fields = std::exchange(m_fields, {});
+    const QString hyperlink = std::exchange(m_hyperlink, {});
+    const bool pageBreak = std::exchange(m_pageBreak, false), joinNext = std::exchange(m_joinNext, false);
+    const bool inStory = std::exchange(m_inStory, true);
+    const int tableDepth = std::exchange(m_tableDepth, 0);
+    const CharProps paraChar = m_paraChar, runChar = m_runChar;
+    const ParaProps paraProps = m_paraProps;
+    readBlocks(x);
+    endJoined();
+    builder.finish();
+    m_out = out;
+    m_rels = bodyRels;
+    m_modelLists = lists;
+    m_fields = fields;
+    m_hyperlink = hyperlink;
+    m_pageBreak = pageBreak;
+    m_joinNext = joinNext;
+    m_inStory = inStory;
+    m_tableDepth = tableDepth;
+    m_paraChar = paraChar;
+    m_runChar = runChar;
+    m_paraProps = paraProps;
+    return story;
 }
 
 // The main part's name from the package's content types.

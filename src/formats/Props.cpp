@@ -63,6 +63,7 @@ model::CharFormat toModel(const CharProps &p)
         f.background = *p.background;
     if (p.link.size() <= model::kMaxLinkLength)
         f.link = p.link;
+    f.field = p.field;
     return f;
 }
 
@@ -213,17 +214,24 @@ void Builder::addText(QStringView text, const CharProps &props)
         m_lastProps = props;
         m_lastFormat = toModel(props);
     }
-    if (!pieces.isEmpty() && !pieces.last().picture && pieces.last().format == m_lastFormat)
+    if (!pieces.isEmpty() && !pieces.last().picture && !pieces.last().note && pieces.last().format == m_lastFormat)
         pieces.last().text += text;
     else
-        pieces.append(Piece{text.toString(), m_lastFormat, std::nullopt});
+        pieces.append(Piece{text.toString(), m_lastFormat, std::nullopt, std::nullopt});
 }
 
 void Builder::addPicture(model::Picture picture, const CharProps &props)
 {
     if (m_open.isEmpty())
         beginParagraph({});
-    m_open.last().pieces.append(Piece{QString(), toModel(props), std::move(picture)});
+    m_open.last().pieces.append(Piece{QString(), toModel(props), std::move(picture), std::nullopt});
+}
+
+void Builder::addNote(model::Note note, const CharProps &props)
+{
+    if (m_open.isEmpty())
+        beginParagraph({});
+    m_open.last().pieces.append(Piece{QString(), toModel(props), std::nullopt, std::move(note)});
 }
 
 void Builder::endParagraph()
@@ -249,6 +257,8 @@ void Builder::flush(const Para &p)
     for (const Piece &piece : p.pieces) {
         if (piece.picture)
             m_doc.addPicture(*piece.picture, piece.format);
+        else if (piece.note)
+            m_doc.addNote(*piece.note, piece.format);
         else
             m_doc.addText(piece.text, piece.format);
     }

@@ -38,6 +38,7 @@ struct CharProps {
     std::optional<Colour> color;
     std::optional<Colour> background; // highlight or shading
     QString link; // the hyperlink the text is in, never from a style; "#name": a place in the document
+    model::Field field = model::Field::None; // the text is that field's result, never from a style
 
     void overlay(const CharProps &o);
     friend bool operator==(const CharProps &, const CharProps &) = default;
@@ -93,6 +94,8 @@ public:
     void addText(QStringView text, const CharProps &props);
     // A picture, a run of its own in the format of the text around it.
     void addPicture(model::Picture picture, const CharProps &props);
+    // A note's reference, a run of its own in the format.
+    void addNote(model::Note note, const CharProps &props);
     // The open paragraph is an item of the list at the level.
     void setList(int list, int level)
     {
@@ -116,6 +119,7 @@ private:
         QString text;
         model::CharFormat format;
         std::optional<model::Picture> picture;
+        std::optional<model::Note> note;
     };
     struct Para {
         ParaProps props;

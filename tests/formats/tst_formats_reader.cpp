@@ -79,6 +79,18 @@ QString render(const model::Document &d)
                 attrs << QStringLiteral("bg#%1").arg(*f.background, 6, 16, QChar(u'0'));
             if (!f.link.isEmpty())
                 attrs << QStringLiteral("link ") + f.link;
+            if (f.note >= 0) {
+                // A note: its kind (F, E), whether its mark is its number, its story.
+                const model::Note &n = d.notes.at(size_t(f.note));
+                line += QStringLiteral("{%1%2%3: %4}").arg(n.kind == model::NoteKind::Footnote ? QStringLiteral("F") : QStringLiteral("E"))
+                            .arg(n.numbered ? QString() : QStringLiteral(" own mark"))
+                            .arg(attrs.isEmpty() ? QString() : u' ' + attrs.join(u','), render(n.story));
+                continue;
+            }
+            if (f.field == model::Field::NoteNumber) {
+                line += QStringLiteral("{#%1}").arg(attrs.join(u','));
+                continue;
+            }
             if (f.picture >= 0) {
                 const model::Picture &pic = d.pictures.at(f.picture);
                 line += QStringLiteral("{picture %1 %2x%3, %4 bytes}").arg(int(pic.kind)).arg(pic.goalWidth).arg(pic.goalHeight).arg(pic.data.size());
@@ -127,6 +139,7 @@ private slots:
     void detectsByContent();
     void docx_data();
     void docx();
+    void docxStories();
     void odt_data();
     void odt();
     void tables_data();
@@ -286,11 +299,6 @@ void tst_formats_reader::docx_data()
                 + para(run("nel riquadro")) + "</w:txbxContent></v:textbox></v:shape></w:pict></mc:Fallback></mc:AlternateContent></w:r>"
                 + run("dopo", "<w:b/>"))
         << QByteArray() << QByteArray() << "prima [b]dopo|[i]nel riquadro";
-    QTest::newRow("note marks stay in the text")
-        << para(run("a") + "<w:r><w:rPr><w:rStyle w:val=\"FootnoteReference\"/></w:rPr><w:footnoteReference w:id=\"2\"/></w:r>" + run("b")
-                + "<w:r><w:footnoteReference w:id=\"5\"/></w:r><w:r><w:endnoteReference w:id=\"1\"/></w:r>"
-                + "<w:r><w:footnoteReference w:customMarkFollows=\"1\" w:id=\"7\"/><w:t>*</w:t></w:r>")
-        << QByteArray() << QByteArray() << "a[sup]1[]b[sup]2i[]*";
     QTest::newRow("comments are no text")
         << para(run("a") + "<w:commentRangeStart w:id=\"0\"/>" + run("b") + "<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r>")
         << QByteArray() << QByteArray() << "ab";
@@ -335,6 +343,62 @@ void tst_formats_reader::docx()
     const ReadResult r = readWordprocessingML(packages::docx(body, styles, numbering));
     QVERIFY2(!r.error, qPrintable(r.error.value_or(QString())));
     QCOMPARE(render(r.document), expected);
+}
+
+void tst_formats_reader::docxStories()
+{
+    // Footnotes and endnotes with their own text, numbered or with the
+    // file's own mark; headers and footers of the first section for every
+    // page, the first page and even pages; a later section's other header
+    // and footer and a note inside a header are not kept, and say so.
+    const QByteArray ns = packages::wordNamespaces();
+    const QByteArray ref = "<w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr>";
+    const QByteArray noteMark = "<w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr><w:footnoteRef/></w:r>";
+    packages::Entries e = packages::docxEntries(
+        para(run("a") + ref + "<w:footnoteReference w:id=\"2\"/></w:r>" + run("b") + ref + "<w:endnoteReference w:id=\"1\"/></w:r>"
+             + "<w:r><w:footnoteReference w:customMarkFollows=\"1\" w:id=\"3\"/><w:t>*</w:t></w:r>" + ref + "<w:footnoteReference w:id=\"9\"/></w:r>",
+             "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"h1\"/><w:headerReference w:type=\"first\" r:id=\"h2\"/>"
+             "<w:footerReference w:type=\"even\" r:id=\"f1\"/><w:titlePg/></w:sectPr>")
+        + para(run("c")) + "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"h3\"/><w:headerReference w:type=\"first\" r:id=\"h2\"/>"
+                           "<w:footerReference w:type=\"default\" r:id=\"f1\"/></w:sectPr>");
+    auto rel = [](const char *id, const char *type, const char *target) {
+        return QByteArray("<Relationship Id=\"") + id + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" + type
+            + "\" Target=\"" + target + "\"/>";
+    };
+    e[2].second.replace("</Relationships>", rel("n1", "footnotes", "footnotes.xml") + rel("n2", "endnotes", "endnotes.xml")
+                                                + rel("s", "settings", "settings.xml") + rel("h1", "header", "header1.xml")
+                                                + rel("h2", "header", "header2.xml") + rel("h3", "header", "header3.xml")
+                                                + rel("f1", "footer", "footer1.xml") + "</Relationships>");
+    e.append({QStringLiteral("word/footnotes.xml"),
+              "<w:footnotes " + ns + "><w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>"
+              "<w:footnote w:id=\"2\"><w:p>" + noteMark + run(" nota", "<w:i/>") + "</w:p>" + para(run("seguito")) + "</w:footnote>"
+              "<w:footnote w:id=\"3\">" + para(run("stella")) + "</w:footnote></w:footnotes>"});
+    e.append({QStringLiteral("word/endnotes.xml"), "<w:endnotes " + ns + "><w:endnote w:id=\"1\">" + para(run("finale")) + "</w:endnote></w:endnotes>"});
+    e.append({QStringLiteral("word/settings.xml"), "<w:settings " + ns + "><w:evenAndOddHeaders/></w:settings>"});
+    e.append({QStringLiteral("word/header1.xml"), "<w:hdr " + ns + ">" + para(run("Scuola", "<w:b/>"), "<w:jc w:val=\"center\"/>")
+                                                   + para(run("x") + "<w:r><w:footnoteReference w:id=\"2\"/></w:r>") + "</w:hdr>"});
+    e.append({QStringLiteral("word/header2.xml"), "<w:hdr " + ns + ">" + para(run("Prima pagina")) + "</w:hdr>"});
+    e.append({QStringLiteral("word/header3.xml"), "<w:hdr " + ns + ">" + para(run("Altra sezione")) + "</w:hdr>"});
+    e.append({QStringLiteral("word/footer1.xml"), "<w:ftr " + ns + ">" + para(run("Pari")) + "</w:ftr>"});
+    const ReadResult r = read(packages::zip(e));
+    QVERIFY2(!r.error, qPrintable(r.error.value_or(QString())));
+    const model::Document &d = r.document;
+    QCOMPARE(render(d), QStringLiteral("a{F sup: {#sup}[i] nota|seguito}[]b{E sup: finale}{F own mark: stella}[]*|c"));
+    QCOMPARE(d.plainText(), QStringLiteral("ab*\r\nc"));
+    QVERIFY(d.titlePage);
+    QVERIFY(d.facingPages);
+    QCOMPARE(int(d.furniture.size()), 3);
+    const model::Document *header = d.story(model::FurnitureKind::Header, model::FurniturePages::All);
+    QVERIFY(header);
+    QCOMPARE(render(*header), QStringLiteral("<C>[b]Scuola|x"));
+    QVERIFY(d.story(model::FurnitureKind::Header, model::FurniturePages::First));
+    QCOMPARE(render(*d.story(model::FurnitureKind::Header, model::FurniturePages::First)), QStringLiteral("Prima pagina"));
+    QVERIFY(d.story(model::FurnitureKind::Footer, model::FurniturePages::Left));
+    QCOMPARE(render(*d.story(model::FurnitureKind::Footer, model::FurniturePages::Left)), QStringLiteral("Pari"));
+    QCOMPARE(r.notKept.value(NotKept::Headers), 1);
+    QCOMPARE(r.notKept.value(NotKept::Footers), 1);
+    QCOMPARE(r.notKept.value(NotKept::Footnotes), 2); // in the header, and the one whose text is missing
+    QVERIFY2(r.problems.contains(QStringLiteral("a note's text is missing: \"9\"")), qPrintable(r.problems.join(u'\n')));
 }
 
 void tst_formats_reader::odt_data()
