@@ -155,6 +155,17 @@ Borders readBorders(XmlReader &x)
     return b;
 }
 
+// The fields whose result printing fills in, by their instruction.
+model::Field fieldKind(QStringView instruction)
+{
+    const QStringView name = instruction.trimmed().split(u' ').constFirst();
+    if (name.compare(u"PAGE", Qt::CaseInsensitive) == 0)
+        return model::Field::Page;
+    if (name.compare(u"NUMPAGES", Qt::CaseInsensitive) == 0)
+        return model::Field::NumPages;
+    return model::Field::None;
+}
+
 UnderlineStyle underlineStyle(QStringView v)
 {
     if (v.isEmpty() || v == u"single")
@@ -291,6 +302,9 @@ private:
     CharProps m_paraChar;            // what the paragraph's style gives its runs
     CharProps m_runChar;             // the run being read
     QList<bool> m_fields;            // open complex fields: true once past the instruction
+    QList<model::Field> m_fieldKinds; // theirs, known once past it
+    QString m_instruction;           // of the innermost field, while it is read
+    model::Field m_simpleField = model::Field::None; // of the w:fldSimple being read
     ParaProps m_paraProps;           // the open paragraph's, for a page break's new paragraph
     PageProps m_page;
     QString m_hyperlink;             // the target of the hyperlink being read
@@ -978,7 +992,12 @@ void DocxReader::readInline(XmlReader &x)
         while (x.nextChild())
             readInline(x);
         m_hyperlink = saved;
-    } else if (n == u"ins" || n == u"moveTo" || n == u"smartTag" || n == u"customXml" || n == u"fldSimple"
+    } else if (n == u"fldSimple") {
+        const model::Field saved = std::exchange(m_simpleField, fieldKind(attr(x, u"instr")));
+        while (x.nextChild())
+            readInline(x);
+        m_simpleField = saved;
+    } else if (n == u"ins" || n == u"moveTo" || n == u"smartTag" || n == u"customXml"
                || n == u"dir" || n == u"bdo" || n == u"sdtContent") {
         while (x.nextChild())
             readInline(x);
@@ -1003,7 +1022,18 @@ void DocxReader::text(QStringView t)
         next.pageBreakBefore = true;
         m_out->beginParagraph(next);
     }
-    m_out->addText(t, m_runChar);
+    // The result of a page number or count is the field's, which printing fills in.
+    model::Field field = m_simpleField;
+    for (model::Field f : std::as_const(m_fieldKinds))
+        if (f != model::Field::None)
+            field = f;
+    if (field == m_runChar.field) {
+        m_out->addText(t, m_runChar);
+    } else {
+        CharProps p = m_runChar;
+        p.field = field;
+        m_out->addText(t, p);
+    }
 }
 
 void DocxReader::readRun(XmlReader &x)
@@ -1071,13 +1101,23 @@ void DocxReader::readRun(XmlReader &x)
             x.skip();
         } else if (n == u"fldChar") {
             const QStringView type = attr(x, u"fldCharType");
-            if (type == u"begin" && m_fields.size() < 64)
+            if (type == u"begin" && m_fields.size() < 64) {
                 m_fields.append(false);
-            else if (type == u"separate" && !m_fields.isEmpty())
+                m_fieldKinds.append(model::Field::None);
+                m_instruction.clear();
+            } else if (type == u"separate" && !m_fields.isEmpty()) {
                 m_fields.last() = true;
-            else if (type == u"end" && !m_fields.isEmpty())
+                m_fieldKinds.last() = fieldKind(m_instruction);
+                m_instruction.clear();
+            } else if (type == u"end" && !m_fields.isEmpty()) {
                 m_fields.removeLast();
+                m_fieldKinds.removeLast();
+            }
             x.skip();
+        } else if (n == u"instrText") {
+            const QString t = x.text();
+            if (!m_fields.isEmpty() && !m_fields.last() && m_instruction.size() < 256)
+                m_instruction += t;
         } else if (n == u"drawing" || n == u"pict" || n == u"object") {
             readDrawing(x);
         } else if (n == u"footnoteReference" || n == u"endnoteReference") {
@@ -1086,9 +1126,11 @@ void DocxReader::readRun(XmlReader &x)
             // A mark of the file's own follows as ordinary text.
             const bool numbered = attr(x, u"customMarkFollows") != u"1" && attr(x, u"customMarkFollows") != u"true";
             x.skip();
-            const QHash<QString, model::Document> &stories = foot ? m_footnotes : m_endnotes;
-            const auto story = stories.constFind(id);
-            if (m_inStory || story == stories.constEnd()) {
+            // Each note is referenced once: taken, so that a file naming one
+            // many times cannot make as many copies of it.
+            QHash<QString, model::Document> &stories = foot ? m_footnotes : m_endnotes;
+            const auto story = m_inStory ? stories.end() : stories.find(id);
+            if (story == stories.end()) {
                 // The model's stories hold no notes.
                 if (!m_inStory)
                     problem(QStringLiteral("a note's text is missing: \"%1\"").arg(id));
@@ -1097,8 +1139,11 @@ void DocxReader::readRun(XmlReader &x)
                 model::Note note;
                 note.kind = foot ? model::NoteKind::Footnote : model::NoteKind::Endnote;
                 note.numbered = numbered;
-                note.story = *story;
+                note.story = std::move(*story);
+                stories.erase(story);
                 m_out->addNote(std::move(note), m_runChar);
+            } else {
+                count(foot ? NotKept::Footnotes : NotKept::Endnotes); // inside a field's instruction
             }
         } else if ((n == u"footnoteRef" || n == u"endnoteRef") && m_inStory) {
             // The note's own number where its text repeats it.
@@ -1123,10 +1168,13 @@ void DocxReader::readDrawing(XmlReader &x)
             const CharProps run = m_runChar, para = m_paraChar;
             const ParaProps paraProps = m_paraProps;
             QList<bool> fields;
+            QList<model::Field> kinds;
             fields.swap(m_fields);
+            kinds.swap(m_fieldKinds);
             readBlocks(x);
             endJoined();
             m_fields.swap(fields);
+            m_fieldKinds.swap(kinds);
             m_runChar = run;
             m_paraChar = para;
             m_paraProps = paraProps;
@@ -1399,6 +1447,8 @@ model::Document DocxReader::readStory(XmlReader &x, QHash<QString, std::pair<QSt
     const QHash<QString, std::pair<QString, QString>> bodyRels = std::exchange(m_rels, std::move(rels));
     const QHash<QString, int> lists = std::exchange(m_modelLists, {});
     const QList<bool> fields = std::exchange(m_fields, {});
+    const QList<model::Field> fieldKinds = std::exchange(m_fieldKinds, {});
+    const model::Field simpleField = std::exchange(m_simpleField, model::Field::None);
     const QString hyperlink = std::exchange(m_hyperlink, {});
     const bool pageBreak = std::exchange(m_pageBreak, false), joinNext = std::exchange(m_joinNext, false);
     const bool inStory = std::exchange(m_inStory, true);
@@ -1412,6 +1462,8 @@ model::Document DocxReader::readStory(XmlReader &x, QHash<QString, std::pair<QSt
     m_rels = bodyRels;
     m_modelLists = lists;
     m_fields = fields;
+    m_fieldKinds = fieldKinds;
+    m_simpleField = simpleField;
     m_hyperlink = hyperlink;
     m_pageBreak = pageBreak;
     m_joinNext = joinNext;

@@ -11,9 +11,13 @@
 // - a list paragraph begins with the number or bullet that a word processor
 //   shows, and a tab.
 // - tracked changes are read as accepted (insertions kept, deletions left
-//   out); a field shows its result; a text box's paragraphs follow the
-//   paragraph that holds it; table cells' paragraphs follow one another,
-//   row by row; comments are no part of the text.
+//   out, a deleted paragraph mark joins its paragraph to the next); a field
+//   shows its result (a page's number and count as the model's fields); a
+//   text box's paragraphs follow the paragraph that holds it; table cells'
+//   paragraphs follow one another, row by row; comments are no part of the
+//   text.
+// - headers and footers (the first section's, or the first master page's)
+//   and footnotes and endnotes are the model's stories.
 // - what the model cannot hold yet is counted in the problems.
 #include "model/Document.h"
 
@@ -31,9 +35,9 @@ enum class Kind { Unknown, WordprocessingML, OpenDocumentText, FlatOpenDocumentT
 namespace NotKept {
 inline const QString Pictures = QStringLiteral("pictures");            // of kinds the model has none for
 inline const QString NestedTables = QStringLiteral("tables inside tables or text boxes"); // their text stays
-inline const QString Headers = QStringLiteral("headers");
+inline const QString Headers = QStringLiteral("headers");             // of later sections, that differ
 inline const QString Footers = QStringLiteral("footers");
-inline const QString Footnotes = QStringLiteral("footnotes");         // their marks stay
+inline const QString Footnotes = QStringLiteral("footnotes");         // inside stories, or without their text
 inline const QString Endnotes = QStringLiteral("endnotes");
 inline const QString Comments = QStringLiteral("comments");
 } // namespace NotKept

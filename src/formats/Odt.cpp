@@ -87,7 +87,7 @@ public:
     static constexpr int MaxSpaces = 10000;
 
     // zip: the package, for pictures; none for a flat file.
-    OdtReader(ReadResult &result, ZipArchive *zip) : m_result(result), m_builder(result.document), m_zip(zip) {}
+    OdtReader(ReadResult &result, ZipArchive *zip) : m_result(result), m_body(result.document), m_zip(zip) {}
     // Reads one XML part: a package's styles.xml or content.xml, or a flat file.
     void readPart(const QByteArray &data, const QString &name);
     void finish();
@@ -113,11 +113,14 @@ private:
     const OdfStyle *findStyle(const QString &family, const QString &name) const;
     const OdfStyle &resolved(const QString &family, const QString &name);
     void markListItem();
+    model::Document readStory(XmlReader &x, bool note);
+    void readNote(XmlReader &x);
     void problem(const QString &message) { m_problems.add(message); }
     void count(const QString &what) { m_problems.count(what); }
 
     ReadResult &m_result;
-    Builder m_builder;
+    Builder m_body;
+    Builder *m_out = &m_body; // the body's, or that of the story being read
     ZipArchive *m_zip;
     QHash<QString, QString> m_fontFaces;
     // family + '\n' + name -> style; automatic ones are the current part's.
@@ -139,6 +142,8 @@ private:
     std::pair<int, int> m_frameSize; // twips, of the frame being read
     int m_tableDepth = 0;
     bool m_lastSpace = true;
+    bool m_inStory = false;        // a header's, footer's or note's text is being read
+    bool m_noteMarkPending = false; // a note's first paragraph begins with its number
     Problems m_problems;
 };
 
@@ -173,7 +178,7 @@ void OdtReader::readPart(const QByteArray &data, const QString &name)
         } else
             x.skip();
     }
-    m_builder.finish();
+    m_out->finish();
     if (x.failed()) {
         if (m_result.document.text.isEmpty())
             m_result.error = QStringLiteral("%1: %2").arg(name, x.error());
@@ -470,13 +475,30 @@ void OdtReader::readMasterStyles(XmlReader &x)
         if (x.is(Style, u"master-page")) {
             if (first)
                 m_page = m_pageLayouts.value(x.attribute(Style, u"page-layout-name").toString());
+            // Its headers and footers: for every page, left pages and the
+            // first page. A later master page's are another page style's.
+            const bool own = first;
             first = false;
             while (x.nextChild()) {
-                if (x.ns() == Style && (x.name() == u"header" || x.name() == u"header-first" || x.name() == u"header-left"))
-                    count(NotKept::Headers);
-                else if (x.ns() == Style && (x.name() == u"footer" || x.name() == u"footer-first" || x.name() == u"footer-left"))
-                    count(NotKept::Footers);
-                x.skip();
+                const QStringView n = x.name();
+                const bool header = n.startsWith(u"header"), footer = n.startsWith(u"footer");
+                const QStringView variant = n.mid(6);
+                if (!own || !(header || footer) || !(variant.isEmpty() || variant == u"-left" || variant == u"-first")
+                    || x.attribute(Style, u"display") == u"false") {
+                    x.skip();
+                    continue;
+                }
+                model::Furniture f;
+                f.kind = header ? model::FurnitureKind::Header : model::FurnitureKind::Footer;
+                f.pages = variant == u"-left" ? model::FurniturePages::Left
+                    : variant == u"-first" ? model::FurniturePages::First : model::FurniturePages::All;
+                f.story = readStory(x, false);
+                model::Document &doc = m_result.document;
+                if (doc.story(f.kind, f.pages))
+                    continue;
+                doc.facingPages = doc.facingPages || f.pages == model::FurniturePages::Left;
+                doc.titlePage = doc.titlePage || f.pages == model::FurniturePages::First;
+                doc.furniture.push_back(std::move(f));
             }
         } else {
             x.skip();
@@ -582,7 +604,7 @@ void OdtReader::markListItem()
             style = &*it;
     if (!style)
         return;
-    model::Document &doc = m_builder.document();
+    model::Document &doc = m_out->document();
     int &index = m_modelLists[m_lists.last().counters];
     if (index < 0 || m_itemStart) {
         model::List list;
@@ -602,7 +624,7 @@ void OdtReader::markListItem()
         doc.lists.append(list);
         index = int(doc.lists.size() - 1);
     }
-    m_builder.setList(index, level);
+    m_out->setList(index, level);
 }
 
 void OdtReader::readList(XmlReader &x)
@@ -649,13 +671,13 @@ void OdtReader::readList(XmlReader &x)
 // place that holds it.
 void OdtReader::readTable(XmlReader &x)
 {
-    const bool own = m_tableDepth == 0 && !m_builder.inParagraph();
+    const bool own = m_tableDepth == 0 && !m_out->inParagraph();
     if (!own)
         count(NotKept::NestedTables);
     const OdfStyle *tableStyle = findStyle(QStringLiteral("table"), x.attribute(Table, u"style-name").toString());
     const int left = tableStyle ? tableStyle->tableLeft : 0, align = tableStyle ? tableStyle->tableAlign : 0;
     ++m_tableDepth;
-    TableBuilder table(m_builder);
+    TableBuilder table(*m_out);
     QList<int> edges;            // column edges from the table's left edge
     QList<int> down, downSpan;   // per column: rows still covered by a cell above, its width in columns
     auto edge = [&](int column) { return left + (column <= edges.size() ? edges.at(column - 1) : column * 1440); };
@@ -778,7 +800,7 @@ void OdtReader::readFrame(XmlReader &x)
     }
     if (!images.isEmpty()) {
         const qsizetype k = bestAlternative(images);
-        if (keepPicture(m_builder, m_problems, images.at(k), names.at(k), m_frameSize.first, m_frameSize.second, m_char))
+        if (keepPicture(*m_out, m_problems, images.at(k), names.at(k), m_frameSize.first, m_frameSize.second, m_char))
             m_lastSpace = false;
     }
 }
@@ -814,6 +836,76 @@ std::optional<QByteArray> OdtReader::imageData(XmlReader &x, QString &name)
     return data;
 }
 
+// A footnote or endnote: its reference in the text, superscript, its body a
+// story. A citation with a label of its own is that text before the
+// reference, which then shows no number.
+void OdtReader::readNote(XmlReader &x)
+{
+    const bool endnote = x.attribute(Text, u"note-class") == u"endnote";
+    if (m_inStory) {
+        // The model's stories hold no notes.
+        count(endnote ? NotKept::Endnotes : NotKept::Footnotes);
+        x.skip();
+        return;
+    }
+    model::Note note;
+    note.kind = endnote ? model::NoteKind::Endnote : model::NoteKind::Footnote;
+    QString label;
+    while (x.nextChild()) {
+        if (x.is(Text, u"note-citation")) {
+            label = x.attribute(Text, u"label").toString();
+            note.numbered = label.isEmpty();
+            x.skip();
+        } else if (x.is(Text, u"note-body")) {
+            note.story = readStory(x, note.numbered);
+        } else {
+            x.skip();
+        }
+    }
+    CharProps reference = m_char;
+    reference.vertical = VerticalPosition::Super;
+    if (!label.isEmpty()) {
+        m_out->addText(label, reference);
+        m_lastSpace = false;
+    }
+    m_out->addNote(std::move(note), reference);
+    m_lastSpace = false;
+}
+
+// The blocks of the current element as a story of their own; the body's
+// reading goes on as it was. A numbered note's first paragraph begins
+// with its number, as word processors show it.
+model::Document OdtReader::readStory(XmlReader &x, bool note)
+{
+    model::Document story;
+    Builder builder(story);
+    Builder *const out = std::exchange(m_out, &builder);
+    const QList<OpenList> lists = std::exchange(m_lists, {});
+    const QList<int> modelLists = std::exchange(m_modelLists, {});
+    const QHash<QString, int> byStyle = std::exchange(m_countersByStyle, {}), byId = std::exchange(m_countersById, {});
+    const bool labelPending = std::exchange(m_itemLabelPending, false);
+    const std::optional<int> itemStart = std::exchange(m_itemStart, std::nullopt);
+    const CharProps chars = m_char;
+    const bool lastSpace = m_lastSpace, inStory = std::exchange(m_inStory, true);
+    const int tableDepth = std::exchange(m_tableDepth, 0);
+    m_noteMarkPending = note;
+    readBlocks(x);
+    m_noteMarkPending = false;
+    builder.finish();
+    m_out = out;
+    m_lists = lists;
+    m_modelLists = modelLists;
+    m_countersByStyle = byStyle;
+    m_countersById = byId;
+    m_itemLabelPending = labelPending;
+    m_itemStart = itemStart;
+    m_char = chars;
+    m_lastSpace = lastSpace;
+    m_inStory = inStory;
+    m_tableDepth = tableDepth;
+    return story;
+}
+
 void OdtReader::readParagraph(XmlReader &x)
 {
     const OdfStyle &style = resolved(QStringLiteral("paragraph"), x.attribute(Text, u"style-name").toString());
@@ -822,7 +914,7 @@ void OdtReader::readParagraph(XmlReader &x)
     if (props.tabs && props.leftIndent)
         for (model::TabStop &t : *props.tabs)
             t.position += *props.leftIndent;
-    m_builder.beginParagraph(props);
+    m_out->beginParagraph(props);
     if (m_itemLabelPending) {
         m_itemLabelPending = false;
         markListItem();
@@ -830,15 +922,22 @@ void OdtReader::readParagraph(XmlReader &x)
     const CharProps outer = m_char;
     m_char = style.text;
     m_lastSpace = true;
+    if (m_noteMarkPending) {
+        m_noteMarkPending = false;
+        CharProps mark = m_char;
+        mark.vertical = VerticalPosition::Super;
+        mark.field = model::Field::NoteNumber;
+        m_out->addText(u"\uFFFC", mark);
+    }
     readInlineContent(x);
     m_char = outer;
-    m_builder.endParagraph();
+    m_out->endParagraph();
 }
 
 void OdtReader::addText(QStringView t, bool collapse)
 {
     if (!collapse) {
-        m_builder.addText(t, m_char);
+        m_out->addText(t, m_char);
         m_lastSpace = false;
         return;
     }
@@ -856,7 +955,7 @@ void OdtReader::addText(QStringView t, bool collapse)
             m_lastSpace = false;
         }
     }
-    m_builder.addText(out, m_char);
+    m_out->addText(out, m_char);
 }
 
 void OdtReader::readInlineContent(XmlReader &x)
@@ -917,19 +1016,7 @@ void OdtReader::readInline(XmlReader &x)
             readInlineContent(x);
             m_char = saved;
         } else if (n == u"note") {
-            // Until the model keeps notes, the citation stays in the text, as a
-            // word processor shows it, and the note itself is counted.
-            count(x.attribute(Text, u"note-class") == u"endnote" ? NotKept::Endnotes : NotKept::Footnotes);
-            while (x.nextChild()) {
-                if (x.is(Text, u"note-citation")) {
-                    const CharProps saved = m_char;
-                    m_char.vertical = VerticalPosition::Super;
-                    addText(x.text(), false);
-                    m_char = saved;
-                } else {
-                    x.skip();
-                }
-            }
+            readNote(x);
         } else if (n == u"ruby") {
             while (x.nextChild())
                 x.is(Text, u"ruby-base") ? readInlineContent(x) : x.skip();
@@ -937,6 +1024,12 @@ void OdtReader::readInline(XmlReader &x)
                    || n.endsWith(u"-mark") || n.endsWith(u"-mark-start") || n.endsWith(u"-mark-end")
                    || n == u"soft-page-break" || n == u"toc-mark-start" || n == u"toc-mark-end") {
             x.skip();
+        } else if (n == u"page-number" || n == u"page-count") {
+            // Their result is the field's, which printing fills in.
+            const CharProps saved = m_char;
+            m_char.field = n == u"page-number" ? model::Field::Page : model::Field::NumPages;
+            readInlineContent(x);
+            m_char = saved;
         } else {
             // Links, fields (their shown result), meta data around text.
             readInlineContent(x);

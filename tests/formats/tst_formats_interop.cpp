@@ -56,6 +56,17 @@ bool office(QTemporaryDir &dir, const QStringList &args)
 
 // Our paragraphs as lines, each list item's label before its text:
 // line breaks inside a paragraph make lines, as in LibreOffice's text export.
+// A note's reference as LibreOffice's text export shows it: a footnote's
+// number, an endnote's in small Roman numerals.
+QString noteMark(const model::Document &d, qsizetype note)
+{
+    const int n = d.noteNumbers().at(note);
+    if (n <= 0)
+        return {};
+    static const char *const roman[] = {"i", "ii", "iii", "iv", "v", "vi", "vii", "viii", "ix", "x"};
+    return d.notes.at(size_t(note)).kind == model::NoteKind::Endnote && n <= 10 ? QString::fromLatin1(roman[n - 1]) : QString::number(n);
+}
+
 QStringList linesOf(const model::Document &d)
 {
     QStringList out;
@@ -63,7 +74,9 @@ QStringList linesOf(const model::Document &d)
     for (qsizetype i = 0; i < d.paragraphs.size(); ++i) {
         QString text = labels.at(i).isEmpty() ? QString() : labels.at(i) + u' ';
         for (const model::Run &r : d.runsOf(d.paragraphs.at(i)))
-            if (d.formatOf(r).picture < 0)
+            if (d.formatOf(r).note >= 0)
+                text += noteMark(d, d.formatOf(r).note);
+            else if (d.formatOf(r).picture < 0)
                 text += d.textOf(r);
         for (const QString &line : text.split(QChar(0x2028)))
             out << line.simplified();
@@ -136,6 +149,10 @@ private slots:
     void sameTextAsLibreOffice();
     void sameFormattingAsLibreOffice_data();
     void sameFormattingAsLibreOffice();
+    void sameNotesAsLibreOffice_data();
+    void sameNotesAsLibreOffice();
+    void headersAndFooters_data();
+    void headersAndFooters();
     void sameTablesAsLibreOffice_data();
     void sameTablesAsLibreOffice();
     void multiLevelLabels_data();
@@ -183,6 +200,12 @@ void tst_formats_interop::initTestCase()
         "<w:p><w:r><w:t>terzo</w:t></w:r></w:p>")));
     QVERIFY(office(m_dir, {QStringLiteral("--convert-to"), QStringLiteral("odt"), QStringLiteral("--outdir"), changes,
                            changes + QStringLiteral("/revisioni.docx")}));
+    // Headers, footers and notes as LibreOffice writes them.
+    const QString pages = m_dir.filePath(QStringLiteral("pages"));
+    for (const QString &format : {QStringLiteral("docx:MS Word 2007 XML"), QStringLiteral("odt")})
+        QVERIFY(office(m_dir, {QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), pages, src + QStringLiteral("/pagine.fodt")}));
+    QVERIFY(office(m_dir, {QStringLiteral("--convert-to"), QStringLiteral("rtf"), QStringLiteral("--outdir"), pages,
+                           pages + QStringLiteral("/pagine.docx"), pages + QStringLiteral("/pagine.odt")}));
     // Pictures of kinds the model has none for, in a page of their own.
     QByteArray page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>";
     for (const auto &[name, type] : pictureFiles())
@@ -294,6 +317,70 @@ void tst_formats_interop::sameFormattingAsLibreOffice()
         }
         QCOMPARE(j, b[k].chars.size());
     }
+}
+
+void tst_formats_interop::sameNotesAsLibreOffice_data()
+{
+    sameTextAsLibreOffice_data();
+    for (const QString &ext : {QStringLiteral("docx"), QStringLiteral("odt")})
+        QTest::newRow(qPrintable(QStringLiteral("pagine.") + ext)) << m_dir.filePath(QStringLiteral("pages/pagine.") + ext);
+}
+
+// Each note's kind, whether numbered, and its text.
+QStringList notesOf(const model::Document &d)
+{
+    QStringList out;
+    for (const model::Note &n : d.notes)
+        out << QStringLiteral("%1%2 %3").arg(n.kind == model::NoteKind::Endnote ? QStringLiteral("E") : QStringLiteral("F"))
+                   .arg(n.numbered ? QString() : QStringLiteral("*"), n.story.plainText().simplified());
+    return out;
+}
+
+void tst_formats_interop::sameNotesAsLibreOffice()
+{
+    QFETCH(QString, file);
+    const formats::ReadResult ours = formats::read(testfiles::readBytes(file));
+    QVERIFY(!ours.error);
+    const QFileInfo info(file);
+    const QString rtfDir = file.contains(QLatin1String("/pages/")) ? QStringLiteral("pages/") : QStringLiteral("rtf/");
+    const rtf::ReadResult theirs = rtf::read(testfiles::readBytes(m_dir.filePath(rtfDir + info.completeBaseName() + QStringLiteral(".rtf"))));
+    QCOMPARE(notesOf(ours.document), notesOf(theirs.document));
+    QCOMPARE(ours.notKept.value(formats::NotKept::Footnotes) + ours.notKept.value(formats::NotKept::Endnotes), 0);
+}
+
+void tst_formats_interop::headersAndFooters_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const QString &ext : {QStringLiteral("docx"), QStringLiteral("odt")})
+        QTest::newRow(qPrintable(ext)) << m_dir.filePath(QStringLiteral("pages/pagine.") + ext);
+    QTest::newRow("fodt") << QStringLiteral(MIRVO_TEST_DATA "/pagine.fodt");
+}
+
+void tst_formats_interop::headersAndFooters()
+{
+    // A header for every page and one of its own for left pages, a footer
+    // with the page's number and count, as LibreOffice writes them.
+    QFETCH(QString, file);
+    const formats::ReadResult ours = formats::read(testfiles::readBytes(file));
+    QVERIFY(!ours.error);
+    const model::Document &d = ours.document;
+    QVERIFY(d.facingPages);
+    const model::Document *header = d.story(model::FurnitureKind::Header, model::FurniturePages::All);
+    const model::Document *left = d.story(model::FurnitureKind::Header, model::FurniturePages::Left);
+    const model::Document *footer = d.furnitureFor(model::FurnitureKind::Footer, 1);
+    QVERIFY(header && left && footer);
+    QCOMPARE(header->plainText(), QStringLiteral("Scuola primaria Rodari"));
+    QCOMPARE(int(header->paragraphs.first().alignment), int(model::Alignment::Center));
+    QVERIFY(header->formatOf(header->runs.first()).bold);
+    QCOMPARE(left->plainText(), QStringLiteral("Classe quarta"));
+    // The page's number and count are fields, their text as last shown.
+    QString fields;
+    for (const model::Run &r : footer->runs)
+        fields += footer->formatOf(r).field == model::Field::Page ? QStringLiteral("[page %1]").arg(footer->textOf(r))
+            : footer->formatOf(r).field == model::Field::NumPages ? QStringLiteral("[pages]") : footer->textOf(r).toString();
+    QCOMPARE(fields, QStringLiteral("Pagina [page 1] di [pages]"));
+    QCOMPARE(d.furnitureFor(model::FurnitureKind::Footer, 2)->plainText(), footer->plainText());
+    QVERIFY(ours.notKept.isEmpty());
 }
 
 void tst_formats_interop::sameTablesAsLibreOffice_data()

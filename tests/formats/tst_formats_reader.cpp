@@ -20,7 +20,9 @@ namespace {
 // line, space before, after, line spacing, tabs, breaks}, then each run as
 // [attributes]text (a first run without any: text), attributes b i u (uN
 // for underline style N) s sup sub caps smallcaps hidden, font, size,
-// #colour, bg#background.
+// #colour, bg#background, link, page and pages for those fields; a picture
+// as {picture...}, a note's reference as {F or E: its story}, a note's own
+// number as {#}.
 QString render(const model::Document &d)
 {
     QStringList lines;
@@ -79,6 +81,8 @@ QString render(const model::Document &d)
                 attrs << QStringLiteral("bg#%1").arg(*f.background, 6, 16, QChar(u'0'));
             if (!f.link.isEmpty())
                 attrs << QStringLiteral("link ") + f.link;
+            if (f.field == model::Field::Page || f.field == model::Field::NumPages)
+                attrs << (f.field == model::Field::Page ? QStringLiteral("page") : QStringLiteral("pages"));
             if (f.note >= 0) {
                 // A note: its kind (F, E), whether its mark is its number, its story.
                 const model::Note &n = d.notes.at(size_t(f.note));
@@ -142,6 +146,7 @@ private slots:
     void docxStories();
     void odt_data();
     void odt();
+    void odtStories();
     void tables_data();
     void tables();
     void odtTables();
@@ -275,12 +280,17 @@ void tst_formats_reader::docx_data()
         << para(run("vedi ") + "<w:hyperlink r:id=\"rIdX\">" + run("qui") + "</w:hyperlink><w:hyperlink w:anchor=\"x\">" + run(" e là")
                 + "</w:hyperlink>" + run("."))
         << QByteArray() << QByteArray() << "vedi [link https://example.org/a?b=1]qui[link #x] e là[].";
+    QTest::newRow("the page's number and count: fields, complex and simple, their results as last shown")
+        << para(run("pagina ") + "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> page </w:instrText></w:r>"
+                "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" + run("2", "<w:b/>") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>" + run(" di ")
+                + "<w:fldSimple w:instr=\" NUMPAGES \\* MERGEFORMAT \">" + run("9") + "</w:fldSimple>")
+        << QByteArray() << QByteArray() << "pagina [b,page]2[] di [pages]9";
     QTest::newRow("fields show their results")
         << para(run("p. ") + "<w:fldSimple w:instr=\" PAGE \">" + run("7") + "</w:fldSimple>"
                 + "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> DATE </w:instrText></w:r>"
                   "<w:r><w:t>hidden instruction text</w:t></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>"
                 + run(", 1/2/2024") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>" + run(" fine"))
-        << QByteArray() << QByteArray() << "p. 7, 1/2/2024 fine";
+        << QByteArray() << QByteArray() << "p. [page]7[], 1/2/2024 fine";
     QTest::newRow("nested fields: the outer result, not the inner instruction")
         << para("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>IF </w:instrText></w:r>"
                 "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>PAGE</w:instrText></w:r>"
@@ -471,13 +481,56 @@ void tst_formats_reader::odt_data()
                       "<table:table-cell table:number-columns-spanned=\"2\"><text:p>bc1</text:p></table:table-cell><table:covered-table-cell/></table:table-row>"
                       "<table:table-header-rows><table:table-row><table:table-cell><text:p>h</text:p></table:table-cell></table:table-row></table:table-header-rows>"
                       "</table:table></text:section><text:p>pag. <text:page-number>3</text:page-number> di <text:a xlink:href=\"https://example.org\">esempio</text:a></text:p>")
-        << QByteArray() << QByteArray() << "a1|bc1|h|pag. 3 di [u,#000080,link https://example.org]esempio";
+        << QByteArray() << QByteArray() << "a1|bc1|h|pag. [page]3[] di [u,#000080,link https://example.org]esempio";
     QTest::newRow("tracked changes accepted, comments and notes no text, text boxes after their paragraph")
         << QByteArray("<text:tracked-changes><text:changed-region text:id=\"c1\"><text:deletion><text:p>cancellato</text:p></text:deletion></text:changed-region>"
                       "</text:tracked-changes><text:p>Il <text:change text:change-id=\"c1\"/>testo<office:annotation><text:p>commento</text:p></office:annotation>"
                       "<text:note><text:note-citation>1</text:note-citation><text:note-body><text:p>nota</text:p></text:note-body></text:note>"
                       "<draw:frame><draw:text-box><text:p>riquadro</text:p></draw:text-box></draw:frame> fine</text:p>")
-        << QByteArray() << QByteArray() << "Il testo[sup]1[] fine|riquadro";
+        << QByteArray() << QByteArray() << "Il testo{F sup: {#sup}[]nota}[] fine|riquadro";
+}
+
+void tst_formats_reader::odtStories()
+{
+    // Notes with their own text, numbered or with a label of their own;
+    // the first master page's headers and footers for every page, left
+    // pages and the first page; one not shown, a later master page's and a
+    // note inside a header are not kept.
+    const QByteArray body = "<text:p>a<text:note text:note-class=\"footnote\"><text:note-citation>1</text:note-citation><text:note-body>"
+                            "<text:p>nota</text:p><text:p>seguito</text:p></text:note-body></text:note>b<text:note text:note-class=\"endnote\">"
+                            "<text:note-citation>i</text:note-citation><text:note-body><text:p>finale</text:p></text:note-body></text:note>"
+                            "<text:note><text:note-citation text:label=\"*\">*</text:note-citation><text:note-body><text:p>stella</text:p>"
+                            "</text:note-body></text:note></text:p>";
+    const QByteArray master =
+        "<office:master-styles><style:master-page style:name=\"Standard\"><style:header><text:p text:style-name=\"C\">Scuola"
+        "<text:note><text:note-citation>2</text:note-citation><text:note-body><text:p>x</text:p></text:note-body></text:note></text:p>"
+        "</style:header><style:header-left><text:p>Sinistra</text:p></style:header-left><style:footer style:display=\"false\"><text:p>no</text:p>"
+        "</style:footer><style:footer-first><text:p>Prima</text:p></style:footer-first></style:master-page>"
+        "<style:master-page style:name=\"Altra\"><style:header><text:p>Altra</text:p></style:header></style:master-page></office:master-styles>";
+    const QByteArray automatic = "<style:style style:name=\"C\" style:family=\"paragraph\"><style:paragraph-properties fo:text-align=\"center\"/>"
+                                 "</style:style>";
+    packages::Entries e = packages::odtEntries(body);
+    e[1].second = "<office:document-styles " + QByteArray(packages::odfNamespaces()) + "><office:automatic-styles>" + automatic
+                  + "</office:automatic-styles>" + master + "</office:document-styles>";
+    QByteArray flat = packages::fodt(body, automatic);
+    flat.replace("<office:body>", master + "<office:body>");
+    for (const QByteArray &data : {packages::zip(e), flat}) {
+        const ReadResult r = read(data);
+        QVERIFY2(!r.error, qPrintable(r.error.value_or(QString())));
+        const model::Document &d = r.document;
+        QCOMPARE(render(d), QStringLiteral("a{F sup: {#sup}[]nota|seguito}[]b{E sup: {#sup}[]finale}[sup]*{F own mark sup: stella}"));
+        QCOMPARE(d.plainText(), QStringLiteral("ab*"));
+        QCOMPARE(int(d.furniture.size()), 3);
+        QVERIFY(d.facingPages);
+        QVERIFY(d.titlePage);
+        QVERIFY(d.story(model::FurnitureKind::Header, model::FurniturePages::All));
+        QCOMPARE(render(*d.story(model::FurnitureKind::Header, model::FurniturePages::All)), QStringLiteral("<C>Scuola"));
+        QVERIFY(d.story(model::FurnitureKind::Header, model::FurniturePages::Left));
+        QCOMPARE(render(*d.story(model::FurnitureKind::Header, model::FurniturePages::Left)), QStringLiteral("Sinistra"));
+        QVERIFY(d.story(model::FurnitureKind::Footer, model::FurniturePages::First));
+        QCOMPARE(render(*d.story(model::FurnitureKind::Footer, model::FurniturePages::First)), QStringLiteral("Prima"));
+        QCOMPARE(r.notKept.value(NotKept::Footnotes), 1);
+    }
 }
 
 void tst_formats_reader::odt()
@@ -700,7 +753,7 @@ void tst_formats_reader::reportsWhatIsNotKept_data()
     QTest::newRow("docx: a table inside a table")
         << packages::docx("<w:tbl><w:tr><w:tc><w:tbl><w:tr><w:tc>" + para(run("a")) + "</w:tc></w:tr></w:tbl></w:tc></w:tr></w:tbl>")
         << "tables inside tables or text boxes not kept: 1";
-    QTest::newRow("docx: a footnote") << packages::docx(para("<w:r><w:footnoteReference w:id=\"1\"/></w:r>")) << "footnotes not kept: 1";
+    QTest::newRow("docx: a footnote whose text is missing") << packages::docx(para("<w:r><w:footnoteReference w:id=\"1\"/></w:r>")) << "footnotes not kept: 1";
     QTest::newRow("docx: a picture whose data is missing")
         << packages::docx(para("<w:r><w:drawing><a:blip r:embed=\"rId9\"/></w:drawing></w:r>")) << "a picture's data is missing: \"rId9\"";
     QTest::newRow("odt: a circular style") << packages::odt("<text:p text:style-name=\"A\">a</text:p>",
