@@ -568,8 +568,11 @@ QByteArray body(const Document &doc, const QList<qsizetype> &order, const Writer
     return out;
 }
 
-// A story (a header's, a note's) in its destination's group.
-QByteArray storyGroup(const char *destination, const Document &story, WriterTables &t)
+// A story (a header's, a note's) in its destination's group. A note's last
+// paragraph ends with the group, as word processors write it: a \par there
+// would give the note an empty paragraph more (LibreOffice shows one). An
+// empty last paragraph keeps its \par, so that it stays.
+QByteArray storyGroup(const char *destination, const Document &story, WriterTables &t, bool note = false)
 {
     const QList<qsizetype> order = usedFormats(story);
     const int listBase = int(t.lists.size());
@@ -577,6 +580,12 @@ QByteArray storyGroup(const char *destination, const Document &story, WriterTabl
     QByteArray out = destination;
     out += "\\pard\\plain ";
     out += body(story, order, t, listBase, {});
+    if (note && out.endsWith("\\par\n")) {
+        // Whether the last paragraph holds text as read back, not as given.
+        const Document written = normalized(story);
+        if (!written.paragraphs.isEmpty() && written.paragraphs.last().runCount > 0)
+            out.chop(5);
+    }
     out += "}";
     return out;
 }
@@ -609,7 +618,7 @@ QByteArray write(const Document &doc)
     }
     QList<QByteArray> notes;
     for (const model::Note &n : doc.notes)
-        notes.append(storyGroup(n.kind == model::NoteKind::Endnote ? "{\\footnote\\ftnalt" : "{\\footnote", n.story, t));
+        notes.append(storyGroup(n.kind == model::NoteKind::Endnote ? "{\\footnote\\ftnalt" : "{\\footnote", n.story, t, true));
     const QByteArray text = body(doc, order, t, 0, notes);
 
     QByteArray out;
