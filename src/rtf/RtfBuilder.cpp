@@ -383,6 +383,18 @@ void Builder::addNoteMark()
     commitRun();
 }
 
+void Builder::addPageNumber()
+{
+    dropHigh();
+    flush();
+    commitRun();
+    CharFormat f = formatOf(m_top->chr);
+    f.field = model::Field::Page;
+    m_runFormat = m_formats.indexOf(std::move(f));
+    runAppend(u'1');
+    commitRun();
+}
+
 void Builder::addNote(model::Note note)
 {
     dropHigh();

@@ -185,6 +185,8 @@ public:
     void addPicture(model::Picture picture);
     // A note's number (\chftn): one U+FFFC, a run of its own.
     void addNoteMark();
+    // The page number \chpgn: a PAGE field's result, "1" until it is printed.
+    void addPageNumber();
     // A note: its reference goes in the text, in the place and formatting of
     // a \chftn just before it; without one, the text before is its mark.
     void addNote(model::Note note);

@@ -151,7 +151,7 @@ constexpr Entry<Destination> kDestinations[] = {
 };
 
 constexpr Entry<Symbol> kSymbols[] = {
-    {"bullet", Symbol::Char, u'\u2022'}, {"cell", Symbol::Cell}, {"chftn", Symbol::NoteMark}, {"emdash", Symbol::Char, u'\u2014'},
+    {"bullet", Symbol::Char, u'\u2022'}, {"cell", Symbol::Cell}, {"chftn", Symbol::NoteMark}, {"chpgn", Symbol::PageNumber}, {"emdash", Symbol::Char, u'\u2014'},
     {"emspace", Symbol::Char, u'\u2003'}, {"endash", Symbol::Char, u'\u2013'},
     {"enspace", Symbol::Char, u'\u2002'}, {"ldblquote", Symbol::Char, u'\u201C'}, {"line", Symbol::Line},
     {"lquote", Symbol::Char, u'\u2018'}, {"ltrmark", Symbol::Char, u'\u200E'}, {"nestcell", Symbol::Cell, 1},

@@ -72,6 +72,7 @@ enum class Symbol : quint8 {
     Par, Sect, Page, Line, Tab, Cell, Row,
     Char, // one character, ControlWord::ch
     NoteMark, // \chftn: a note's automatic number
+    PageNumber, // \chpgn: the current page's number
 };
 
 struct ControlWord {

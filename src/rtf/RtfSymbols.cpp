@@ -34,6 +34,9 @@ void Reader::symbol(const ControlWord &w, const Token &t)
     case Symbol::NoteMark:
         m_b.addNoteMark();
         break;
+    case Symbol::PageNumber:
+        m_b.addPageNumber();
+        break;
     }
 }
 
