@@ -37,6 +37,26 @@ QString described(const Document &d)
     return out;
 }
 
+// The groups that open with a destination, each with its braces.
+QList<QByteArray> groupsOf(const QByteArray &rtf, const QByteArray &destination)
+{
+    QList<QByteArray> out;
+    for (qsizetype from = rtf.indexOf("{" + destination); from >= 0; from = rtf.indexOf("{" + destination, from + 1)) {
+        int depth = 0;
+        for (qsizetype i = from; i < rtf.size(); ++i) {
+            if (rtf[i] == '\\')
+                ++i;
+            else if (rtf[i] == '{')
+                ++depth;
+            else if (rtf[i] == '}' && --depth == 0) {
+                out << rtf.mid(from, i + 1 - from);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 class tst_rtf_stories : public QObject {
@@ -63,6 +83,9 @@ void tst_rtf_stories::furniture_data()
                       "{\\field{\\*\\fldinst NUMPAGES \\\\* MERGEFORMAT}{\\fldrslt 9}}\\par}\\pard Testo\\par}")
         << QStringList{"header all: Scuola [b]Media|", "footer all: Pagina {PAGE} di {NUMPAGES}|"} << false << false
         << "Testo";
+    QTest::newRow("the page number as older writers give it")
+        << QByteArray("{\\rtf1{\\footer\\pard\\plain Pagina {\\i\\chpgn}\\par}x}") << QStringList{"footer all: Pagina {PAGE}|"}
+        << false << false << "x";
     QTest::newRow("first page and facing pages")
         << QByteArray("{\\rtf1\\facingp\\sectd\\titlepg{\\headerl L\\par}{\\headerr R\\par}{\\headerf F\\par}"
                       "{\\footerf\\pard G\\par}A\\par B}")
@@ -155,6 +178,15 @@ void tst_rtf_stories::notes()
     QCOMPARE(r.dropped[Dropped::Footnotes], rtf.count("\\footnote") - qsizetype(r.document.notes.size()));
     const Document again = read(write(r.document)).document;
     QVERIFY(again == r.document);
+    // A note's last paragraph with text ends with its group: a \par more
+    // would give it an empty paragraph in other word processors.
+    const QList<QByteArray> groups = groupsOf(write(r.document), "\\footnote");
+    QCOMPARE(groups.size(), qsizetype(r.document.notes.size()));
+    for (size_t i = 0; i < r.document.notes.size(); ++i) {
+        const Document &story = r.document.notes[i].story;
+        const bool lastHasText = !story.paragraphs.isEmpty() && story.paragraphs.last().runCount > 0;
+        QCOMPARE(groups[qsizetype(i)].endsWith("\\par\n}"), !lastHasText);
+    }
 }
 
 void tst_rtf_stories::furnitureForPages_data()
