@@ -71,12 +71,15 @@ QByteArray pict(const char *kind, const QByteArray &data, int w, int h, int goal
            + QByteArray::number(goalW) + "\\pichgoal" + QByteArray::number(goalH) + ' ' + data.toHex() + '}';
 }
 
-// Our document: a grid with cells merged across and down and three column
-// widths, a centred table with a picture in a cell, a PNG and a JPEG. Made
-// by our reader from this RTF and written by our writer.
+// Our document: a header, a footer and a footnote, a grid with cells merged
+// across and down and three column widths, a centred table with a picture
+// in a cell, a PNG and a JPEG. Made by our reader from this RTF and written
+// by our writer.
 QByteArray ourSource()
 {
-    QByteArray r = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\pard Orario della classe\\par";
+    QByteArray r = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}"
+                   "{\\header\\pard\\qc Scuola Primaria Manzoni\\par}{\\footer\\pard Classe 3B\\par}"
+                   "\\pard Orario della classe{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} Dal primo ottobre.}\\par";
     const QByteArray row1 = "\\trowd\\trgaph60\\clmgf\\clbrdrt\\brdrs\\brdrw10\\cellx2000\\clmrg\\cellx5000\\cellx9000";
     r += row1 + "\\pard\\intbl Nome\\cell\\cell Classe\\cell\\row";
     r += "\\trowd\\trgaph60\\cellx2000\\cellx5000\\clvmgf\\cellx9000\\pard\\intbl a\\cell b\\cell c su due righe\\cell\\row";
@@ -137,9 +140,6 @@ struct Known {
 };
 
 const Known kKnown[] = {
-    {"*", "header: ", "headers and footers are not kept yet"},
-    {"*", "footer: ", "headers and footers are not kept yet"},
-    {"*", "note: ", "footnotes are not kept yet"},
     // Where LibreOffice shows less of their file than we keep.
     {"abiword-verifica.rtf", "", "LibreOffice leaves out the list paragraphs of AbiWord's RTF; we keep them, with their formats"},
     {"abiword~fields.rtf", "", "LibreOffice computes date, time and reference fields anew; we keep the result the file holds"},
@@ -148,6 +148,10 @@ const Known kKnown[] = {
     {"pandoc~list_legacy.rtf", "list level", "LibreOffice does not take pandoc's \\pn lists for lists; we do"},
     {"rtfparserkit~parser~standard~data~testJapaneseUtf8Encoding.rtf", "", "LibreOffice reads the UTF-8 font's bytes in the ANSI code page"},
     {"rtfpipe~Issue46.rtf", "", "LibreOffice shows one picture's data as text; we show the picture"},
+    {"libreoffice-ours.rtf", "note: superscript", "LibreOffice writes the note inside its mark's superscript group and reads the note's text "
+                                                 "superscript despite its \\plain; we read it plain"},
+    {"tika~testRTFBoldPlain.rtf", "header: ", "a file with a header and no body text: LibreOffice shows the header only once a body "
+                                             "paragraph is there, as our editor's save has one"},
     {"tika~testRTFHyperlinkAndStyles.rtf", "", "LibreOffice reads the byte 0x94 of a font without a charset as U+FFFD; we read the code page's character"},
     // Deliberate.
     {"abiword~hyphen.rtf", "", "optional hyphens (\\-) are dropped so that words stay whole for the exercises"},
@@ -178,6 +182,8 @@ const Known kKnown[] = {
     {"striprtf~rtf~ansicpg1250.rtf", "line-height", "formats that only the stylesheet's styles give are not read"},
     {"rtfpipe~Issue35.rtf", "", "formats that only the stylesheet's styles give are not read"},
     {"striprtf~rtf~TX_RTF32_18.0.541.501.rtf", "line-height", "formats that only the stylesheet's styles give are not read"},
+    {"rtfpipe~Issue23.rtf", "footer: underline", "formats that only the stylesheet's styles give are not read"},
+    {"rtfpipe~rtf2xml~inline_mix.rtf", "note: ", "formats that only the stylesheet's styles give are not read"},
     {"libreoffice-verifica.rtf", "font ", "the heading's font: LibreOffice takes its style's, the reader the paragraph's \\f"},
     {"rtfde~rtf_parsing~encapsulated_example.rtf", "", "the item's \\pn is in a group that closes before its \\par, so its number stays text"},
     // East Asian text: LibreOffice keeps a Western and an Asian font on
@@ -191,7 +197,7 @@ const Known kKnown[] = {
     // of the new page; LibreOffice puts the break on the next paragraph.
     {"rtfpipe~Issue39.rtf", "page break before", "an empty paragraph after \\page stays"},
     {"rtfparserkit~converter~text~data~testTextConversion.rtf", "page break before", "an empty paragraph after \\page stays"},
-    {"rtfpipe~rtf2xml~inline_mix.rtf", "text", "footnotes are not kept yet: the space LibreOffice shows around the mark"},
+    {"abiword~bugs~915.rtf", "footer: ", "the page number's format (\\pgnlcrm, small roman figures) is not kept: it shows in figures"},
     // List items' indents: LibreOffice combines a paragraph's \li and \fi
     // with those of its list level, which our writer always gives (720
     // twips a level); how it combines them is not worked out yet.
@@ -309,6 +315,8 @@ void tst_rtf_interop_documents::initTestCase()
     QVERIFY(source.problems.isEmpty());
     QCOMPARE(source.document.tables.size(), 2);
     QCOMPARE(source.document.pictures.size(), 3);
+    QCOMPARE(source.document.furniture.size(), size_t(2));
+    QCOMPARE(source.document.notes.size(), size_t(1));
     QVERIFY(testfiles::writeBytes(ours + QStringLiteral("/ours.rtf"), rtf::write(source.document)));
     {
         QTextDocument doc;
@@ -404,6 +412,9 @@ void tst_rtf_interop_documents::theyOpenOurDocument()
             QVERIFY2(qAbs(r.tables[t].columnWidths[c] - want[t].columnWidths[c]) < 0.03,
                      qPrintable(describeWidths(r.tables[t]) + QStringLiteral(" against ") + describeWidths(want[t])));
     }
+    QCOMPARE(r.headers, QStringList{QStringLiteral("Scuola Primaria Manzoni")});
+    QCOMPARE(r.footers, QStringList{QStringLiteral("Classe 3B")});
+    QCOMPARE(r.notes, QStringList{QStringLiteral("Dal primo ottobre.")});
     const QList<ExpectedPicture> pictures = ourPictures();
     QCOMPARE(r.pictures.size(), pictures.size());
     for (qsizetype k = 0; k < pictures.size(); ++k) {
@@ -451,8 +462,9 @@ void tst_rtf_interop_documents::theirFilesComeBack()
             return;
         // A file that names no font: we show its text in the program's
         // font for new text, LibreOffice in its own default.
+        const QString format = aspect.section(QStringLiteral(": "), -1); // without its story's name
         const bool known = knownDifference(name, aspect)
-                           || (aspect.startsWith(QLatin1String("font ")) && !source.contains("\\fonttbl"));
+                           || (format.startsWith(QLatin1String("font ")) && !source.contains("\\fonttbl"));
         if (known && !showKnown)
             return;
         qsizetype at = 0;
