@@ -88,7 +88,7 @@ void Reader::finishFieldInstruction()
     }
     if (!place.isEmpty())
         target += u'#' + place;
-    target.removeIf([](QChar c) { return c.unicode() < 0x20; });
+    target.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x2028; });
     target.replace(u'"', QLatin1String("%22")); // as the writer quotes it
     if (target.isEmpty())
         return;
