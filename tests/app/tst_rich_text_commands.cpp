@@ -168,6 +168,7 @@ private slots:
     void formattingCommandKeepsTheRest();
     void copyAndPasteBetweenDocuments_data();
     void copyAndPasteBetweenDocuments();
+    void newItemOfNumberedList();
 
 private:
     // Opens a copy of the file (a fixture's name or a path) as File >
@@ -372,6 +373,31 @@ void tst_rich_text_commands::copyAndPasteBetweenDocuments()
     QVERIFY(reopened);
     const QString inReopened = difference(flatten(ToModel(*reopened->document())), copied);
     QVERIFY2(inReopened.isEmpty(), qPrintable(inReopened));
+}
+
+// An item typed at the end of a list that starts at 5 is its next number in
+// the saved file, although the editor, which cannot show a start, counts
+// from 1.
+void tst_rich_text_commands::newItemOfNumberedList()
+{
+    RichTextBox *editor = open(QStringLiteral("formatted.rtf"));
+    QVERIFY(editor);
+    const QString path = main->ActiveDocument()->Caption();
+    QVERIFY(select(editor, QStringLiteral("sesto"), QStringLiteral("sesto")));
+    QTextCursor c = editor->textCursor();
+    c.clearSelection();
+    editor->setTextCursor(c);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, QStringLiteral("settimo"));
+    QCOMPARE(editor->Text().split(QStringLiteral("\r\n")).mid(6, 4),
+             QStringList({"quinto", "sesto", "settimo", "Fine."}));
+    trigger("mnuFileSave");
+    const rtf::Document saved = rtf::read(testfiles::readBytes(path)).document;
+    QCOMPARE(saved.listLabels().mid(6, 4), QStringList({"5.", "6.", "7.", ""}));
+    const model::ParagraphFormat &item = saved.formatOf(saved.paragraphs.at(8));
+    QCOMPARE(item.list, 1);
+    QCOMPARE(item.leftIndent, 720);
+    QCOMPARE(item.firstLineIndent, -360);
 }
 
 MIRVO_APP_TEST_MAIN(tst_rich_text_commands)
