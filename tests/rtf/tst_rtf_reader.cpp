@@ -399,6 +399,15 @@ void tst_rtf_reader::hyperlinks_data()
     QTest::newRow("a place in the document, a tip")
         << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \\\\l \"capitolo\" \\\\o \"vai\"}{\\fldrslt qui}}}")
         << "qui" << QStringList{"#capitolo"};
+    QTest::newRow("a place with letters beyond ASCII, as Word writes it")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1252{\\field{\\*\\fldinst HYPERLINK  \\\\l \"cap_\\u8230?_\\'e8\" }{\\fldrslt qui}}}")
+        << "qui" << QStringList{QString::fromUtf16(u"#cap_\u2026_\u00e8")};
+    QTest::newRow("a target and a place") << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"a.rtf\" \\\\l \"b\"}{\\fldrslt x}}}")
+                                          << "x" << QStringList{"a.rtf#b"};
+    QTest::newRow("a place without quotes") << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \\\\l _155 }{\\fldrslt x}}}")
+                                            << "x" << QStringList{"#_155"};
+    QTest::newRow("a switch without its place") << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \\\\l }{\\fldrslt x}}}")
+                                                << "x" << QStringList{"-"};
     QTest::newRow("a target without quotes") << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK http://x.it }{\\fldrslt x}}}")
                                              << "x" << QStringList{"http://x.it"};
     QTest::newRow("another field keeps its result only")
