@@ -195,45 +195,80 @@ constexpr int kModelParagraph = QTextFormat::UserProperty + 13;
 
 } // namespace
 
-// Every property set, so that a merge replaces what the paragraph had.
+// Only what differs from a plain paragraph: Qt looks up the properties of
+// every paragraph's format one by one at each layout pass, which a keystroke
+// in a long document makes.
 QTextBlockFormat QtBlockFormat(rtf::Alignment alignment, const model::ParagraphFormat &p)
 {
     QTextBlockFormat f;
-    f.setAlignment(QtAlignment(alignment));
-    f.setLeftMargin(toPixels(p.leftIndent));
-    f.setRightMargin(toPixels(p.rightIndent));
-    f.setTextIndent(toPixels(p.firstLineIndent));
-    f.setTopMargin(toPixels(p.spaceBefore));
-    f.setBottomMargin(toPixels(p.spaceAfter));
+    if (alignment != rtf::Alignment::Left)
+        f.setAlignment(QtAlignment(alignment));
+    if (p.leftIndent)
+        f.setLeftMargin(toPixels(p.leftIndent));
+    if (p.rightIndent)
+        f.setRightMargin(toPixels(p.rightIndent));
+    if (p.firstLineIndent)
+        f.setTextIndent(toPixels(p.firstLineIndent));
+    if (p.spaceBefore)
+        f.setTopMargin(toPixels(p.spaceBefore));
+    if (p.spaceAfter)
+        f.setBottomMargin(toPixels(p.spaceAfter));
     switch (p.lineRule) {
-    case model::LineRule::Auto: f.setLineHeight(0, QTextBlockFormat::SingleHeight); break;
+    case model::LineRule::Auto: break;
     case model::LineRule::AtLeast: f.setLineHeight(toPixels(p.lineSpacing), QTextBlockFormat::MinimumHeight); break;
     case model::LineRule::Exactly: f.setLineHeight(toPixels(p.lineSpacing), QTextBlockFormat::FixedHeight); break;
     case model::LineRule::Multiple: f.setLineHeight(p.lineSpacing * 100.0 / 240, QTextBlockFormat::ProportionalHeight); break;
     }
-    QList<QTextOption::Tab> tabs;
-    QList<int> leaders;
-    for (const model::TabStop &t : p.tabs) {
-        QTextOption::Tab tab(toPixels(t.position), QTextOption::LeftTab);
-        switch (t.kind) {
-        case model::TabKind::Left: break;
-        case model::TabKind::Center: tab.type = QTextOption::CenterTab; break;
-        case model::TabKind::Right: tab.type = QTextOption::RightTab; break;
-        case model::TabKind::Decimal:
-            tab.type = QTextOption::DelimiterTab;
-            tab.delimiter = QLatin1Char('.');
-            break;
+    if (!p.tabs.isEmpty()) {
+        QList<QTextOption::Tab> tabs;
+        QList<int> leaders;
+        for (const model::TabStop &t : p.tabs) {
+            QTextOption::Tab tab(toPixels(t.position), QTextOption::LeftTab);
+            switch (t.kind) {
+            case model::TabKind::Left: break;
+            case model::TabKind::Center: tab.type = QTextOption::CenterTab; break;
+            case model::TabKind::Right: tab.type = QTextOption::RightTab; break;
+            case model::TabKind::Decimal:
+                tab.type = QTextOption::DelimiterTab;
+                tab.delimiter = QLatin1Char('.');
+                break;
+            }
+            tabs.append(tab);
+            leaders.append(int(t.leader));
         }
-        tabs.append(tab);
-        leaders.append(int(t.leader));
+        f.setTabPositions(tabs);
+        f.setProperty(kTabLeaders, QVariant::fromValue(leaders));
     }
-    f.setTabPositions(tabs);
-    f.setProperty(kTabLeaders, QVariant::fromValue(leaders));
-    f.setPageBreakPolicy(p.pageBreakBefore ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto);
-    f.setProperty(kKeepWithNext, p.keepWithNext);
-    f.setProperty(kKeepTogether, p.keepTogether);
+    if (p.pageBreakBefore)
+        f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (p.keepWithNext)
+        f.setProperty(kKeepWithNext, true);
+    if (p.keepTogether)
+        f.setProperty(kKeepTogether, true);
     return f;
 }
+
+namespace {
+
+// Gives the cursor's paragraph the format of QtBlockFormat: what it had of
+// the properties that a model's paragraph format sets is replaced, the rest
+// (its list, marks of other parts of the editor) kept.
+void applyParagraphFormat(QTextCursor &cursor, const QTextBlockFormat &format)
+{
+    static constexpr int properties[] = {
+        QTextFormat::BlockAlignment,  QTextFormat::BlockLeftMargin, QTextFormat::BlockRightMargin,
+        QTextFormat::TextIndent,      QTextFormat::BlockTopMargin,  QTextFormat::BlockBottomMargin,
+        QTextFormat::LineHeight,      QTextFormat::LineHeightType,  QTextFormat::TabPositions,
+        kTabLeaders,                  QTextFormat::PageBreakPolicy, kKeepWithNext,
+        kKeepTogether};
+    QTextBlockFormat f = cursor.blockFormat();
+    for (int p : properties)
+        f.clearProperty(p);
+    f.merge(format);
+    cursor.setBlockFormat(f);
+}
+
+} // namespace
 
 model::ParagraphFormat ModelParagraphFormat(const QTextBlockFormat &f)
 {
@@ -700,7 +735,7 @@ docfile::Steps InsertModelInSteps(QTextCursor &cursor, const rtf::Document &mode
             cursor.insertText(model.textOf(run).toString(), formatOf(run.format));
         }
         if (!isLast || emptyTarget) {
-            cursor.mergeBlockFormat(blockFormatOf(p));
+            applyParagraphFormat(cursor, blockFormatOf(p));
             const model::ParagraphFormat &pf = model.formatOf(p);
             if (pf.list >= 0 && pf.list < model.lists.size()) {
                 const int level = qBound(0, pf.listLevel, model::kListLevels - 1);

@@ -220,6 +220,34 @@ void tst_RtfAdapter::insertMidParagraphKeepsTail()
     QTextCursor e(empty.get());
     InsertModel(e, m);
     QCOMPARE(empty->findBlockByNumber(1).blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+
+    // A plain paragraph's format replaces all that the paragraph it ends had,
+    // though only what differs from a plain one is set; the tail keeps its own.
+    model::ParagraphFormat indented;
+    indented.leftIndent = 720;
+    indented.spaceAfter = 240;
+    indented.lineRule = model::LineRule::Multiple;
+    indented.lineSpacing = 360;
+    indented.tabs = {model::TabStop{1440, model::TabKind::Right, model::TabLeader::Dots}};
+    indented.keepWithNext = true;
+    indented.pageBreakBefore = true;
+    rtf::Document target;
+    target.addParagraph(rtf::Alignment::Center, indented);
+    target.addText(u"coda", fmt(false, false, false));
+    auto doc = newDocument();
+    QTextCursor t(doc.get());
+    InsertModel(t, target);
+    t.setPosition(0);
+    rtf::Document plain;
+    plain.addParagraph(rtf::Alignment::Left, {{u"uno", fmt(false, false, false)}});
+    plain.addParagraph(rtf::Alignment::Left, {{u"due", fmt(false, false, false)}});
+    InsertModel(t, plain);
+    const rtf::Document back = ToModel(*doc);
+    QCOMPARE(back.paragraphs.size(), 2);
+    QCOMPARE(back.paragraphs.at(0).alignment, rtf::Alignment::Left);
+    QCOMPARE(back.formatOf(back.paragraphs.at(0)), model::ParagraphFormat());
+    QCOMPARE(back.paragraphs.at(1).alignment, rtf::Alignment::Center);
+    QCOMPARE(back.formatOf(back.paragraphs.at(1)), indented);
 }
 
 void tst_RtfAdapter::fragmentWithoutDefaultFont()
