@@ -12,7 +12,8 @@
 
 #ifndef FUZZ_ODT
 static const char *const entries[] = {"word/document.xml", "word/styles.xml", "word/numbering.xml", "word/media/image1.png",
-                                      "word/_rels/document.xml.rels"};
+                                      "word/_rels/document.xml.rels", "word/footnotes.xml", "word/header1.xml", "word/settings.xml",
+                                      "word/endnotes.xml", "word/footer1.xml"};
 static const char contentTypes[] =
     "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Override PartName=\"/word/document.xml\" "
     "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>";
@@ -73,6 +74,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         abort();
     for (const model::Run &x : d.runs)
         if (x.length <= 0 || x.start < 0 || x.start + x.length > d.text.size() || x.format < 0 || x.format >= d.formats.size())
+            abort();
+    // Each note's reference names a note; stories hold no stories.
+    for (const model::CharFormat &f : d.formats)
+        if (f.note >= qsizetype(d.notes.size()) || f.picture >= d.pictures.size())
+            abort();
+    for (const model::Note &n : d.notes)
+        if (!n.story.notes.empty() || !n.story.furniture.empty())
+            abort();
+    for (const model::Furniture &f : d.furniture)
+        if (!f.story.notes.empty() || !f.story.furniture.empty())
             abort();
     return 0;
 }
