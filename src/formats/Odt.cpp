@@ -942,19 +942,21 @@ void OdtReader::addText(QStringView t, bool collapse)
         return;
     }
     // Runs of white space are one space, none at the paragraph's start.
-    QString out;
-    out.reserve(t.size());
-    for (QChar c : t) {
-        const bool space = c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
-        if (space) {
+    QString out(t.size(), Qt::Uninitialized);
+    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
+    char16_t *w = begin;
+    for (const QChar c : t) {
+        const char16_t u = c.unicode();
+        if (u == u' ' || u == u'\t' || u == u'\n' || u == u'\r') {
             if (!m_lastSpace)
-                out += u' ';
+                *w++ = u' ';
             m_lastSpace = true;
-        } else if (c.unicode() >= 0x20) {
-            out += c;
+        } else if (u >= 0x20) {
+            *w++ = u;
             m_lastSpace = false;
         }
     }
+    out.truncate(w - begin);
     m_out->addText(out, m_char);
 }
 
