@@ -553,6 +553,13 @@ void Builder::cutParagraphText(qsizetype from, qsizetype to)
     const qsizetype n = to - from;
     if (n <= 0 || from < (m_runCount > m_paraFirstRun ? m_runData[m_paraFirstRun].start : m_textLen))
         return;
+    // A note's reference in the range (a label that never ended) keeps the
+    // text: cut, the note would lose its place.
+    for (qsizetype r = m_paraFirstRun; r < m_runCount; ++r) {
+        const Run &run = m_runData[r];
+        if (run.start < to && run.start + run.length > from && m_result.document.formats.at(run.format).note >= 0)
+            return;
+    }
     std::memmove(m_text + from, m_text + to, size_t(m_textLen - to) * sizeof(char16_t));
     m_textLen -= n;
     qsizetype w = m_paraFirstRun;
