@@ -371,27 +371,15 @@ void Builder::addPicture(model::Picture picture)
     commitRun();
 }
 
-void Builder::addNoteMark()
+void Builder::addFieldRun(model::Field field, char16_t shown)
 {
     dropHigh();
     flush();
     commitRun();
     CharFormat f = formatOf(m_top->chr);
-    f.field = model::Field::NoteNumber;
+    f.field = field;
     m_runFormat = m_formats.indexOf(std::move(f));
-    runAppend(u'\uFFFC');
-    commitRun();
-}
-
-void Builder::addPageNumber()
-{
-    dropHigh();
-    flush();
-    commitRun();
-    CharFormat f = formatOf(m_top->chr);
-    f.field = model::Field::Page;
-    m_runFormat = m_formats.indexOf(std::move(f));
-    runAppend(u'1');
+    runAppend(shown);
     commitRun();
 }
 

@@ -184,9 +184,9 @@ public:
     // A picture in the current character format, a run of its own.
     void addPicture(model::Picture picture);
     // A note's number (\chftn): one U+FFFC, a run of its own.
-    void addNoteMark();
+    void addNoteMark() { addFieldRun(model::Field::NoteNumber, u'\uFFFC'); }
     // The page number \chpgn: a PAGE field's result, "1" until it is printed.
-    void addPageNumber();
+    void addPageNumber() { addFieldRun(model::Field::Page, u'1'); }
     // A note: its reference goes in the text, in the place and formatting of
     // a \chftn just before it; without one, the text before is its mark.
     void addNote(model::Note note);
@@ -274,6 +274,8 @@ public:
     }
 
 private:
+    // A run of its own: one character standing for a field's result.
+    void addFieldRun(model::Field field, char16_t shown);
     void groupOverflow(qint64 pos);
     bool groupCloseSlow(qint64 pos);
     bool paragraphHasText();
