@@ -461,6 +461,7 @@ void Builder::endParagraph()
     p.align = Alignment::Left; // kept in the paragraph itself
     p.pageBreakBefore |= m_pageBreak;
     m_pageBreak = false;
+    m_breakParagraph = false;
     int level = 0;
     bool understood = false;
     const int list = listOf(p, &level, &understood);

@@ -200,11 +200,20 @@ public:
     void inherit(const Builder &outer, qint64 pos);
     // What a story's reader met goes to the document's.
     void takeProblems(const ReadResult &story);
+    // At a \par: true, and the \par is taken, when the paragraph holds
+    // nothing but a \page.
+    bool breakParagraphEnds()
+    {
+        const bool only = m_breakParagraph && !paragraphHasText();
+        m_breakParagraph = false;
+        return only;
+    }
     // \page: the next paragraph starts on a new page.
     void pageBreak()
     {
         endParagraphWithText();
         m_pageBreak = true;
+        m_breakParagraph = true;
     }
     // Lists: the \listtable's, the overrides that paragraphs name, the \pn ones.
     void defineList(int id, ListDef def) { m_listDefs.insert(id, std::move(def)); }
@@ -358,6 +367,7 @@ private:
     // Paragraph formats: the tab lists met, and the last state's format.
     std::vector<QList<model::TabStop>> m_tabLists;
     bool m_pageBreak = false; // a \page waits for the next paragraph
+    bool m_breakParagraph = false; // the paragraph that a \page began is open
     ParaState m_lastPara;
     int m_lastParaList = -1;
     qsizetype m_lastParaFormat = -1;

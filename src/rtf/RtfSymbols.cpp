@@ -7,7 +7,11 @@ void Reader::symbol(const ControlWord &w, const Token &t)
 {
     switch (w.as<Symbol>()) {
     case Symbol::Par:
-        m_b.endParagraph();
+        // A paragraph that holds only a page break ends on its page, as
+        // word processors show it: the break goes on to the next paragraph,
+        // which begins the new page without an empty line above it.
+        if (!m_b.breakParagraphEnds())
+            m_b.endParagraph();
         break;
     case Symbol::Cell:
         m_b.endParagraph();

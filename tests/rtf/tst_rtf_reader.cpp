@@ -286,7 +286,9 @@ void tst_rtf_reader::paragraphFormats_data()
     QTest::newRow("page break before, keep") << QByteArray("{\\rtf1\\pagebb\\keep\\keepn a\\par}")
                                              << QStringList{"pb kn kt"} << QList<qint64>{};
     QTest::newRow("page breaks the next paragraph") << QByteArray("{\\rtf1 a\\page b\\par\\page\\par c}")
-                                                    << QStringList{"", "pb", "pb", ""} << QList<qint64>{};
+                                                    << QStringList{"", "pb", "pb"} << QList<qint64>{};
+    QTest::newRow("an empty paragraph after the break's stays")
+        << QByteArray("{\\rtf1 a\\par\\page\\par\\par c\\par}") << QStringList{"", "pb", ""} << QList<qint64>{};
     QTest::newRow("a group keeps its own") << QByteArray("{\\rtf1{\\li720 a\\par}b\\par}")
                                            << QStringList{"li720", ""} << QList<qint64>{};
     QTest::newRow("values beyond a page clamped")
