@@ -193,10 +193,6 @@ const Known kKnown[] = {
     {"rtfpipe~rtf2xml~japanese.rtf", "font ", "the font of East Asian text"},
     {"striprtf~rtf~issue_11.rtf", "font ", "the font of East Asian text"},
     {"tika~testRTFJapanese.rtf", "font ", "the font of East Asian text"},
-    // \page then \par: the empty paragraph after the break stays, at the top
-    // of the new page; LibreOffice puts the break on the next paragraph.
-    {"rtfpipe~Issue39.rtf", "page break before", "an empty paragraph after \\page stays"},
-    {"rtfparserkit~converter~text~data~testTextConversion.rtf", "page break before", "an empty paragraph after \\page stays"},
     {"abiword~bugs~915.rtf", "footer: ", "the page number's format (\\pgnlcrm, small roman figures) is not kept: it shows in figures"},
     // List items' indents: LibreOffice combines a paragraph's \li and \fi
     // with those of its list level, which our writer always gives (720
