@@ -203,7 +203,7 @@ MIRVO_CASE(PasteWord)->Arg(1000000);
 MIRVO_CASE(PasteText)->Arg(1)->Arg(10)->Arg(50);
 MIRVO_CASE(PasteLine)->Arg(10)->Arg(50);
 MIRVO_CASE(OpenLine)->Arg(10)->Arg(50);
-MIRVO_CASE(OpenLineRtf)->Arg(10);
+MIRVO_CASE(OpenLineRtf)->Arg(10)->Arg(50);
 MIRVO_CASE(PasteRtf)->Arg(10)->Arg(50);
 MIRVO_CASE(RedoText)->Arg(10)->Arg(50);
 MIRVO_CASE(UndoText)->Arg(10);
