@@ -813,6 +813,9 @@ private slots:
         across.setPosition(shown + 10, QTextCursor::KeepAnchor);
         editor->setTextCursor(across);
         QCOMPARE(editor->SelText(), text.mid(shown - 10 + 1, 19));
+        const rtf::Document copied = rtf::read(editor->SelRTF().toLatin1()).document;
+        QCOMPARE(copied.paragraphs.size(), 1);
+        QCOMPARE(copied.plainText(), text.mid(shown - 10 + 1, 19));
 
         const QString saved = path(QStringLiteral("lunga-salvata.rtf"));
         ModalScript script;
