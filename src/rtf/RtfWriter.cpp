@@ -323,7 +323,8 @@ qsizetype paragraphRoom(const Document &doc, const Paragraph &p, const QList<QBy
     qsizetype room = 16 + (p.format >= 0 ? paragraphOpening.at(p.format).size() : 0);
     for (const Run &r : doc.runsOf(p))
         if (r.length > 0)
-            room += opening.at(r.format).size() + 1 + r.length * (kMaxBytesPerUnit + sizeof kNoteMark)
+            room += opening.at(r.format).size() + 1 + r.length * kMaxBytesPerUnit
+                + (doc.formatOf(r).field == model::Field::NoteNumber ? r.length * qsizetype(sizeof kNoteMark) : 0)
                 + (noteOf(doc, r) && doc.formatOf(r).note < notes.size()
                        ? r.length * (notes.at(doc.formatOf(r).note).size() + opening.at(r.format).size() + 16) : 0)
                 + 64
@@ -541,10 +542,10 @@ QByteArray openingOf(const CharFormat &f, const WriterTables &t)
     return o;
 }
 
-// The document's paragraphs as RTF, its notes in place; its lists are the
-// list table's from listBase on.
-QByteArray body(const Document &doc, const QList<qsizetype> &order, const WriterTables &t, int listBase,
-                const QList<QByteArray> &notes)
+// Appends the document's paragraphs as RTF, its notes in place; its lists
+// are the list table's from listBase on.
+void appendBody(QByteArray &out, const Document &doc, const QList<qsizetype> &order, const WriterTables &t,
+                int listBase, const QList<QByteArray> &notes)
 {
     const TableLayout tables = tableLayout(doc, t.colorIndex);
     QList<QByteArray> opening(doc.formats.size());
@@ -561,11 +562,11 @@ QByteArray body(const Document &doc, const QList<qsizetype> &order, const Writer
     for (const QString &label : labels)
         room += 32 + label.size() * kMaxBytesPerUnit;
     // The body goes through a pointer into room for the most it can take.
-    QByteArray out(room, Qt::Uninitialized);
-    char *w = writeParagraphs(out.data(), doc, 0, doc.paragraphs.size(), opening, paragraphOpening, labels, tables,
-                              notes);
+    const qsizetype at = out.size();
+    out.resize(at + room);
+    char *w = writeParagraphs(out.data() + at, doc, 0, doc.paragraphs.size(), opening, paragraphOpening, labels,
+                              tables, notes);
     out.resize(w - out.constData());
-    return out;
 }
 
 // A story (a header's, a note's) in its destination's group. A note's last
@@ -579,7 +580,7 @@ QByteArray storyGroup(const char *destination, const Document &story, WriterTabl
     t.lists.append(story.lists);
     QByteArray out = destination;
     out += "\\pard\\plain ";
-    out += body(story, order, t, listBase, {});
+    appendBody(out, story, order, t, listBase, {});
     if (note && out.endsWith("\\par\n")) {
         // Whether the last paragraph holds text as read back, not as given.
         const Document written = normalized(story);
@@ -619,10 +620,9 @@ QByteArray write(const Document &doc)
     QList<QByteArray> notes;
     for (const model::Note &n : doc.notes)
         notes.append(storyGroup(n.kind == model::NoteKind::Endnote ? "{\\footnote\\ftnalt" : "{\\footnote", n.story, t, true));
-    const QByteArray text = body(doc, order, t, 0, notes);
 
     QByteArray out;
-    out.reserve(256 + furniture.size() + text.size());
+    out.reserve(256 + furniture.size());
     out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl{\\f0\\fswiss\\fcharset0 ";
     out += kDefaultFont;
     out += ";}";
@@ -667,7 +667,7 @@ QByteArray write(const Document &doc)
         out += doc.titlePage ? "\\sectd\\titlepg\n" : "\\sectd\n";
         out += furniture;
     }
-    out += text;
+    appendBody(out, doc, order, t, 0, notes);
     out += "}\n";
     return out;
 }
