@@ -1,12 +1,16 @@
 // Our RTF against real word processors: LibreOffice and AbiWord open what we
 // write with the same text, bold, italic, underline and alignment, and what
-// they write from it we read back to the same model.
+// they write from it we read back to the same model. Every format reaches
+// LibreOffice from the writer and from the editor's save, and comes back
+// through both.
+#include "docfile/DocumentFile.h"
 #include "rtf/Rtf.h"
 #include "OfficeReading.h"
 #include "TestFiles.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
 
 using namespace rtf;
@@ -159,6 +163,14 @@ QList<Para> flatten(const Document &d)
 
 using office::findProgram;
 
+// RTF opened in the editor and saved from it, as a teacher's open and save.
+QByteArray savedByEditor(const QByteArray &rtf)
+{
+    QTextDocument doc;
+    docfile::SetModel(doc, docfile::ReadRtf(rtf).document);
+    return docfile::ToRtf(doc);
+}
+
 // Converts in to format (an extension, or a LibreOffice filter name)
 // with the program named by who; returns the output file's bytes.
 QByteArray convert(const QString &who, const QString &in, const QString &format, const QString &ext, QTemporaryDir &dir)
@@ -251,6 +263,7 @@ private slots:
     void theyRewriteOurFile();
     void libreOfficeSeesOurFormatting();
     void libreOfficeKeepsCharactersBeyondTheBasicPlane();
+    void libreOfficeReadsOurFeatures_data();
     void libreOfficeReadsOurFeatures();
     void abiWordReadsOurFeatures();
     void theirFeaturesComeBack_data();
@@ -369,12 +382,20 @@ void tst_rtf_interop::libreOfficeKeepsCharactersBeyondTheBasicPlane()
     comparePara(flatten(back.document), flatten(d));
 }
 
+void tst_rtf_interop::libreOfficeReadsOurFeatures_data()
+{
+    QTest::addColumn<bool>("editor");
+    QTest::newRow("from the writer") << false;
+    QTest::newRow("from the editor") << true;
+}
+
 void tst_rtf_interop::libreOfficeReadsOurFeatures()
 {
+    QFETCH(bool, editor);
     if (findProgram(QStringLiteral("soffice")).isEmpty())
         QSKIP("LibreOffice is not installed (scripts/setup.sh test installs it)");
-    const QString in = m_dir.filePath(QStringLiteral("features.rtf"));
-    QVERIFY(testfiles::writeBytes(in, write(featureDocument())));
+    const QString in = m_dir.filePath(editor ? QStringLiteral("features-editor.rtf") : QStringLiteral("features.rtf"));
+    QVERIFY(testfiles::writeBytes(in, editor ? savedByEditor(write(featureDocument())) : write(featureDocument())));
     const QByteArray fodt = convert(QStringLiteral("soffice"), in, QStringLiteral("fodt"), QStringLiteral("fodt"), m_dir);
     QVERIFY2(!fodt.isEmpty(), "no output");
     QStringList all;
@@ -401,8 +422,11 @@ void tst_rtf_interop::abiWordReadsOurFeatures()
 void tst_rtf_interop::theirFeaturesComeBack_data()
 {
     QTest::addColumn<QString>("who");
-    QTest::newRow("LibreOffice") << "soffice";
-    QTest::newRow("AbiWord") << "abiword";
+    QTest::addColumn<bool>("editor"); // our open and save through the editor, not the codec alone
+    QTest::newRow("LibreOffice") << "soffice" << false;
+    QTest::newRow("AbiWord") << "abiword" << false;
+    QTest::newRow("LibreOffice, through the editor") << "soffice" << true;
+    QTest::newRow("AbiWord, through the editor") << "abiword" << true;
 }
 
 // What they write from our file, opened and saved by us, holds for
@@ -410,9 +434,10 @@ void tst_rtf_interop::theirFeaturesComeBack_data()
 void tst_rtf_interop::theirFeaturesComeBack()
 {
     QFETCH(QString, who);
+    QFETCH(bool, editor);
     if (findProgram(who).isEmpty() || findProgram(QStringLiteral("soffice")).isEmpty())
         QSKIP("the programs are not installed (scripts/setup.sh test installs them)");
-    const QString in = m_dir.filePath(QStringLiteral("features-") + who + QStringLiteral(".rtf"));
+    const QString in = m_dir.filePath(QStringLiteral("features-") + who + (editor ? QStringLiteral("-editor") : QString()) + QStringLiteral(".rtf"));
     QVERIFY(testfiles::writeBytes(in, write(featureDocument())));
     QTemporaryDir theirDir, ourDir;
     const QByteArray theirs = convert(who, in, QStringLiteral("rtf"), QStringLiteral("rtf"), theirDir);
@@ -421,7 +446,7 @@ void tst_rtf_interop::theirFeaturesComeBack()
     const QString ourFile = ourDir.filePath(QStringLiteral("theirs.rtf"));
     QVERIFY(testfiles::writeBytes(theirFile, theirs));
     const ReadResult r = read(theirs);
-    QVERIFY(testfiles::writeBytes(ourFile, write(r.document)));
+    QVERIFY(testfiles::writeBytes(ourFile, editor ? savedByEditor(theirs) : write(r.document)));
     const QStringList before = officeFeatures(convert(QStringLiteral("soffice"), theirFile, QStringLiteral("fodt"), QStringLiteral("fodt"), theirDir));
     const QStringList after = officeFeatures(convert(QStringLiteral("soffice"), ourFile, QStringLiteral("fodt"), QStringLiteral("fodt"), ourDir));
     QVERIFY(before.size() > 5);
@@ -485,5 +510,5 @@ void tst_rtf_interop::libreOfficeFloatingPictures()
     QCOMPARE(int(back.count("<draw:image")), 3);
 }
 
-QTEST_GUILESS_MAIN(tst_rtf_interop)
+QTEST_MAIN(tst_rtf_interop)
 #include "tst_rtf_interop.moc"
