@@ -60,6 +60,8 @@ QString familyOf(const QTextCharFormat &f)
 constexpr int kUnderlineKind = QTextFormat::UserProperty + 1;
 // A picture in hidden text (the hidden text's own objects use + 2).
 constexpr int kHiddenPicture = QTextFormat::UserProperty + 3;
+// The result of a page-number field in the text (model::Field).
+constexpr int kPageField = QTextFormat::UserProperty + 4;
 
 model::Underline toModelUnderline(const QTextCharFormat &f)
 {
@@ -131,6 +133,8 @@ rtf::CharFormat toModelFormat(const QTextCharFormat &f, const QFont *def)
         m.sizePt = def->pointSizeF();
     if (f.foreground().style() != Qt::NoBrush)
         m.color = f.foreground().color().rgb() & 0xFFFFFFu;
+    if (const int field = f.intProperty(kPageField); field == int(model::Field::Page) || field == int(model::Field::NumPages))
+        m.field = model::Field(field);
     return m;
 }
 
@@ -166,6 +170,8 @@ QTextCharFormat toQtFormat(const rtf::CharFormat &m, const QFont &def)
     }
     if (m.hidden)
         f.setObjectType(kHiddenTextObject);
+    if (m.field == model::Field::Page || m.field == model::Field::NumPages)
+        f.setProperty(kPageField, int(m.field));
     return f;
 }
 
