@@ -35,6 +35,11 @@
 //   --mirvo_sizes=a,b     100k,1m,10m (default: all three)
 //   --mirvo_tools=0       leave out the office programs
 //   --mirvo_cache=DIR     where the test files are kept
+//   --mirvo_photos=1      instead, the photo document (see
+//                         big_documents_photos.h): Open and Save until idle,
+//                         and peak memory after both, whose limit is twice
+//                         the file size plus the empty footprint; skipped
+//                         with a note when soffice is missing
 #include "document/DocumentHost.h"
 #include "exercise/Engine.h"
 #include "document/RichTextBox.h"
@@ -44,6 +49,7 @@
 
 #include "BenchIdle.h"
 #include "big_documents_corpus.h"
+#include "big_documents_photos.h"
 #include "big_documents_process.h"
 
 #include <QAbstractEventDispatcher>
@@ -101,6 +107,7 @@ struct Options {
     QString childFile;  // timings of one file
     QString memoryFile; // peak memory of one file
     bool empty = false; // footprint with an empty document
+    bool photos = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -418,11 +425,13 @@ int runTimingChild(const Options &o, int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     registerTimed("Open", BM_Open, o.reps, 1, benchmark::kMillisecond);
     registerTimed("Save", BM_Save, o.reps, 1, benchmark::kMillisecond);
-    registerTimed("Key", BM_Key, o.reps, 5, benchmark::kMillisecond);
-    registerTimed("SelAll", BM_SelAll, o.reps, 5, benchmark::kMillisecond);
-    registerTimed("Gap", BM_Gap, o.reps, 1, benchmark::kMillisecond);
-    registerTimed("Shred", BM_Shred, o.reps, 1, benchmark::kMillisecond);
-    registerTimed("Restore", BM_Restore, o.reps, 1, benchmark::kMillisecond);
+    if (!o.photos) {
+        registerTimed("Key", BM_Key, o.reps, 5, benchmark::kMillisecond);
+        registerTimed("SelAll", BM_SelAll, o.reps, 5, benchmark::kMillisecond);
+        registerTimed("Gap", BM_Gap, o.reps, 1, benchmark::kMillisecond);
+        registerTimed("Shred", BM_Shred, o.reps, 1, benchmark::kMillisecond);
+        registerTimed("Restore", BM_Restore, o.reps, 1, benchmark::kMillisecond);
+    }
     CollectingReporter reporter;
     reporter.SetOutputStream(&std::cerr);
     reporter.SetErrorStream(&std::cerr);
@@ -451,7 +460,13 @@ int runMemoryChild(const Options &o, int argc, char **argv)
             s.open();
             stage("open");
             s.box()->SaveFile(s.savePath());
+            waitIdleAndLaidOut(s.box());
             stage("save");
+            if (o.photos) {
+                std::printf("MIRVO empty_kb %ld\nMIRVO peak_kb %ld\n", empty, vmHwmKb());
+                std::fflush(stdout);
+                return 0;
+            }
             s.caretToMiddle();
             s.sendKey(Qt::Key_X, QStringLiteral("x"));
             s.box()->viewport()->repaint();
@@ -544,7 +559,12 @@ QString fixed(double v, int decimals)
 
 int runParent(const Options &o, int argc, char **argv)
 {
-    const std::vector<bigdoc::CorpusFile> files = bigdoc::ensureCorpus(o.cache, o.writers, o.sizes);
+    const std::vector<bigdoc::CorpusFile> files
+        = o.photos ? bigdoc::ensurePhotoCorpus(o.cache) : bigdoc::ensureCorpus(o.cache, o.writers, o.sizes);
+    if (files.empty() && o.photos) {
+        std::fprintf(stderr, "big documents: no photo documents, skipped\n");
+        return 0;
+    }
     if (files.empty()) {
         std::fprintf(stderr, "big documents: no test files\n");
         return 1;
@@ -577,7 +597,8 @@ int runParent(const Options &o, int argc, char **argv)
         Row row{f, {}, 0, {}};
         QStringList args{self, QStringLiteral("--mirvo_child=") + f.path,
                          QStringLiteral("--mirvo_reps=%1").arg(o.reps)};
-        args += passOn;
+        const QStringList photos = o.photos ? QStringList{QStringLiteral("--mirvo_photos=1")} : QStringList();
+        args += passOn + photos;
         // Several children, since one process can be slower than the next
         // as a whole (where it runs on a shared machine); the median of
         // their medians goes into the table.
@@ -590,10 +611,47 @@ int runParent(const Options &o, int argc, char **argv)
             row.t[k] = v[v.size() / 2];
         }
         const auto mem = parseResults(
-            bigdoc::runProcess({self, QStringLiteral("--mirvo_memory=") + f.path}, bigdoc::Output::Capture, false)
+            bigdoc::runProcess(QStringList{self, QStringLiteral("--mirvo_memory=") + f.path} + photos,
+                               bigdoc::Output::Capture, false)
                 .output);
         row.peakKb = long(mem.count("peak_kb") ? mem.at("peak_kb") : 0);
         rows.push_back(row);
+    }
+
+    if (o.photos) {
+        // Open under 1 s, Save under 0.5 s, peak under twice the file plus the empty footprint.
+        QString table = QStringLiteral("\nPhoto document: medians of %1 processes x %2 repetitions; \"!\" = over the aim\n"
+                                       "Empty document footprint: %3 MB\n\n")
+                            .arg(o.runs)
+                            .arg(o.reps)
+                            .arg(fixed(emptyKb / 1024.0, 1));
+        table += QStringLiteral("%1 %2 %3 %4 %5\n")
+                     .arg(QStringLiteral("file"), -22)
+                     .arg(QStringLiteral("MB"), 8)
+                     .arg(QStringLiteral("Open s"), 9)
+                     .arg(QStringLiteral("Save s"), 9)
+                     .arg(QStringLiteral("Peak MB (limit)"), 18);
+        for (const Row &r : rows) {
+            const auto t = [&](const char *k) { return r.t.count(k) ? r.t.at(k) : -1.0; };
+            const double limitKb = 2.0 * r.file.bytes / 1024.0 + emptyKb;
+            const auto mark = [](bool miss) { return miss ? QStringLiteral("!") : QStringLiteral(" "); };
+            table += QStringLiteral("%1 %2 %3%4 %5%6 %7\n")
+                         .arg(QStringLiteral("%1-%2").arg(r.file.writer, r.file.size), -22)
+                         .arg(fixed(r.file.bytes / 1e6, 1), 8)
+                         .arg(fixed(t("Open"), 3), 8)
+                         .arg(mark(t("Open") < 0 || t("Open") > 1.0))
+                         .arg(fixed(t("Save"), 3), 8)
+                         .arg(mark(t("Save") < 0 || t("Save") > 0.5))
+                         .arg(QStringLiteral("%1 (%2)%3")
+                                  .arg(fixed(r.peakKb / 1024.0, 0))
+                                  .arg(fixed(limitKb / 1024.0, 0))
+                                  .arg(mark(r.peakKb > limitKb)),
+                              18);
+        }
+        table += QStringLiteral("\nOpen: LoadFile, snapshot and caption until idle and laid out. Save: SaveFile until idle.\n"
+                                "Peak: VmHWM of a fresh process that opens and saves the file once.\n");
+        std::fputs(qPrintable(table), stdout);
+        return 0;
     }
 
     // The office programs on the same files, in this process.
@@ -741,6 +799,8 @@ int main(int argc, char **argv)
             o.childFile = *v;
         else if (auto v = value("mirvo_memory"))
             o.memoryFile = *v;
+        else if (auto v = value("mirvo_photos"))
+            o.photos = *v != QLatin1String("0");
         else if (a == QLatin1String("--mirvo_empty"))
             o.empty = true;
         else

@@ -7,6 +7,7 @@ mirvo_bench(bench_big_documents
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_big_documents.cpp
           ${CMAKE_CURRENT_LIST_DIR}/big_documents_corpus.cpp
           ${CMAKE_CURRENT_LIST_DIR}/big_documents_process.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/big_documents_photos.cpp
   LIBS mirvo_document)
 target_compile_definitions(bench_big_documents PRIVATE
   MIRVO_BIG_DOCUMENTS_CACHE="${CMAKE_BINARY_DIR}/bench-data/big_documents")
