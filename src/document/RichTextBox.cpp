@@ -1103,9 +1103,23 @@ void RichTextBox::keyPressEvent(QKeyEvent *e)
     }
     if (editAtDisplayBreak(e))
         return;
-    // A deletion by Qt's own keys starts in the block of the selection's
-    // start or the one before (a word back from a block's start); the break
-    // before the block it starts in stays as it was.
+    keepingDisplayBreaks([this, e] { QTextEdit::keyPressEvent(e); });
+}
+
+void RichTextBox::inputMethodEvent(QInputMethodEvent *e)
+{
+    if (isReadOnly() || !docfile::MayHaveDisplayBreaks(*QTextEdit::document()))
+        QTextEdit::inputMethodEvent(e);
+    else
+        keepingDisplayBreaks([this, e] { QTextEdit::inputMethodEvent(e); });
+}
+
+// Runs an edit of Qt's own (a key, an input method's text). A deletion
+// that it makes starts in the block of the selection's start or the one
+// before (a word back from a block's start); the break before the block it
+// starts in stays as it was, as part of the same step of the undo history.
+void RichTextBox::keepingDisplayBreaks(const std::function<void()> &edit)
+{
     QTextDocument *doc = QTextEdit::document();
     const QTextBlock at = doc->findBlock(textCursor().selectionStart());
     const QTextBlock before = at.previous().isValid() ? at.previous() : at;
@@ -1114,7 +1128,7 @@ void RichTextBox::keyPressEvent(QKeyEvent *e)
     const int atStart = at.position();
     m_removedFrom = -1;
     m_watchRemovals = true;
-    QTextEdit::keyPressEvent(e);
+    edit();
     m_watchRemovals = false;
     if (m_removedFrom < lowest)
         return;

@@ -124,6 +124,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
     bool viewportEvent(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void inputMethodEvent(QInputMethodEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
@@ -152,6 +153,7 @@ private:
     void insertPlainText(const QString &text);
     void pasteStep();
     bool editAtDisplayBreak(QKeyEvent *e);
+    void keepingDisplayBreaks(const std::function<void()> &edit);
 
     // Text assigned but not yet put into the document.
     mutable std::optional<QString> m_pending;

@@ -6,6 +6,7 @@
 #include "DocumentTestSupport.h"
 #include "docfile/LongParagraphs.h"
 
+#include <QInputMethodEvent>
 #include <QPoint>
 #include <QTest>
 #include <QTextBlock>
@@ -65,6 +66,8 @@ void tst_LongParagraphs::editsNextToDisplayBreaks_data()
     QTest::newRow("a letter over a paragraph's first block and more") << "z" << QPoint(1, 0) << QPoint(2, 10) << 0 << "z";
     QTest::newRow("Backspace over the break and the paragraph's start") << "Backspace" << QPoint(1, 0) << QPoint(2, 10) << 0 << "";
     QTest::newRow("a letter over a real break and a whole block") << "z" << QPoint(1, -2) << QPoint(2, 0) << 0 << "z";
+    QTest::newRow("an input method's text over a paragraph's first block and more")
+        << "input method" << QPoint(1, 0) << QPoint(2, 10) << 0 << "\u00e8";
     QTest::newRow("a paste with breaks in a later block") << "paste" << QPoint(2, 5) << QPoint(2, 5) << 0 << "uno\r\ndue\r\n";
     QTest::newRow("a paste over a paragraph's first block") << "paste" << QPoint(1, 0) << QPoint(2, 0) << 0 << "uno\r\ndue";
 }
@@ -118,6 +121,11 @@ void tst_LongParagraphs::editsNextToDisplayBreaks()
         QTest::keyClick(&box, Qt::Key_Return);
     else if (action == u"paste")
         box.setSelText(inserted);
+    else if (action == u"input method") {
+        QInputMethodEvent commit;
+        commit.setCommitString(inserted);
+        QCoreApplication::sendEvent(&box, &commit);
+    }
     else
         QTest::keyClicks(&box, action);
     QCOMPARE(box.Text(), expected);
