@@ -20,7 +20,9 @@
 //   OpenLineRtf/MB an RTF file of those words as one paragraph;
 //   PasteRtf/MB    the text of OpenText as RTF, pasted as RTF;
 //   RedoText/MB    Redo of a paste of the text of OpenText, after its Undo;
-//   UndoText/MB    Undo of that paste.
+//   UndoText/MB    Undo of that paste;
+//   TypeInLine/MB  a letter typed in the middle of the opened paragraph of
+//                  OpenLine.
 //
 // Each case runs once per repetition (--benchmark_repetitions=N for more).
 #include "document/DocumentHost.h"
@@ -32,6 +34,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -187,6 +190,23 @@ void RedoText(benchmark::State &state)
            });
 }
 
+void TypeInLine(benchmark::State &state)
+{
+    const QString path = fileWith(words(state.range(0) * MB, false).toLatin1());
+    report(state,
+           [](RichTextBox *box) {
+               QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+               QCoreApplication::sendEvent(box, &press);
+           },
+           [&](RichTextBox *box) {
+               box->LoadFile(path);
+               waitIdleAndLaidOut(box);
+               QTextCursor middle(box->document());
+               middle.setPosition(box->document()->characterCount() / 2);
+               box->setTextCursor(middle);
+           });
+}
+
 void UndoText(benchmark::State &state)
 {
     const QString text = words(state.range(0) * MB, true);
@@ -207,6 +227,7 @@ MIRVO_CASE(OpenLineRtf)->Arg(10)->Arg(50);
 MIRVO_CASE(PasteRtf)->Arg(10)->Arg(50);
 MIRVO_CASE(RedoText)->Arg(10)->Arg(50);
 MIRVO_CASE(UndoText)->Arg(10);
+MIRVO_CASE(TypeInLine)->Arg(10);
 
 int main(int argc, char **argv)
 {
