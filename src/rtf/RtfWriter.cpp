@@ -220,7 +220,10 @@ const model::Picture *pictureOf(const Document &doc, const Run &r)
 
 // The lists as a \listtable, each list k with \listid k + 1, and each with
 // an override \ls k + 1 that its paragraphs name.
-void writeLists(QByteArray &out, const QList<model::List> &lists)
+// A list level's indents are those of its first item that has its own
+// (LibreOffice places the items by their level's indents, whatever their
+// paragraphs say), else a hanging 360 twips at 720 a level.
+void writeLists(QByteArray &out, const QList<model::List> &lists, const QHash<qint64, std::pair<int, int>> &levelIndents)
 {
     if (lists.isEmpty())
         return;
@@ -269,8 +272,11 @@ void writeLists(QByteArray &out, const QList<model::List> &lists)
                 hex(int(prefix.size()) + 1);
                 out += ";}";
             }
-            out += "\\fi-360\\li";
-            appendNumber(out, 720 * (l + 1));
+            const auto own = levelIndents.constFind(qint64(k) << 4 | l);
+            out += "\\fi";
+            appendNumber(out, own != levelIndents.cend() ? own->second : -360);
+            out += "\\li";
+            appendNumber(out, own != levelIndents.cend() ? own->first : 720 * (l + 1));
             out += '}';
         }
         out += "\\listid";
@@ -451,6 +457,20 @@ struct WriterTables {
     QHash<quint32, int> colorIndex;
     QList<quint32> colors;
     QList<model::List> lists;
+    QHash<qint64, std::pair<int, int>> levelIndents; // (list << 4 | level): left and first-line indents
+
+    // The indents of each list level's first item that has its own; the
+    // document's lists are lists from listBase on.
+    void noteListIndents(const Document &d, int listBase)
+    {
+        for (const Paragraph &p : d.paragraphs) {
+            const model::ParagraphFormat &f = d.formatOf(p);
+            const qint64 key = qint64(listBase + f.list) << 4 | qBound(0, f.listLevel, model::kListLevels - 1);
+            if (f.list >= 0 && (f.leftIndent != 0 || f.firstLineIndent != 0) && !levelIndents.contains(key))
+                levelIndents.insert(key, {qBound(-model::kMaxTwips, f.leftIndent, model::kMaxTwips),
+                                          qBound(-model::kMaxTwips, f.firstLineIndent, model::kMaxTwips)});
+        }
+    }
 
     void addColor(quint32 c)
     {
@@ -578,6 +598,7 @@ QByteArray storyGroup(const char *destination, const Document &story, WriterTabl
     const QList<qsizetype> order = usedFormats(story);
     const int listBase = int(t.lists.size());
     t.lists.append(story.lists);
+    t.noteListIndents(story, listBase);
     QByteArray out = destination;
     out += "\\pard\\plain ";
     appendBody(out, story, order, t, listBase, {});
@@ -610,6 +631,7 @@ QByteArray write(const Document &doc)
     for (const model::Note &n : doc.notes)
         collectTables(n.story, usedFormats(n.story), t);
     t.lists = doc.lists;
+    t.noteListIndents(doc, 0);
 
     // Stories first, so that their lists join the list table.
     QByteArray furniture;
@@ -644,7 +666,7 @@ QByteArray write(const Document &doc)
         out += ';';
     }
     out += "}\n";
-    writeLists(out, t.lists);
+    writeLists(out, t.lists, t.levelIndents);
     if (doc.page) {
         const model::Page page = model::boundedPage(*doc.page);
         const auto number = [&out](const char *word, int n) {

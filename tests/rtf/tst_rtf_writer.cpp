@@ -17,6 +17,7 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void defaults();
+    void listLevelIndents();
 };
 
 static Document oneRun(const QString &text, CharFormat f = {}, Alignment a = Alignment::Left)
@@ -152,6 +153,40 @@ void tst_rtf_writer::defaults()
     const CharFormat &f = r.document.formats.value(0);
     QCOMPARE(f.font, QStringLiteral("Arial"));
     QCOMPARE(f.sizePt, 12.0);
+}
+
+// A list level takes the indents of its first item that has its own, so
+// that readers which place items by their level (LibreOffice) place them
+// as their paragraphs say; a level without such an item gets 720 twips a
+// level, hanging by 360.
+void tst_rtf_writer::listLevelIndents()
+{
+    Document d;
+    d.lists = {model::List{QList<model::ListLevel>(model::kListLevels)}};
+    model::ParagraphFormat first, second, plain;
+    first.list = second.list = plain.list = 0;
+    first.listLevel = plain.listLevel = 0;
+    second.listLevel = 1;
+    first.leftIndent = 1000;
+    first.firstLineIndent = -250;
+    second.leftIndent = 3000;
+    d.addParagraph(Alignment::Left, plain);
+    d.addText(u"senza", {});
+    d.addParagraph(Alignment::Left, first);
+    d.addText(u"primo", {});
+    d.addParagraph(Alignment::Left, second);
+    d.addText(u"secondo", {});
+    const QByteArray rtf = write(d);
+    const qsizetype table = rtf.indexOf("\\listtable");
+    // Each level's words end with its indents: "...\\fi-360\\li720}".
+    QStringList indents;
+    for (const QByteArray &piece : rtf.mid(table, rtf.indexOf("\\listid", table) - table).split('{')) {
+        const qsizetype fi = piece.indexOf("\\fi");
+        if (fi >= 0)
+            indents << QString::fromLatin1(piece.mid(fi, piece.indexOf('}', fi) - fi));
+    }
+    QCOMPARE(indents.mid(0, 3), (QStringList{"\\fi-250\\li1000", "\\fi0\\li3000", "\\fi-360\\li2160"}));
+    QCOMPARE(read(rtf).document, normalized(d));
 }
 
 QTEST_GUILESS_MAIN(tst_rtf_writer)
