@@ -194,11 +194,11 @@ const Known kKnown[] = {
     {"striprtf~rtf~issue_11.rtf", "font ", "the font of East Asian text"},
     {"tika~testRTFJapanese.rtf", "font ", "the font of East Asian text"},
     {"abiword~bugs~915.rtf", "footer: ", "the page number's format (\\pgnlcrm, small roman figures) is not kept: it shows in figures"},
-    // List items' indents: LibreOffice combines a paragraph's \li and \fi
-    // with those of its list level, which our writer always gives (720
-    // twips a level); how it combines them is not worked out yet.
-    {"pandoc~list_complex.rtf", "margin-left", "list items' indents"},
-    {"rtfparserkit~parser~standard~data~test10001Encoding.rtf", "margin-left", "list items' indents"},
+    // List items: LibreOffice's reading gives these items their list level's
+    // indent, where their paragraphs have their own; it prints them where it
+    // prints theirs (seen in its PDF of each, converted alone).
+    {"pandoc~list_simple.rtf", "margin-left", "list items' indents in LibreOffice's reading"},
+    {"rtfpipe~rtf2xml~nested_lists_indents_word.rtf", "margin-left", "list items' indents in LibreOffice's reading"},
     {"pandoc~list_multiparagraph.rtf", "font ", "no \\deff: we take font 0, RTF's default, LibreOffice its own default font"},
     {"rtfde~rtf_parsing~theta.rtf", "font ", "LibreOffice's reading names the Cyrillic Arial (\\fcharset204) without a family"},
     {"rtfpipe~Issue50-2.rtf", "size ", "a damaged file (its \\* lack their backslash): the two readers recover differently"},
