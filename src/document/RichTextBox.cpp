@@ -1117,7 +1117,9 @@ void RichTextBox::inputMethodEvent(QInputMethodEvent *e)
 // Runs an edit of Qt's own (a key, an input method's text). A deletion
 // that it makes starts in the block of the selection's start or the one
 // before (a word back from a block's start); the break before the block it
-// starts in stays as it was, as part of the same step of the undo history.
+// starts in stays as it was. A block that deletions joined or typing made
+// grow to twice the longest is split again. Both as part of the same step
+// of the undo history.
 void RichTextBox::keepingDisplayBreaks(const std::function<void()> &edit)
 {
     QTextDocument *doc = QTextEdit::document();
@@ -1126,18 +1128,23 @@ void RichTextBox::keepingDisplayBreaks(const std::function<void()> &edit)
     const int lowest = before.position();
     const bool breaks[2] = {docfile::ContinuesParagraph(before), docfile::ContinuesParagraph(at)};
     const int atStart = at.position();
+    const quint64 revision = m_revision;
     m_removedFrom = -1;
     m_watchRemovals = true;
     edit();
     m_watchRemovals = false;
-    if (m_removedFrom < lowest)
-        return;
+    const bool restore = m_removedFrom >= lowest;
     const bool displayBreak = breaks[m_removedFrom >= atStart ? 1 : 0];
-    if (docfile::ContinuesParagraph(doc->findBlock(m_removedFrom)) == displayBreak)
+    const QTextBlock grown = doc->findBlock(textCursor().position());
+    const bool split = m_revision != revision && grown.length() > 2 * docfile::LongestParagraph + 1;
+    if ((!restore || docfile::ContinuesParagraph(doc->findBlock(m_removedFrom)) == displayBreak) && !split)
         return;
     QTextCursor fix(doc);
     fix.joinPreviousEditBlock();
-    docfile::SetBreakBefore(*doc, m_removedFrom, displayBreak);
+    if (restore)
+        docfile::SetBreakBefore(*doc, m_removedFrom, displayBreak);
+    if (split)
+        docfile::BreakLongParagraphs(*doc, grown.position(), grown.position());
     fix.endEditBlock();
 }
 

@@ -40,6 +40,7 @@ private slots:
     void editsNextToDisplayBreaks_data();
     void editsNextToDisplayBreaks();
     void alignmentFormatsTheWholeParagraph();
+    void deletionsKeepBlocksShort();
 };
 
 void tst_LongParagraphs::editsNextToDisplayBreaks_data()
@@ -161,6 +162,37 @@ void tst_LongParagraphs::alignmentFormatsTheWholeParagraph()
     select(box, 10, 10);
     QCOMPARE(box.SelAlignment(), std::optional<int>(2));
     QCOMPARE(box.Text(), QStringLiteral("corto\r\n") + line + QStringLiteral("\r\nfine"));
+}
+
+// Deletions across display breaks join blocks; one that grows past twice
+// the longest length is split again, in the same step of the undo history.
+void tst_LongParagraphs::deletionsKeepBlocksShort()
+{
+    RichTextBox box;
+    box.show();
+    QString line;
+    for (int i = 0; line.size() < 4 * docfile::LongestParagraph + 500; ++i)
+        line += QStringLiteral("parola%1 ").arg(i);
+    box.setText(line);
+    QTextDocument *doc = box.document();
+    QVERIFY(doc->blockCount() >= 5);
+    QString expected = line;
+    for (int round = 0; round < 3; ++round) {
+        // Across the break after the first block.
+        const int end = doc->firstBlock().next().position();
+        select(box, end - 3, end + 2);
+        const int from = end - 3;
+        expected.remove(from, 4);
+        const QString before = box.Text();
+        QTest::keyClick(&box, Qt::Key_Delete);
+        QCOMPARE(box.Text(), expected);
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            QVERIFY2(b.length() <= 2 * docfile::LongestParagraph + 1, qPrintable(QString::number(b.length())));
+        QTest::keySequence(&box, QKeySequence::Undo);
+        QCOMPARE(box.Text(), before);
+        QTest::keySequence(&box, QKeySequence::Redo);
+        QCOMPARE(box.Text(), expected);
+    }
 }
 
 QTEST_MAIN(tst_LongParagraphs)
