@@ -147,6 +147,7 @@ const Known kKnown[] = {
     {"pandoc~table_nested_malformed_itap.rtf", "", "LibreOffice shows none of this file's text; we keep it"},
     {"pandoc~list_legacy.rtf", "list level", "LibreOffice does not take pandoc's \\pn lists for lists; we do"},
     {"rtfparserkit~parser~standard~data~testJapaneseUtf8Encoding.rtf", "", "LibreOffice reads the UTF-8 font's bytes in the ANSI code page"},
+    {"rtfpipe~Issue46.rtf", "pictures", "a picture in a shape (\\shp) and an embedded object's: not kept yet, opening the file names them"},
     {"rtfpipe~Issue46.rtf", "", "LibreOffice shows one picture's data as text; we show the picture"},
     {"libreoffice-ours.rtf", "note: superscript", "LibreOffice writes the note inside its mark's superscript group and reads the note's text "
                                                  "superscript despite its \\plain; we read it plain"},
