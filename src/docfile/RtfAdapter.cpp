@@ -58,7 +58,8 @@ QString familyOf(const QTextCharFormat &f)
 // Underlines that Qt draws as a single line (double, thick, words only) keep
 // their kind in a property of their own.
 constexpr int kUnderlineKind = QTextFormat::UserProperty + 1;
-// A picture in hidden text (the hidden text's own objects use + 2).
+// A picture or a note's reference in hidden text, which the editor shows
+// (the hidden text's own objects use + 2).
 constexpr int kHiddenPicture = QTextFormat::UserProperty + 3;
 // The result of a page-number field in the text (model::Field).
 constexpr int kPageField = QTextFormat::UserProperty + 4;
@@ -487,7 +488,8 @@ rtf::Document toModel(const QTextDocument &doc, int start, int end, const QFont 
                 continue;
             }
             if (std::optional<model::Note> note = NoteOf(f)) {
-                const rtf::CharFormat m = toModelFormat(f, def);
+                rtf::CharFormat m = toModelFormat(f, def);
+                m.hidden = f.boolProperty(kHiddenPicture);
                 for (int k = s; k < e; ++k)
                     model.addNote(*note, m);
                 continue;
@@ -723,6 +725,8 @@ docfile::Steps InsertModelInSteps(QTextCursor &cursor, const rtf::Document &mode
                 }
                 QTextCharFormat f = formatOf(run.format);
                 SetNote(f, model.notes[size_t(note)]);
+                if (model.formats.at(run.format).hidden)
+                    f.setProperty(kHiddenPicture, true);
                 cursor.insertText(QString(run.length, QChar::ObjectReplacementCharacter), f);
                 continue;
             }
