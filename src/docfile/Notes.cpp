@@ -15,6 +15,7 @@ namespace {
 constexpr int kNoteKind = QTextFormat::UserProperty + 30;     // model::NoteKind
 constexpr int kNoteNumbered = QTextFormat::UserProperty + 31; // bool
 constexpr int kNoteStory = QTextFormat::UserProperty + 32;    // the note's text as RTF
+constexpr int kLoneMark = QTextFormat::UserProperty + 33;     // bool: a number without its note
 
 // The numbers of a document's notes by the position of their references.
 QHash<int, int> countNotes(const QTextDocument &doc)
@@ -55,9 +56,20 @@ void SetNote(QTextCharFormat &format, const model::Note &note)
     format.setProperty(kNoteStory, rtf::write(note.story));
 }
 
+void SetLoneNoteMark(QTextCharFormat &format)
+{
+    format.setObjectType(kNoteObject);
+    format.setProperty(kLoneMark, true);
+}
+
+bool IsLoneNoteMark(const QTextFormat &format)
+{
+    return format.objectType() == kNoteObject && format.boolProperty(kLoneMark);
+}
+
 std::optional<model::Note> NoteOf(const QTextFormat &format)
 {
-    if (format.objectType() != kNoteObject)
+    if (format.objectType() != kNoteObject || format.boolProperty(kLoneMark))
         return std::nullopt;
     model::Note n;
     n.kind = format.intProperty(kNoteKind) == int(model::NoteKind::Endnote) ? model::NoteKind::Endnote

@@ -23,6 +23,10 @@ constexpr int kNoteObject = QTextFormat::UserObject + 3;
 void SetNote(QTextCharFormat &format, const model::Note &note);
 // The note that a character format references, if any.
 std::optional<model::Note> NoteOf(const QTextFormat &format);
+// A note's number that no note took (a \chftn alone in the text): an
+// object of the same kind that shows nothing and is kept as it was read.
+void SetLoneNoteMark(QTextCharFormat &format);
+bool IsLoneNoteMark(const QTextFormat &format);
 // The number that the reference at the position shows; 0 when the note is
 // not numbered or no reference is there.
 int NoteNumberAt(const QTextDocument &doc, int position);

@@ -487,6 +487,12 @@ rtf::Document toModel(const QTextDocument &doc, int start, int end, const QFont 
                     model.addPicture(*picture, m);
                 continue;
             }
+            if (IsLoneNoteMark(f)) {
+                rtf::CharFormat m = toModelFormat(f, def);
+                m.field = model::Field::NoteNumber;
+                model.addText(QString(e - s, QChar::ObjectReplacementCharacter), m);
+                continue;
+            }
             if (std::optional<model::Note> note = NoteOf(f)) {
                 rtf::CharFormat m = toModelFormat(f, def);
                 m.hidden = f.boolProperty(kHiddenPicture);
@@ -730,8 +736,16 @@ docfile::Steps InsertModelInSteps(QTextCursor &cursor, const rtf::Document &mode
                 cursor.insertText(QString(run.length, QChar::ObjectReplacementCharacter), f);
                 continue;
             }
-            if (model.formats.at(run.format).field == model::Field::NoteNumber)
-                continue; // a note's number outside any note shows nothing
+            if (model.formats.at(run.format).field == model::Field::NoteNumber) {
+                if (!notesRegistered) {
+                    RegisterNotes(*cursor.document());
+                    notesRegistered = true;
+                }
+                QTextCharFormat f = formatOf(run.format);
+                SetLoneNoteMark(f);
+                cursor.insertText(QString(run.length, QChar::ObjectReplacementCharacter), f);
+                continue;
+            }
             if (model.formats.at(run.format).hidden) {
                 if (!registered) {
                     RegisterHiddenText(*cursor.document());
