@@ -13,10 +13,6 @@ inline rtf::Document ModelAsInserted(rtf::Document model, const QFont &font)
     model.page.reset();
     model.furniture.clear();
     model.titlePage = model.facingPages = false;
-    // A note's number outside any note shows nothing and is left out.
-    for (rtf::Run &r : model.runs)
-        if (model.formatOf(r).field == model::Field::NoteNumber)
-            r.length = 0;
     for (rtf::CharFormat &f : model.formats) {
         if (f.font.isEmpty())
             f.font = font.family();
