@@ -340,7 +340,30 @@ constexpr int kListStart = QTextFormat::UserProperty + 23;
 constexpr int kListBullet = QTextFormat::UserProperty + 24;
 constexpr int kItemLeftIndent = QTextFormat::UserProperty + 25;  // on the block, in twips
 constexpr int kItemFirstIndent = QTextFormat::UserProperty + 26;
+// Every level of the model's list, the ones no item uses too, so that the
+// list comes back whole: a QVariantList of levelVariant()s.
+constexpr int kListLevels = QTextFormat::UserProperty + 27;
 constexpr int kQtListIndent = 40; // QTextDocument::indentWidth(), in pixels
+
+QVariant levelVariant(const model::ListLevel &l)
+{
+    return QVariantList{int(l.style), l.start, l.bullet, l.prefix, l.suffix};
+}
+
+model::ListLevel levelOf(const QVariant &v)
+{
+    using model::ListStyle;
+    const QVariantList f = v.toList();
+    model::ListLevel l;
+    if (f.size() != 5)
+        return l;
+    l.style = ListStyle(qBound(0, f.at(0).toInt(), int(ListStyle::UpperRoman)));
+    l.start = qBound(0, f.at(1).toInt(), model::kMaxListStart);
+    l.bullet = f.at(2).toString().left(model::kMaxLabelText);
+    l.prefix = f.at(3).toString().left(model::kMaxLabelText);
+    l.suffix = f.at(4).toString().left(model::kMaxLabelText);
+    return l;
+}
 
 qint64 nextListGroup()
 {
@@ -348,8 +371,9 @@ qint64 nextListGroup()
     return next++;
 }
 
-QTextListFormat toQtListFormat(const model::ListLevel &l, int level, qint64 group)
+QTextListFormat toQtListFormat(const model::List &list, int level, qint64 group)
 {
+    const model::ListLevel l = list.levels.value(level);
     using model::ListStyle;
     QTextListFormat f;
     switch (l.style) {
@@ -374,6 +398,10 @@ QTextListFormat toQtListFormat(const model::ListLevel &l, int level, qint64 grou
     f.setProperty(kListStyle, int(l.style));
     f.setProperty(kListStart, l.start);
     f.setProperty(kListBullet, l.bullet);
+    QVariantList levels;
+    for (const model::ListLevel &each : list.levels)
+        levels.append(levelVariant(each));
+    f.setProperty(kListLevels, levels);
     return f;
 }
 
@@ -441,7 +469,11 @@ rtf::Document toModel(const QTextDocument &doc, int start, int end, const QFont 
                                                             : -qint64(reinterpret_cast<quintptr>(list));
             auto it = lists.constFind(group);
             if (it == lists.constEnd()) {
-                model.lists.append(model::List{QList<model::ListLevel>(model::kListLevels)});
+                model::List list{QList<model::ListLevel>(model::kListLevels)};
+                const QVariantList levels = lf.property(kListLevels).toList();
+                for (int k = 0; k < levels.size() && k < model::kListLevels; ++k)
+                    list.levels[k] = levelOf(levels.at(k));
+                model.lists.append(list);
                 it = lists.insert(group, int(model.lists.size() - 1));
             }
             p.list = *it;
@@ -770,7 +802,7 @@ docfile::Steps InsertModelInSteps(QTextCursor &cursor, const rtf::Document &mode
                     qint64 &group = listGroups[pf.list];
                     if (!group)
                         group = nextListGroup();
-                    list = cursor.createList(toQtListFormat(model.lists.at(pf.list).levels.value(level), level, group));
+                    list = cursor.createList(toQtListFormat(model.lists.at(pf.list), level, group));
                 }
             }
             if (p.runCount == 0 && ((i == 0 && tables.contains(1)) || (isLast && i == afterTable))) {
