@@ -283,7 +283,8 @@ void AppendTable(rtf::Document &model, const QTextTable &table, const std::funct
             // A place of the grid that the row did not define, empty: no cell of the row.
             if (rowDefines && cell.row() == r && !f.hasProperty(kCellOfRow)
                 && cell.firstCursorPosition() == cell.lastCursorPosition()) {
-                if (row.cells.isEmpty())
+                // The row begins after it: where the model said, which may lie inside the column.
+                if (row.cells.isEmpty() && r >= lefts.size())
                     row.left = edges.at(std::min(cols, c + span) - 1);
                 c += span;
                 continue;
