@@ -23,7 +23,8 @@ constexpr int kMaxHalfPoints = 3276; // \fs beyond this is not a real size
 constexpr int kDefaultHalfPoints = 24; // text without \fs is 12 pt
 
 // Story: a header's, footer's or note's group, read already by a reader of its own.
-enum class Dest : quint8 { Body, FontTable, ColorTable, Skip, Story, ListTable, ListOverrideTable, LevelText, Pn, PnText, FieldInstruction };
+// StyleSheet: the \stylesheet, whose entries are read as formats, not text.
+enum class Dest : quint8 { Body, FontTable, ColorTable, Skip, Story, StyleSheet, ListTable, ListOverrideTable, LevelText, Pn, PnText, FieldInstruction };
 
 // What decides a run's format, as read: numbers into the tables, cheap to
 // copy and compare. Turned into a model format when text in it is first

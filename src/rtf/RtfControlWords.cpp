@@ -115,6 +115,8 @@ constexpr Entry<Value> kValues[] = {
     {"ls", Value::ListOverride}, {"pnlvl", Value::PnLevel}, {"pnstart", Value::PnStart}, {"fcharset", Value::Charset}, {"fs", Value::FontSize},
     {"green", Value::Green}, {"highlight", Value::Highlight}, {"red", Value::Red}, {"u", Value::Unicode},
     {"uc", Value::Uc}, {"up", Value::Up},
+    {"s", Value::Style}, {"cs", Value::CharStyle}, {"ds", Value::OtherStyle}, {"ts", Value::OtherStyle},
+    {"sbasedon", Value::BasedOn},
 };
 
 constexpr Entry<Destination> kDestinations[] = {
@@ -143,7 +145,7 @@ constexpr Entry<Destination> kDestinations[] = {
     {"pntxta", Destination::PnTextAfter}, {"pntxtb", Destination::PnTextBefore}, {"printim", Destination::Skip},
     {"private", Destination::Skip}, {"revtbl", Destination::Skip}, {"revtim", Destination::Skip},
     {"rsidtbl", Destination::Skip}, {"shp", Destination::Shape}, {"shpinst", Destination::Skip},
-    {"shppict", Destination::PictureHolder}, {"shprslt", Destination::Skip}, {"shptxt", Destination::Skip}, {"stylesheet", Destination::Skip},
+    {"shppict", Destination::PictureHolder}, {"shprslt", Destination::Skip}, {"shptxt", Destination::Skip}, {"stylesheet", Destination::StyleSheet},
     {"subject", Destination::Skip}, {"tc", Destination::Skip}, {"template", Destination::Skip},
     {"themedata", Destination::Skip}, {"title", Destination::Skip}, {"txe", Destination::Skip},
     {"ud", Destination::Ud}, {"upr", Destination::Upr}, {"userprops", Destination::Skip},

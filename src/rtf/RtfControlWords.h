@@ -42,6 +42,7 @@ enum class Value : quint8 {
     Charset, Cpg, Red, Green, Blue,
     Ansicpg, Deff, Uc, Unicode, Bin,
     Cellx, RowLeft, NestLevel, BorderWidth, CellShading, // tables
+    Style, CharStyle, OtherStyle, BasedOn, // \s, \cs, \ds and \ts, \sbasedon
 };
 
 enum class Destination : quint8 {
@@ -61,6 +62,7 @@ enum class Destination : quint8 {
     ListTable, List, ListLevel, LevelText,
     ListOverrideTable, ListOverride,
     Pn, PnTextBefore, PnTextAfter, // the older lists, one paragraph at a time
+    StyleSheet, // \stylesheet: its styles' formats, applied where \s and \cs name them
     Story,      // a header, footer or footnote, read as a story of its own; ControlWord::arg: the StoryWord
 };
 

@@ -27,6 +27,19 @@ void Reader::destination(Destination d)
         if (s.dest == Dest::Body)
             s.dest = Dest::FontTable;
         break;
+    case Destination::StyleSheet:
+        if (s.dest == Dest::Body && !m_inStory && m_styleSheetDepth == 0 && !m_b.overflowing()) {
+            // Each entry's format starts from the defaults.
+            s.dest = Dest::StyleSheet;
+            s.chr = CharState();
+            s.para = ParaState();
+            m_b.charChanged();
+            m_styleSheetDepth = m_b.depth();
+            m_styles.clear();
+        } else {
+            s.dest = Dest::Skip;
+        }
+        break;
     case Destination::ColorTable:
         if (s.dest == Dest::Body) {
             s.dest = Dest::ColorTable;

@@ -14,6 +14,8 @@ void Reader::flag(const ControlWord &w, const Token &t)
         m_table.itap = 1;
         m_tabKind = model::TabKind::Left;
         m_tabLeader = model::TabLeader::None;
+        if (s.dest == Dest::Body)
+            applyStyle(0); // a paragraph without \s has style 0
         break;
     case Flag::PageBreakBefore: s.para.pageBreakBefore = true; break;
     case Flag::KeepWithNext: s.para.keepWithNext = true; break;

@@ -38,6 +38,11 @@ void Reader::word(const Token &t)
     if (m_star) {
         m_star = false;
         m_b.flush();
+        if (m_b.st().dest == Dest::StyleSheet && w && w->kind == Kind::Value
+            && (w->as<Value>() == Value::CharStyle || w->as<Value>() == Value::OtherStyle)) {
+            styleSheetWord(*w, t); // {\*\csN ...}: an entry that is no paragraph style
+            return;
+        }
         starredDestination(w);
         return;
     }
@@ -81,6 +86,9 @@ void Reader::word(const Token &t)
         return;
     case Dest::Skip:
     case Dest::Story:
+        return;
+    case Dest::StyleSheet:
+        styleSheetWord(*w, t);
         return;
     case Dest::FieldInstruction:
         if (w->kind == Kind::Value && w->as<Value>() == Value::Unicode)
@@ -162,6 +170,7 @@ void Reader::text(const Token &t)
     switch (m_b.st().dest) {
     case Dest::Skip:
     case Dest::Story:
+    case Dest::StyleSheet: // a style's name
     case Dest::ListTable:
     case Dest::ListOverrideTable:
     case Dest::Pn:
@@ -241,6 +250,12 @@ inline bool Reader::groupClose(qint64 pos)
     if (m_b.st().dest == Dest::FontTable && !m_b.overflowing() && m_b.depth() > 1
         && (m_b.outerDest() != Dest::FontTable || !m_entryName.isEmpty() || !m_entryBytes.isEmpty()))
         finishFontEntry();
+    if (m_b.st().dest == Dest::StyleSheet && !m_b.overflowing()) {
+        if (m_b.depth() == m_styleSheetDepth + 1)
+            finishStyleEntry();
+        else if (m_b.depth() == m_styleSheetDepth)
+            resolveStyles();
+    }
     if (!m_b.overflowing() && m_b.depth() > 1 && (m_b.st().dest >= Dest::ListTable || m_b.st().label)) {
         if (m_b.st().dest == Dest::FieldInstruction && m_b.outerDest() != Dest::FieldInstruction)
             finishFieldInstruction();
@@ -381,7 +396,8 @@ bool Reader::skipStarGroup(qint64 pos)
     const char *d = m_data.data();
     if (d[pos + 3] != '\\')
         return false;
-    if (m_b.overflowing() || int(m_b.depth()) > kMaxDepth || m_b.depth() < 2 || m_b.st().inUpr)
+    if (m_b.overflowing() || int(m_b.depth()) > kMaxDepth || m_b.depth() < 2 || m_b.st().inUpr
+        || m_b.st().dest == Dest::StyleSheet)
         return false;
     // The destination's name, and a number after it that is surely in range.
     const qint64 n = m_data.size();

@@ -72,6 +72,12 @@ private:
     void finishOverride();
     void listGroupClosing();
     void starredDestination(const ControlWord *w);
+    // Styles (RtfStyles.cpp): the stylesheet's entries read as formats, and
+    // \s and \cs in the body giving a paragraph or text their style's.
+    void styleSheetWord(const ControlWord &w, const Token &t);
+    void finishStyleEntry();
+    void resolveStyles();
+    void applyStyle(int number);
     // Pictures and objects (RtfPictures.cpp): the \pict group read whole, up
     // to its closing brace, into a picture of the document.
     void picture();
@@ -141,6 +147,21 @@ private:
     int m_overrideId = 0, m_overrideLs = -1;
     PnDef m_pn;
     bool m_pnAfter = false; // \pntxta, not \pntxtb
+
+    // The paragraph styles: the formats each one's entry sets (a mask of
+    // StyleField), then, once the stylesheet is read, with the styles it is
+    // based on under them. \cs, \ds and \ts entries are not kept.
+    struct StyleDef {
+        ParaState para;
+        quint8 set = 0;
+        int basedOn = -1;
+    };
+    std::map<int, StyleDef> m_styles;
+    const std::map<int, StyleDef> *m_styleTable = &m_styles; // a story's: the document's
+    size_t m_styleSheetDepth = 0; // the \stylesheet group's depth while it is read
+    int m_entryStyle = 0;        // the entry's number; -1: not a paragraph style
+    quint8 m_entrySet = 0;
+    int m_entryBasedOn = -1;
 
     // The colour table entry being read.
     int m_red = 0, m_green = 0, m_blue = 0;

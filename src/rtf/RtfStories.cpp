@@ -12,6 +12,7 @@ Reader::Reader(QByteArrayView data, qint64 from, const Reader &outer)
 {
     m_tok.moveTo(data.data() + from);
     m_b.inherit(outer.m_b, from);
+    m_styleTable = outer.m_styleTable;
 }
 
 void Reader::story(char16_t which)

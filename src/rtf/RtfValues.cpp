@@ -8,7 +8,8 @@ int Reader::twips(const Token &t, int low, int high)
     const int v = t.hasParam ? t.param : 0;
     if (v >= low && v <= high)
         return v;
-    m_b.problem(t.position, QStringLiteral("%1 out of range: %2").arg(QString::fromLatin1(t.name)).arg(v));
+    if (m_b.st().dest != Dest::StyleSheet) // a style's value is clamped quietly: only text in it counts
+        m_b.problem(t.position, QStringLiteral("%1 out of range: %2").arg(QString::fromLatin1(t.name)).arg(v));
     return qBound(low, v, high);
 }
 
@@ -49,7 +50,8 @@ void Reader::value(Value v, const Token &t)
         } else if (param > 0 && param <= kMaxHalfPoints) {
             s.chr.halfPoints = param;
         } else {
-            m_b.problem(t.position, QStringLiteral("font size out of range"));
+            if (s.dest != Dest::StyleSheet)
+                m_b.problem(t.position, QStringLiteral("font size out of range"));
             return;
         }
         m_b.charChanged();
@@ -139,6 +141,14 @@ void Reader::value(Value v, const Token &t)
     case Value::CellShading:
         tableValue(v, t);
         return;
+    case Value::Style:
+        if (t.hasParam)
+            applyStyle(param);
+        return;
+    case Value::CharStyle:
+    case Value::OtherStyle:
+    case Value::BasedOn:
+        return; // the stylesheet only
     case Value::Charset:
     case Value::Cpg:
     case Value::Red:

@@ -173,16 +173,14 @@ const Known kKnown[] = {
     {"striprtf~rtf~nested_table.rtf", "tables", "a table inside a table's cell keeps its text in the outer cell, not its grid"},
     {"rtfpipe~Issue34.rtf", "", "a table inside a table's cell keeps its text in the outer cell, not its grid"},
     {"tika~testRTFVarious.rtf", "text", "a text box's text is not kept yet"},
-    // Formats that only the stylesheet gives (\s, \cs styles): the reader
-    // does not apply styles yet; LibreOffice does.
+    // Formats that only the stylesheet gives: the reader takes a paragraph
+    // style's alignment, line spacing, keeps and tabs, as LibreOffice does,
+    // but no character style, nor a style's indents and spaces.
     {"rtfde~rtf_parsing~surrogate_pairs.rtf", "", "formats that only the stylesheet's styles give are not read"},
     {"tika~testRTFInvalidUnicode.rtf", "", "formats that only the stylesheet's styles give are not read"},
     {"tika~testRTFVarious.rtf", "", "formats that only the stylesheet's styles give are not read"},
-    {"rtfparserkit~converter~text~data~testTextConversion.rtf", "line-height", "formats that only the stylesheet's styles give are not read"},
     {"rtfpipe~rtf2xml~char_style.rtf", "font ", "formats that only the stylesheet's styles give are not read"},
-    {"striprtf~rtf~ansicpg1250.rtf", "line-height", "formats that only the stylesheet's styles give are not read"},
     {"rtfpipe~Issue35.rtf", "", "formats that only the stylesheet's styles give are not read"},
-    {"striprtf~rtf~TX_RTF32_18.0.541.501.rtf", "line-height", "formats that only the stylesheet's styles give are not read"},
     {"rtfpipe~Issue23.rtf", "footer: underline", "formats that only the stylesheet's styles give are not read"},
     {"rtfpipe~rtf2xml~inline_mix.rtf", "note: ", "formats that only the stylesheet's styles give are not read"},
     {"libreoffice-verifica.rtf", "font ", "the heading's font: LibreOffice takes its style's, the reader the paragraph's \\f"},

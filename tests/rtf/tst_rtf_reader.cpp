@@ -21,6 +21,8 @@ private slots:
     void alignment();
     void paragraphFormats_data();
     void paragraphFormats();
+    void styles_data();
+    void styles();
     void lists_data();
     void lists();
     void hyperlinks_data();
@@ -321,6 +323,59 @@ void tst_rtf_reader::paragraphFormats()
     for (const Problem &p : r.problems)
         at << p.position;
     QCOMPARE(at, problems);
+}
+
+// Styles: a paragraph takes its style's alignment, line spacing, keeps and
+// tabs, as LibreOffice shows them; its indents and spaces, and character
+// formats, only from its own words.
+void tst_rtf_reader::styles_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QStringList>("formats"); // per paragraph: alignment (L R C J), then describe()
+    QTest::addColumn<bool>("bold");           // any run is bold
+    const QByteArray sheet = "{\\rtf1{\\stylesheet{\\ql\\sl360\\slmult1 Normal;}"
+                             "{\\s1\\qc\\sl480\\slmult1\\keepn\\tx720\\li720\\sa240\\b\\fs40\\sbasedon0 Heading;}"
+                             "{\\s2\\qr\\sbasedon1 Sub;}{\\s3\\sbasedon4 A;}{\\s4\\qj\\sbasedon3 B;}"
+                             "{\\*\\cs10\\b\\qc Strong;}{\\*\\ts11\\qr Table;}}";
+    QTest::newRow("style gives alignment, line spacing, keep, tabs; not indents, spaces, bold")
+        << sheet + "\\pard\\s1 a\\par}" << QStringList{"C slx480 L720 kn"} << false;
+    QTest::newRow("style 0 after a pard without a style")
+        << sheet + "\\pard a\\par\\pard\\s1 b\\par\\pard c\\par}" << QStringList{"L slx360", "C slx480 L720 kn", "L slx360"} << false;
+    QTest::newRow("based on: the base's formats under the style's")
+        << sheet + "\\pard\\s2 a\\par}" << QStringList{"R slx480 L720 kn"} << false;
+    QTest::newRow("explicit words after the style go over it")
+        << sheet + "\\pard\\s1\\ql\\sl300\\slmult1\\li100\\b a\\par}" << QStringList{"L li100 slx300 L720 kn"} << true;
+    QTest::newRow("plain after the style: the default character format")
+        << sheet + "\\pard\\s1\\plain a\\par}" << QStringList{"C slx480 L720 kn"} << false;
+    QTest::newRow("a style cycle is cut") << sheet + "\\pard\\s3 a\\par\\pard\\s4 b\\par}" << QStringList{"J", "J"} << false;
+    QTest::newRow("a missing style changes nothing") << sheet + "\\pard\\s9\\qc a\\par}" << QStringList{"C slx360"} << false;
+    QTest::newRow("character and table styles are no paragraph styles")
+        << sheet + "\\pard\\s10 a\\par\\pard\\s11 b\\par\\pard{\\cs10 c}\\par}" << QStringList{"L slx360", "L slx360", "L slx360"} << false;
+    QTest::newRow("no stylesheet") << QByteArray("{\\rtf1\\pard\\s1 a\\par}") << QStringList{"L"} << false;
+    QTest::newRow("a style's text is not the document's")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s1\\qc{\\*\\keycode x}Title;}}\\s1 a\\par}") << QStringList{"C"} << false;
+    QTest::newRow("entries after a stylesheet's group do not count")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s1\\qc A;}}{\\s1\\qr B\\par}\\pard\\s1 a\\par}") << QStringList{"R", "C"} << false;
+    QTest::newRow("a header's paragraph takes the document's styles")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s1\\qc A;}}{\\header\\pard\\s1 h\\par}a\\par}") << QStringList{"L"} << false;
+}
+
+void tst_rtf_reader::styles()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QStringList, formats);
+    QFETCH(bool, bold);
+    const ReadResult r = read(rtf);
+    QStringList got;
+    bool anyBold = false;
+    for (const Paragraph &p : r.document.paragraphs) {
+        got << (QString(QChar("LRCJ"[int(p.alignment)])) + ' ' + describe(r.document.formatOf(p))).trimmed();
+        for (const Run &run : r.document.runsOf(p))
+            anyBold = anyBold || r.document.formatOf(run).bold;
+    }
+    QCOMPARE(got, formats);
+    QCOMPARE(anyBold, bold);
+    QVERIFY(r.problems.isEmpty());
 }
 
 void tst_rtf_reader::lists_data()
