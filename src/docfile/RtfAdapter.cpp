@@ -58,8 +58,8 @@ QString familyOf(const QTextCharFormat &f)
 // Underlines that Qt draws as a single line (double, thick, words only) keep
 // their kind in a property of their own.
 constexpr int kUnderlineKind = QTextFormat::UserProperty + 1;
-// A picture or a note's reference in hidden text, which the editor shows
-// (the hidden text's own objects use + 2).
+// A picture, a note's reference or a lone note mark in hidden text, which
+// the editor shows (the hidden text's own objects use + 2).
 constexpr int kHiddenPicture = QTextFormat::UserProperty + 3;
 // The result of a page-number field in the text (model::Field).
 constexpr int kPageField = QTextFormat::UserProperty + 4;
@@ -522,6 +522,7 @@ rtf::Document toModel(const QTextDocument &doc, int start, int end, const QFont 
             if (IsLoneNoteMark(f)) {
                 rtf::CharFormat m = toModelFormat(f, def);
                 m.field = model::Field::NoteNumber;
+                m.hidden = f.boolProperty(kHiddenPicture);
                 model.addText(QString(e - s, QChar::ObjectReplacementCharacter), m);
                 continue;
             }
@@ -775,6 +776,8 @@ docfile::Steps InsertModelInSteps(QTextCursor &cursor, const rtf::Document &mode
                 }
                 QTextCharFormat f = formatOf(run.format);
                 SetLoneNoteMark(f);
+                if (model.formats.at(run.format).hidden)
+                    f.setProperty(kHiddenPicture, true);
                 cursor.insertText(QString(run.length, QChar::ObjectReplacementCharacter), f);
                 continue;
             }
