@@ -1064,6 +1064,8 @@ void DocxReader::readRun(XmlReader &x)
             for (QChar &c : t)
                 if (c.unicode() < 0x20 && c != u'\t')
                     c = u' ';
+                else
+                    c = model::inParagraph(c.unicode());
             text(t);
         } else if (n == u"tab" || n == u"ptab") {
             text(u"\t");

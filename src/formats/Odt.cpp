@@ -952,7 +952,7 @@ void OdtReader::addText(QStringView t, bool collapse)
                 *w++ = u' ';
             m_lastSpace = true;
         } else if (u >= 0x20) {
-            *w++ = u;
+            *w++ = model::inParagraph(u);
             m_lastSpace = false;
         }
     }

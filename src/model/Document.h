@@ -57,9 +57,10 @@ struct CharFormat {
 size_t qHash(const CharFormat &f, size_t seed = 0) noexcept;
 
 // Text: Document::text from start, length units. Tabs stay '\t'; a line
-// break inside a paragraph (\line) is U+2028. Other control characters
-// (below U+0020) are not document text: the reader drops them and the writer
-// leaves them out. Text is valid UTF-16.
+// break inside a paragraph (\line) is U+2028, and so is a U+2029 of the
+// source, which an editor would take for a paragraph's end (inParagraph).
+// Other control characters (below U+0020) are not document text: the reader
+// drops them and the writer leaves them out. Text is valid UTF-16.
 // Format: an index into Document::formats.
 struct Run {
     qsizetype start = 0;
@@ -169,6 +170,10 @@ Page boundedPage(Page page);
 // Makes text valid UTF-16, as all of the model's text is: a lone half of a
 // surrogate pair becomes U+FFFD.
 void replaceLoneSurrogates(QString &text);
+
+// A character as a run's text holds it: the paragraph separator U+2029
+// becomes the line break U+2028, so that text never ends a paragraph.
+constexpr char16_t inParagraph(char16_t u) { return u == 0x2029 ? char16_t(0x2028) : u; }
 
 struct Furniture;
 struct Note;

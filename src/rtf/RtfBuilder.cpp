@@ -261,7 +261,7 @@ void Builder::flushBytes()
         const char16_t c = qc.unicode();
         if (c < 0x20 && c != u'\t')
             continue;
-        d[out++] = c;
+        d[out++] = model::inParagraph(c);
     }
     added(out);
 }
@@ -310,7 +310,7 @@ void Builder::appendUnit(char16_t u, qint64 pos)
     if (u < 0x20 && u != u'\t')
         return;
     useCurrentFormat();
-    runAppend(u);
+    runAppend(model::inParagraph(u));
 }
 
 // A high surrogate from \u that no low half followed.

@@ -382,7 +382,7 @@ inline const char *Reader::plainEscape(const char *p, const char *end, char16_t 
     } else {
         ++q;
     }
-    *dst++ = char16_t(v);
+    *dst++ = model::inParagraph(char16_t(v));
     return q;
 }
 

@@ -84,6 +84,7 @@ void tst_rtf_reader::plainText_data()
     QTest::newRow("surrogate pair with hex fallback") << QByteArray("{\\rtf1\\u55357\\'20\\u56542 ?}") << QString::fromUtf8("\xF0\x9F\x93\x9E");
     QTest::newRow("lone high surrogate replaced") << QByteArray("{\\rtf1\\u55357?x}") << QStringLiteral("\uFFFDx");
     QTest::newRow("lone low surrogate replaced") << QByteArray("{\\rtf1 a\\u56542?}") << QStringLiteral("a\uFFFD");
+    QTest::newRow("paragraph separator is a line break") << QByteArray("{\\rtf1 a\\u8233?b\\par}") << "a" + crlf + "b";
     QTest::newRow("tab and line") << QByteArray("{\\rtf1 a\\tab b\\line c}") << "a\tb" + crlf + "c";
     QTest::newRow("special characters") << QByteArray("{\\rtf1\\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote\\bullet\\~}")
                                         << QStringLiteral("\u2014\u2013\u2018\u2019\u201C\u201D\u2022\u00A0");
