@@ -390,17 +390,32 @@ void Builder::addNote(model::Note note)
     commitRun();
     CharFormat f = formatOf(m_top->chr);
     note.numbered = false;
-    if (m_runCount > m_paraFirstRun) {
-        Run &last = m_runData[m_runCount - 1];
+    // The number may come before a list item's label (\pntext) that
+    // precedes the note: the label goes with the paragraph's, the number
+    // still belongs to the note.
+    qsizetype before = m_runCount - 1, end = m_textLen;
+    if (m_labelFrom >= 0 && m_labelTo == m_textLen) {
+        while (before >= m_paraFirstRun && m_runData[before].start >= m_labelFrom)
+            --before;
+        end = m_labelFrom;
+    }
+    if (before >= m_paraFirstRun) {
+        Run &last = m_runData[before];
         const CharFormat &mark = m_result.document.formats.at(last.format);
-        if (mark.field == model::Field::NoteNumber && last.start + last.length == m_textLen) {
+        if (mark.field == model::Field::NoteNumber && last.start + last.length == end) {
             f = mark;
             f.field = model::Field::None;
             note.numbered = true;
-            --m_textLen;
-            if (--last.length == 0)
-                --m_runCount;
-            m_runStart = m_textLen;
+            if (end < m_textLen) {
+                cutParagraphText(end - 1, end);
+                --m_labelFrom;
+                --m_labelTo;
+            } else {
+                --m_textLen;
+                if (--last.length == 0)
+                    --m_runCount;
+                m_runStart = m_textLen;
+            }
         }
     }
     f.field = model::Field::None; // a reference is no field's result, even inside one

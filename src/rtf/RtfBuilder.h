@@ -189,7 +189,8 @@ public:
     // The page number \chpgn: a PAGE field's result, "1" until it is printed.
     void addPageNumber() { addFieldRun(model::Field::Page, u'1'); }
     // A note: its reference goes in the text, in the place and formatting of
-    // a \chftn just before it; without one, the text before is its mark.
+    // a \chftn just before it (a list item's label between them aside);
+    // without one, the text before is its mark.
     void addNote(model::Note note);
     // A header or footer; a second one of the same kind and pages (a later
     // section's) that differs is counted as dropped.

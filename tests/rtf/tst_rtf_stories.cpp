@@ -151,6 +151,12 @@ void tst_rtf_stories::notes_data()
     QTest::newRow("a note in a table's cell")
         << QByteArray("{\\rtf1\\trowd\\cellx3000\\intbl c{\\super\\chftn}{\\footnote n}\\cell\\row}")
         << "c[^]{note0}|" << QStringList{"footnote 1: n|"} << "c";
+    QTest::newRow("a number, a list item's label, the note")
+        << QByteArray("{\\rtf1{\\pn\\pnlvlbody\\pndec}\\chftn{\\pntext 1.\\tab}{\\footnote x} a\\par}") << "{note0} a|"
+        << QStringList{"footnote 1: x|"} << " a";
+    QTest::newRow("a number, a label kept as text, the note")
+        << QByteArray("{\\rtf1{{\\pn}\\chftn{\\pntext2t}\\footnote x} a\\par}") << "t{note0} a|"
+        << QStringList{"footnote 1: x|"} << "t a";
     QTest::newRow("a note inside a note is dropped, its text not read")
         << QByteArray("{\\rtf1 a\\chftn{\\footnote b{\\footnote c}}\\par}") << "a{note0}|"
         << QStringList{"footnote 1: b|"} << "a";
