@@ -197,7 +197,8 @@ model::Document FilledIn(const model::Document &story, int page, int pages, int 
             QString text;
             switch (f.field) {
             case model::Field::Page: text = page > 0 ? QString::number(page) : story.textOf(r).toString(); break;
-            case model::Field::NumPages: text = page > 0 ? QString::number(pages) : story.textOf(r).toString(); break;
+            case model::Field::NumPages:
+            case model::Field::SectionPages: text = page > 0 ? QString::number(pages) : story.textOf(r).toString(); break;
             case model::Field::NoteNumber: text = note > 0 ? QString::number(note).repeated(r.length) : QString(); break;
             case model::Field::None: text = story.textOf(r).toString(); break;
             }

@@ -134,7 +134,7 @@ rtf::CharFormat toModelFormat(const QTextCharFormat &f, const QFont *def)
         m.sizePt = def->pointSizeF();
     if (f.foreground().style() != Qt::NoBrush)
         m.color = f.foreground().color().rgb() & 0xFFFFFFu;
-    if (const int field = f.intProperty(kPageField); field == int(model::Field::Page) || field == int(model::Field::NumPages))
+    if (const int field = f.intProperty(kPageField); field > 0 && field <= 0xFF && model::isPageField(model::Field(field)))
         m.field = model::Field(field);
     return m;
 }
@@ -171,7 +171,7 @@ QTextCharFormat toQtFormat(const rtf::CharFormat &m, const QFont &def)
     }
     if (m.hidden)
         f.setObjectType(kHiddenTextObject);
-    if (m.field == model::Field::Page || m.field == model::Field::NumPages)
+    if (model::isPageField(m.field))
         f.setProperty(kPageField, int(m.field));
     return f;
 }

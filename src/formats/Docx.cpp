@@ -163,6 +163,8 @@ model::Field fieldKind(QStringView instruction)
         return model::Field::Page;
     if (name.compare(u"NUMPAGES", Qt::CaseInsensitive) == 0)
         return model::Field::NumPages;
+    if (name.compare(u"SECTIONPAGES", Qt::CaseInsensitive) == 0)
+        return model::Field::SectionPages;
     return model::Field::None;
 }
 
@@ -273,6 +275,9 @@ private:
     void readNotes(const QByteArray &data, const QString &partName, bool endnotes);
     model::Document readStory(XmlReader &x, QHash<QString, std::pair<QString, QString>> rels);
     void text(QStringView t);
+    // A page field whose result the file leaves empty: "1" until it is
+    // printed, so that the field stays.
+    void emptyFieldResult(model::Field kind);
     void picture(const QString &relationship);
 
     const Style *resolvedStyle(const QString &id);
@@ -305,6 +310,8 @@ private:
     QList<model::Field> m_fieldKinds; // theirs, known once past it
     QString m_instruction;           // of the innermost field, while it is read
     model::Field m_simpleField = model::Field::None; // of the w:fldSimple being read
+    qsizetype m_pageFieldUnits = 0;  // text read as page fields' results so far
+    qsizetype m_separatedAt = 0;     // that count at the last field's separator
     ParaProps m_paraProps;           // the open paragraph's, for a page break's new paragraph
     PageProps m_page;
     QString m_hyperlink;             // the target of the hyperlink being read
@@ -993,10 +1000,14 @@ void DocxReader::readInline(XmlReader &x)
             readInline(x);
         m_hyperlink = saved;
     } else if (n == u"fldSimple") {
-        const model::Field saved = std::exchange(m_simpleField, fieldKind(attr(x, u"instr")));
+        const model::Field kind = fieldKind(attr(x, u"instr"));
+        const model::Field saved = std::exchange(m_simpleField, kind);
+        const qsizetype shown = m_pageFieldUnits;
         while (x.nextChild())
             readInline(x);
         m_simpleField = saved;
+        if (m_pageFieldUnits == shown)
+            emptyFieldResult(kind);
     } else if (n == u"ins" || n == u"moveTo" || n == u"smartTag" || n == u"customXml"
                || n == u"dir" || n == u"bdo" || n == u"sdtContent") {
         while (x.nextChild())
@@ -1027,6 +1038,8 @@ void DocxReader::text(QStringView t)
     for (model::Field f : std::as_const(m_fieldKinds))
         if (f != model::Field::None)
             field = f;
+    if (field != model::Field::None)
+        m_pageFieldUnits += t.size();
     if (field == m_runChar.field) {
         m_out->addText(t, m_runChar);
     } else {
@@ -1034,6 +1047,19 @@ void DocxReader::text(QStringView t)
         p.field = field;
         m_out->addText(t, p);
     }
+}
+
+void DocxReader::emptyFieldResult(model::Field kind)
+{
+    if (kind == model::Field::None)
+        return;
+    for (bool pastInstruction : std::as_const(m_fields))
+        if (!pastInstruction)
+            return;
+    CharProps p = m_runChar;
+    p.field = kind;
+    m_out->addText(u"1", p);
+    m_pageFieldUnits += 1;
 }
 
 void DocxReader::readRun(XmlReader &x)
@@ -1111,9 +1137,16 @@ void DocxReader::readRun(XmlReader &x)
                 m_fields.last() = true;
                 m_fieldKinds.last() = fieldKind(m_instruction);
                 m_instruction.clear();
+                m_separatedAt = m_pageFieldUnits;
             } else if (type == u"end" && !m_fields.isEmpty()) {
-                m_fields.removeLast();
-                m_fieldKinds.removeLast();
+                // Without a result, or with an empty one (nested fields
+                // aside, which page numbers are not).
+                const bool past = m_fields.takeLast();
+                const model::Field kind = m_fieldKinds.takeLast();
+                if (!past)
+                    emptyFieldResult(fieldKind(m_instruction));
+                else if (m_pageFieldUnits == m_separatedAt)
+                    emptyFieldResult(kind);
             }
             x.skip();
         } else if (n == u"instrText") {

@@ -142,6 +142,7 @@ private:
     std::pair<int, int> m_frameSize; // twips, of the frame being read
     int m_tableDepth = 0;
     bool m_lastSpace = true;
+    qsizetype m_pageFieldUnits = 0; // text read as page fields' results so far
     bool m_inStory = false;        // a header's, footer's or note's text is being read
     bool m_noteMarkPending = false; // a note's first paragraph begins with its number
     Problems m_problems;
@@ -936,6 +937,8 @@ void OdtReader::readParagraph(XmlReader &x)
 
 void OdtReader::addText(QStringView t, bool collapse)
 {
+    if (m_char.field != model::Field::None)
+        m_pageFieldUnits += t.size();
     if (!collapse) {
         m_out->addText(t, m_char);
         m_lastSpace = false;
@@ -1030,7 +1033,11 @@ void OdtReader::readInline(XmlReader &x)
             // Their result is the field's, which printing fills in.
             const CharProps saved = m_char;
             m_char.field = n == u"page-number" ? model::Field::Page : model::Field::NumPages;
+            const qsizetype shown = m_pageFieldUnits;
             readInlineContent(x);
+            // Left empty by the file: "1" until it is printed, so that the field stays.
+            if (m_pageFieldUnits == shown)
+                addText(u"1", false);
             m_char = saved;
         } else {
             // Links, fields (their shown result), meta data around text.

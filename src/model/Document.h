@@ -30,8 +30,12 @@ enum class VerticalAlign : quint8 { Normal, Super, Sub };
 enum class Caps : quint8 { None, Small, All };
 // Fields whose result the layout fills in when printing: the page's number
 // (PAGE), the count of pages (NUMPAGES), a note's own number where its text
-// repeats its mark (RTF's \chftn inside the note; the run's text is one U+FFFC).
-enum class Field : quint8 { None, Page, NumPages, NoteNumber };
+// repeats its mark (RTF's \chftn inside the note; the run's text is one U+FFFC),
+// the count of the section's pages (SECTIONPAGES: a document prints as one
+// section, so the count of pages, kept as the file's field).
+enum class Field : quint8 { None, Page, NumPages, NoteNumber, SectionPages };
+// The fields that printing fills in with a page's number or count.
+constexpr bool isPageField(Field f) { return f == Field::Page || f == Field::NumPages || f == Field::SectionPages; }
 
 // - background is the highlight or shading behind the text; none: none.
 // - hidden text is kept but not shown, and is no part of plainText().

@@ -188,6 +188,15 @@ public:
     void addNoteMark() { addFieldRun(model::Field::NoteNumber, u'\uFFFC'); }
     // The page number \chpgn: a PAGE field's result, "1" until it is printed.
     void addPageNumber() { addFieldRun(model::Field::Page, u'1'); }
+    // A PAGE or NUMPAGES field whose result the file leaves empty: "1", as
+    // \chpgn, until it is printed.
+    void addEmptyFieldResult(model::Field field) { addFieldRun(field, u'1'); }
+    // The length of the text read so far.
+    qsizetype textLength()
+    {
+        flush();
+        return m_textLen;
+    }
     // A note: its reference goes in the text, in the place and formatting of
     // a \chftn just before it (a list item's label between them aside);
     // without one, the text before is its mark.

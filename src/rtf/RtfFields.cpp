@@ -1,6 +1,7 @@
 // Fields: a HYPERLINK's instruction gives the field's result text its link,
-// PAGE and NUMPAGES mark it as the page's number or the count of pages;
-// any other field keeps its result text only.
+// PAGE, NUMPAGES and SECTIONPAGES mark it as the page's number or the count
+// of pages (an empty result becomes "1", so that the field stays); any other field
+// keeps its result text only.
 #include "rtf/RtfReader.h"
 
 namespace rtf {
@@ -56,6 +57,14 @@ QString argument(const QString &s, qsizetype &at, bool *quoted = nullptr)
 
 } // namespace
 
+void Reader::finishPageField()
+{
+    m_pageFieldDepth = 0;
+    const State &field = m_b.st();
+    if (field.dest == Dest::Body && field.chr.field != model::Field::None && m_b.textLength() == m_pageFieldText)
+        m_b.addEmptyFieldResult(field.chr.field);
+}
+
 // HYPERLINK "target" with the switches \l "place" (a place in the
 // document, kept as #place), \o "tip", \t "frame", \m, \n.
 void Reader::finishFieldInstruction()
@@ -64,11 +73,16 @@ void Reader::finishFieldInstruction()
     m_fieldInstruction.clear();
     qsizetype at = 0;
     const QString name = argument(s, at);
-    const bool page = name.compare(QLatin1String("PAGE"), Qt::CaseInsensitive) == 0;
-    if (page || name.compare(QLatin1String("NUMPAGES"), Qt::CaseInsensitive) == 0) {
+    const model::Field kind = name.compare(QLatin1String("PAGE"), Qt::CaseInsensitive) == 0 ? model::Field::Page
+        : name.compare(QLatin1String("NUMPAGES"), Qt::CaseInsensitive) == 0             ? model::Field::NumPages
+        : name.compare(QLatin1String("SECTIONPAGES"), Qt::CaseInsensitive) == 0         ? model::Field::SectionPages
+                                                                                        : model::Field::None;
+    if (kind != model::Field::None) {
         State &field = m_b.outer();
-        field.chr.field = page ? model::Field::Page : model::Field::NumPages;
+        field.chr.field = kind;
         field.format = -1;
+        m_pageFieldDepth = m_b.depth() - 1;
+        m_pageFieldText = m_b.textLength();
         return;
     }
     if (name.compare(QLatin1String("HYPERLINK"), Qt::CaseInsensitive) != 0)

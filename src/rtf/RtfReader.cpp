@@ -262,6 +262,8 @@ inline bool Reader::groupClose(qint64 pos)
         else
             listGroupClosing();
     }
+    if (m_b.depth() == m_pageFieldDepth && !m_b.overflowing())
+        finishPageField();
     return m_b.groupClose(pos);
 }
 

@@ -130,6 +130,11 @@ private:
     void fieldText(const char *p, qsizetype n);
     void fieldUnit(const Token &t); // a \u in the instruction
     void finishFieldInstruction();
+    // The group of the last PAGE or NUMPAGES field (its depth, 0: none) and
+    // the text's length at its instruction: a result left empty is filled.
+    size_t m_pageFieldDepth = 0;
+    qsizetype m_pageFieldText = 0;
+    void finishPageField();
 
     // The kind and leader of the next \tx.
     model::TabKind m_tabKind = model::TabKind::Left;

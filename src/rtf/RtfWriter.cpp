@@ -6,6 +6,7 @@
 #include "rtf/RtfTables.h"
 
 #include <QHash>
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -314,10 +315,19 @@ const char *fieldInstruction(model::Field f)
     switch (f) {
     case model::Field::Page: return "{\\field{\\*\\fldinst PAGE}{\\fldrslt ";
     case model::Field::NumPages: return "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt ";
+    case model::Field::SectionPages: return "{\\field{\\*\\fldinst SECTIONPAGES}{\\fldrslt ";
     case model::Field::None:
     case model::Field::NoteNumber: break;
     }
     return nullptr;
+}
+
+// Whether the writer writes any of the text: control characters other
+// than tab are no text. A field with nothing in its result is not written,
+// as the reader would show "1" for it.
+bool writesText(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 || c == u'\t'; });
 }
 
 constexpr char kNoteMark[] = "\\chftn ";
@@ -417,6 +427,8 @@ char *writeParagraphs(char *w, const Document &doc, qsizetype from, qsizetype to
                 continue;
             }
             const char *field = fieldInstruction(doc.formatOf(r).field);
+            if (field && !writesText(doc.textOf(r)))
+                continue;
             if (field)
                 put(field, std::strlen(field));
             put(o.constData(), size_t(o.size()));

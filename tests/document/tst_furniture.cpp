@@ -199,11 +199,17 @@ void tst_Furniture::printedOnEveryPage_data()
 {
     QTest::addColumn<QByteArray>("words"); // the document's flags
     QTest::addColumn<QStringList>("headers"); // by page
+    QTest::addColumn<QByteArray>("fields"); // the footer's number of the page and count of pages
+    const QByteArray pageOfPages = "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} di {\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}";
     QTest::newRow("first page and facing pages")
-        << QByteArray("\\facingp\\sectd\\titlepg") << QStringList{"Prima pagina", "Sinistra", "Destra", "Sinistra"};
+        << QByteArray("\\facingp\\sectd\\titlepg") << QStringList{"Prima pagina", "Sinistra", "Destra", "Sinistra"}
+        << pageOfPages;
     QTest::newRow("facing pages") << QByteArray("\\facingp\\sectd")
-                                  << QStringList{"Destra", "Sinistra", "Destra", "Sinistra"};
-    QTest::newRow("one for all") << QByteArray("\\sectd") << QStringList{"Tutte", "Tutte", "Tutte", "Tutte"};
+                                  << QStringList{"Destra", "Sinistra", "Destra", "Sinistra"} << pageOfPages;
+    QTest::newRow("one for all") << QByteArray("\\sectd") << QStringList{"Tutte", "Tutte", "Tutte", "Tutte"} << pageOfPages;
+    QTest::newRow("the section's count of pages; results left empty")
+        << QByteArray("\\sectd") << QStringList{"Tutte", "Tutte", "Tutte", "Tutte"}
+        << QByteArray("{\\field{\\*\\fldinst PAGE}{\\fldrslt }} di {\\field{\\*\\fldinst SECTIONPAGES}}");
 }
 
 // Printed to a real PDF: each page's header as the file says, the footer
@@ -213,14 +219,15 @@ void tst_Furniture::printedOnEveryPage()
 {
     QFETCH(QByteArray, words);
     QFETCH(QStringList, headers);
+    QFETCH(QByteArray, fields);
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     if (pdftotext.isEmpty())
         QSKIP("pdftotext is not installed");
     QByteArray rtf = "{\\rtf1\\ansi" + words
         + "{\\header\\pard Tutte\\par}{\\headerl\\pard Sinistra\\par}{\\headerr\\pard Destra\\par}"
           "{\\headerf\\pard Prima pagina\\par}"
-          "{\\footer\\pard\\qc Pagina {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} di "
-          "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}\\par}"
+          "{\\footer\\pard\\qc Pagina "
+        + fields + "\\par}"
           "\\pard Il gatto{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} Un felino domestico.} dorme.\\par";
     for (int i = 0; i < 4; ++i)
         rtf += "\\pard\\pagebb Pagina di testo " + QByteArray::number(i + 2) + ".\\par";

@@ -81,8 +81,12 @@ QString render(const model::Document &d)
                 attrs << QStringLiteral("bg#%1").arg(*f.background, 6, 16, QChar(u'0'));
             if (!f.link.isEmpty())
                 attrs << QStringLiteral("link ") + f.link;
-            if (f.field == model::Field::Page || f.field == model::Field::NumPages)
-                attrs << (f.field == model::Field::Page ? QStringLiteral("page") : QStringLiteral("pages"));
+            if (f.field == model::Field::Page)
+                attrs << QStringLiteral("page");
+            else if (f.field == model::Field::NumPages)
+                attrs << QStringLiteral("pages");
+            else if (f.field == model::Field::SectionPages)
+                attrs << QStringLiteral("sectionpages");
             if (f.note >= 0) {
                 // A note: its kind (F, E), whether its mark is its number, its story.
                 const model::Note &n = d.notes.at(size_t(f.note));
@@ -285,6 +289,15 @@ void tst_formats_reader::docx_data()
                 "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" + run("2", "<w:b/>") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>" + run(" di ")
                 + "<w:fldSimple w:instr=\" NUMPAGES \\* MERGEFORMAT \">" + run("9") + "</w:fldSimple>")
         << QByteArray() << QByteArray() << "pagina [b,page]2[] di [pages]9";
+    QTest::newRow("a section's count of pages; empty results show 1 until printed")
+        << para(run("p. ") + "<w:fldSimple w:instr=\" PAGE \"/>" + run(" di ")
+                + "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> SECTIONPAGES </w:instrText></w:r>"
+                  "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" + run("4") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"
+                + run(", ") + "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>NUMPAGES</w:instrText></w:r>"
+                  "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"
+                + run(" / ") + "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>PAGE</w:instrText></w:r>"
+                  "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>")
+        << QByteArray() << QByteArray() << "p. [page]1[] di [sectionpages]4[], [pages]1[] / [page]1";
     QTest::newRow("fields show their results")
         << para(run("p. ") + "<w:fldSimple w:instr=\" PAGE \">" + run("7") + "</w:fldSimple>"
                 + "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> DATE </w:instrText></w:r>"
@@ -482,6 +495,9 @@ void tst_formats_reader::odt_data()
                       "<table:table-header-rows><table:table-row><table:table-cell><text:p>h</text:p></table:table-cell></table:table-row></table:table-header-rows>"
                       "</table:table></text:section><text:p>pag. <text:page-number>3</text:page-number> di <text:a xlink:href=\"https://example.org\">esempio</text:a></text:p>")
         << QByteArray() << QByteArray() << "a1|bc1|h|pag. [page]3[] di [u,#000080,link https://example.org]esempio";
+    QTest::newRow("the page's number and count left empty show 1 until printed")
+        << QByteArray("<text:p>pag. <text:page-number/> di <text:page-count text:select-page=\"current\"></text:page-count></text:p>")
+        << QByteArray() << QByteArray() << "pag. [page]1[] di [pages]1";
     QTest::newRow("tracked changes accepted, comments and notes no text, text boxes after their paragraph")
         << QByteArray("<text:tracked-changes><text:changed-region text:id=\"c1\"><text:deletion><text:p>cancellato</text:p></text:deletion></text:changed-region>"
                       "</text:tracked-changes><text:p>Il <text:change text:change-id=\"c1\"/>testo<office:annotation><text:p>commento</text:p></office:annotation>"

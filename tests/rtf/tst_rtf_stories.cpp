@@ -22,6 +22,7 @@ QString described(const Document &d)
             case model::Field::Page: text = QStringLiteral("{PAGE}"); break;
             case model::Field::NumPages: text = QStringLiteral("{NUMPAGES}"); break;
             case model::Field::NoteNumber: text = QStringLiteral("{#}"); break;
+            case model::Field::SectionPages: text = QStringLiteral("{SECTIONPAGES:%1}").arg(text); break;
             case model::Field::None: break;
             }
             if (f.note >= 0)
@@ -83,6 +84,11 @@ void tst_rtf_stories::furniture_data()
                       "{\\field{\\*\\fldinst NUMPAGES \\\\* MERGEFORMAT}{\\fldrslt 9}}\\par}\\pard Testo\\par}")
         << QStringList{"header all: Scuola [b]Media|", "footer all: Pagina {PAGE} di {NUMPAGES}|"} << false << false
         << "Testo";
+    QTest::newRow("a section's count of pages, and page fields whose results are empty")
+        << QByteArray("{\\rtf1{\\footer\\pard {\\field{\\*\\fldinst SECTIONPAGES \\\\* MERGEFORMAT}{\\fldrslt 4}} "
+                      "{\\field{\\*\\fldinst{\\b PAGE}}{\\fldrslt }} {\\field{\\*\\fldinst NUMPAGES}{\\fldrslt{}}} "
+                      "{\\field{\\*\\fldinst SECTIONPAGES}}\\par}x}")
+        << QStringList{"footer all: {SECTIONPAGES:4} {PAGE} {NUMPAGES} {SECTIONPAGES:1}|"} << false << false << "x";
     QTest::newRow("the page number as older writers give it")
         << QByteArray("{\\rtf1{\\footer\\pard\\plain Pagina {\\i\\chpgn}\\par}x}") << QStringList{"footer all: Pagina {PAGE}|"}
         << false << false << "x";
