@@ -292,6 +292,7 @@ private:
     Builder m_body;
     Builder *m_out = &m_body; // the body's, or that of the story being read
     QHash<QString, std::pair<QString, QString>> m_rels;
+    QSet<QString> m_externalTargets; // of the relationships to files outside the package
     QString m_minorFont, m_majorFont;
 
     CharProps m_defaultRpr;
@@ -360,8 +361,9 @@ QHash<QString, std::pair<QString, QString>> DocxReader::readRels(const QString &
                 else
                     problem(QStringLiteral("%1: a relationship leaves the package: %2").arg(relsName, target));
             } else if (x.name() == u"Relationship") {
-                rels.insert(x.attribute({}, u"Id").toString(),
-                            {x.attribute({}, u"Type").toString(), x.attribute({}, u"Target").toString()});
+                const QString target = x.attribute({}, u"Target").toString();
+                rels.insert(x.attribute({}, u"Id").toString(), {x.attribute({}, u"Type").toString(), target});
+                m_externalTargets.insert(target);
             }
             x.skip();
         }
@@ -1219,7 +1221,11 @@ void DocxReader::readDrawing(XmlReader &x)
                              int(qBound<qint64>(0, attr(x, u"cy").toLongLong() / 635, qint64(model::kMaxPictureTwips)))};
             x.skip();
         } else if ((x.ns() == A || x.ns() == AStrict) && x.name() == u"blip") {
-            picture(relId(x, u"embed").toString());
+            // A copy in the package is kept; a picture only linked to a
+            // file outside it is never fetched.
+            const QString embed = relId(x, u"embed").toString();
+            const QString link = relId(x, u"link").toString();
+            picture(embed.isEmpty() && !link.isEmpty() ? link : embed);
             x.skip();
         } else if (x.ns() == V && x.name() == u"shape") {
             m_pictureSize = vmlSize(attr(x, u"style"));
@@ -1239,6 +1245,11 @@ void DocxReader::readDrawing(XmlReader &x)
 void DocxReader::picture(const QString &relationship)
 {
     const auto rel = m_rels.constFind(relationship);
+    if (rel != m_rels.constEnd() && m_externalTargets.contains(rel->second)) {
+        problem(QStringLiteral("a picture linked to a file outside the document is not read: \"%1\"").arg(rel->second));
+        count(NotKept::Pictures);
+        return;
+    }
     if (rel == m_rels.constEnd() || !m_zip.contains(rel->second)) {
         problem(QStringLiteral("a picture's data is missing: \"%1\"").arg(relationship));
         count(NotKept::Pictures);
@@ -1383,10 +1394,19 @@ void DocxReader::readTable(XmlReader &x)
     table.finish();
 }
 
+// A section's properties. The model has one page: the first section's,
+// whose headers and footers it keeps too, as the first page shows them.
 void DocxReader::readSection(XmlReader &x)
 {
+    if (m_inStory) {
+        x.skip(); // no section ends in a header or a note
+        return;
+    }
+    const bool first = m_sections == 0;
     while (x.nextChild()) {
-        if (isW(x, u"pgSz")) {
+        if (!first && (isW(x, u"pgSz") || isW(x, u"pgMar"))) {
+            // A later section's own page is not the model's.
+        } else if (isW(x, u"pgSz")) {
             m_page.widthPt = twipsPt(attr(x, u"w"));
             m_page.heightPt = twipsPt(attr(x, u"h"));
             m_page.landscape = attr(x, u"orient") == u"landscape";

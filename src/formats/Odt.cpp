@@ -774,6 +774,7 @@ void OdtReader::readFrame(XmlReader &x)
     // PNG of it): one of them is kept.
     QList<QByteArray> images;
     QStringList names;
+    int missing = 0; // images without data, one picture not kept unless another is its copy
     while (x.nextChild()) {
         if (x.is(Draw, u"text-box")) {
             const CharProps saved = m_char;
@@ -789,7 +790,9 @@ void OdtReader::readFrame(XmlReader &x)
             m_lastSpace = lastSpace;
         } else if (x.is(Draw, u"image")) {
             QString name;
-            if (std::optional<QByteArray> data = imageData(x, name); data && images.size() < 8) {
+            if (std::optional<QByteArray> data = imageData(x, name); !data)
+                ++missing;
+            else if (images.size() < 8) {
                 images.append(std::move(*data));
                 names.append(name);
             }
@@ -799,6 +802,8 @@ void OdtReader::readFrame(XmlReader &x)
             x.skip();
         }
     }
+    if (images.isEmpty() && missing > 0)
+        count(NotKept::Pictures);
     if (!images.isEmpty()) {
         const qsizetype k = bestAlternative(images);
         if (keepPicture(*m_out, m_problems, images.at(k), names.at(k), m_frameSize.first, m_frameSize.second, m_char))
@@ -806,35 +811,37 @@ void OdtReader::readFrame(XmlReader &x)
     }
 }
 
-// A picture's data: an entry of the package, or base64 data in a flat
-// file; nullopt, counted as a picture not kept, when it is missing.
+// A picture's data: an entry of the package, or base64 data (in a flat
+// file, or a copy beside a link); nullopt when it has none. A picture only
+// linked to a file outside the package is never fetched.
 std::optional<QByteArray> OdtReader::imageData(XmlReader &x, QString &name)
 {
     const QString href = x.attribute(XLink, u"href").toString();
-    std::optional<QByteArray> data;
     name = href;
-    if (m_zip && !href.isEmpty() && !href.contains(u':')) {
-        const std::optional<QString> entry = ResolvePart({}, href);
-        if (!entry || !m_zip->contains(*entry)) {
+    const std::optional<QString> entry = m_zip && !href.contains(u':') ? ResolvePart({}, href) : std::nullopt;
+    if (entry) {
+        std::optional<QByteArray> data;
+        if (!m_zip->contains(*entry))
             problem(QStringLiteral("a picture's data is missing: \"%1\"").arg(href));
-        } else if (!(data = m_zip->read(*entry))) {
-            if (!m_result.error)
-                m_result.error = m_zip->error();
-        }
+        else if (!(data = m_zip->read(*entry)) && !m_result.error)
+            m_result.error = m_zip->error();
         x.skip();
-    } else {
-        while (x.nextChild()) {
-            if (x.is(Office, u"binary-data")) {
-                data = QByteArray::fromBase64(x.text().toLatin1());
-                name = QStringLiteral("binary data");
-            } else {
-                x.skip();
-            }
+        return data;
+    }
+    std::optional<QByteArray> data;
+    while (x.nextChild()) {
+        if (x.is(Office, u"binary-data") && !data) {
+            name = QStringLiteral("binary data");
+            data = QByteArray::fromBase64(x.text().toLatin1());
+        } else {
+            x.skip();
         }
     }
-    if (!data)
-        count(NotKept::Pictures);
-    return data;
+    if (data)
+        return data;
+    if (!href.isEmpty())
+        problem(QStringLiteral("a picture linked to a file outside the document is not read: \"%1\"").arg(href));
+    return std::nullopt;
 }
 
 // A footnote or endnote: its reference in the text, superscript, its body a

@@ -244,14 +244,20 @@ public:
         flush();
         m_labelTo = m_textLen;
     }
-    // The document's page, made on its first word, at pos.
+    // The document's page, made on its first word, at pos. The model has
+    // one page, the first section's, as the first page shows it: a later
+    // section's page words change a page that is none of the document's.
     model::Page &page(qint64 pos)
     {
+        if (m_pastFirstSection)
+            return m_laterSectionPage;
         m_pageAt = pos;
         if (!m_result.document.page)
             m_result.document.page = model::Page();
         return *m_result.document.page;
     }
+    // A section ended (\sect).
+    void endSection() { m_pastFirstSection = true; }
     // The tab list of the current paragraph with one more stop.
     void addTab(model::TabStop tab, qint64 pos);
     // Ends the paragraph if it has text (\sect, \page, the end).
@@ -340,6 +346,8 @@ private:
     int m_ansiCodepage = 1252;
     int m_deff = 0;
     QHash<int, FontInfo> m_fonts;
+    bool m_pastFirstSection = false;
+    model::Page m_laterSectionPage;
     int m_cpFont = INT_MIN; // cache of currentCodepage(): for this font...
     int m_cpValue = 1252;   // ...this code page
     std::map<int, std::unique_ptr<CodepageDecoder>> m_decoders;

@@ -19,6 +19,7 @@ void Reader::symbol(const ControlWord &w, const Token &t)
         break;
     case Symbol::Sect:
         m_b.endParagraphWithText();
+        m_b.endSection();
         break;
     case Symbol::Page:
         m_b.pageBreak();

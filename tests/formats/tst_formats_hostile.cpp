@@ -131,7 +131,7 @@ void tst_formats_hostile::readWithProblems_data()
         << packages::zip(climbing) << "x" << "word/_rels/document.xml.rels: a relationship leaves the package: ../../../etc/passwd";
     QTest::newRow("odt: a picture outside the package")
         << packages::odt("<text:p>x<draw:frame><draw:image xlink:href=\"../../etc/passwd\"/></draw:frame></text:p>") << "x"
-        << "a picture's data is missing: \"../../etc/passwd\"";
+        << "a picture linked to a file outside the document is not read: \"../../etc/passwd\"";
 
     packages::Entries selfStyled = packages::docxEntries(para("x"));
     QTest::newRow("docx: styles based on each other in a ring")

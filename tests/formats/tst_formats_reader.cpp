@@ -129,11 +129,14 @@ const QByteArray Png = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(24, 'p');
 const QByteArray Jpeg = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(20, 'j');
 const QByteArray Gif = QByteArray("GIF89a") + QByteArray(10, 'g');
 
+// The picture is relationship "p"; "l" links to a file outside the package.
 QByteArray docxWithPicture(const QByteArray &picture, const QByteArray &drawing)
 {
     packages::Entries e = packages::docxEntries(para(run("a") + "<w:r>" + drawing + "</w:r>" + run("b")));
     e[2].second.replace("</Relationships>", "<Relationship Id=\"p\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
-                                            "Target=\"media/image1\"/></Relationships>");
+                                            "Target=\"media/image1\"/><Relationship Id=\"l\" "
+                                            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+                                            "Target=\"file:///C:/Immagini/foto.png\" TargetMode=\"External\"/></Relationships>");
     e.append({QStringLiteral("word/media/image1"), picture});
     return packages::zip(e);
 }
@@ -669,10 +672,37 @@ void tst_formats_reader::pictures_data()
     QTest::newRow("docx: a JPEG in VML") << docxWithPicture(Jpeg, "<w:pict><v:shape style=\"width:36pt;height:18pt\"><v:imagedata r:id=\"p\"/></v:shape></w:pict>")
                                          << "a{picture 1 720x360, 24 bytes}[]b" << "";
     QTest::newRow("docx: a GIF that does not decode") << docxWithPicture(Gif, inlineDrawing) << "ab" << "pictures not kept: 1";
+    const QByteArray linked = "<w:drawing><wp:inline><wp:extent cx=\"914400\" cy=\"457200\"/><a:graphic><a:graphicData>"
+                              "<a:blip r:link=\"l\"/></a:graphicData></a:graphic></wp:inline></w:drawing>";
+    const QString linkedPicture = QStringLiteral("a picture linked to a file outside the document is not read: \"file:///C:/Immagini/foto.png\"");
+    QTest::newRow("docx: a picture linked to a file outside the package is never fetched") << docxWithPicture(Png, linked) << "ab" << linkedPicture;
+    QTest::newRow("docx: a picture in VML linked outside the package") << docxWithPicture(Png, "<w:pict><v:shape><v:imagedata r:id=\"l\"/></v:shape></w:pict>")
+                                                                        << "ab" << linkedPicture;
+    QByteArray both = linked;
+    both.replace("r:link=\"l\"", "r:embed=\"p\" r:link=\"l\"");
+    QTest::newRow("docx: a linked picture with its copy in the package: the copy") << docxWithPicture(Png, both) << "a{picture 0 1440x720, 32 bytes}[]b" << "";
     packages::Entries odt = packages::odtEntries("<text:p>a<draw:frame svg:width=\"1in\" svg:height=\"0.5in\"><draw:image xlink:href=\"Pictures/1.jpg\"/>"
                                                  "</draw:frame>b</text:p>");
     odt.append({QStringLiteral("Pictures/1.jpg"), Jpeg});
     QTest::newRow("odt: a JPEG at its frame's size") << packages::zip(odt) << "a{picture 1 1440x720, 24 bytes}[]b" << "";
+    QTest::newRow("odt: a picture linked to a file outside the package is never fetched")
+        << packages::odt("<text:p>a<draw:frame><draw:image xlink:href=\"../foto.png\"/></draw:frame>b</text:p>") << "ab"
+        << "a picture linked to a file outside the document is not read: \"../foto.png\"";
+    QTest::newRow("fodt: a picture linked to a file beside it is never fetched")
+        << packages::fodt("<text:p>a<draw:frame><draw:image xlink:href=\"file:///C:/Immagini/foto.png\"/></draw:frame>b</text:p>") << "ab"
+        << "a picture linked to a file outside the document is not read: \"file:///C:/Immagini/foto.png\"";
+    QTest::newRow("fodt: a linked picture with its copy beside the link: the copy")
+        << packages::fodt("<text:p>a<draw:frame svg:width=\"2in\" svg:height=\"1in\"><draw:image xlink:href=\"foto.png\"><office:binary-data>"
+                          + Png.toBase64() + "</office:binary-data></draw:image></draw:frame>b</text:p>")
+        << "a{picture 0 2880x1440, 32 bytes}[]b" << "";
+    QTest::newRow("odt: a frame's picture whose other copy is missing: the one there, nothing lost")
+        << [&] {
+               packages::Entries e = packages::odtEntries("<text:p>a<draw:frame svg:width=\"1in\" svg:height=\"0.5in\"><draw:image xlink:href=\"Pictures/1.svg\"/>"
+                                                          "<draw:image xlink:href=\"Pictures/1.jpg\"/></draw:frame>b</text:p>");
+               e.append({QStringLiteral("Pictures/1.jpg"), Jpeg});
+               return packages::zip(e);
+           }()
+        << "a{picture 1 1440x720, 24 bytes}[]b" << "a picture's data is missing: \"Pictures/1.svg\"";
     QTest::newRow("fodt: a PNG inline") << packages::fodt("<text:p>a<draw:frame svg:width=\"2in\" svg:height=\"1in\"><draw:image><office:binary-data>"
                                                           + Png.toBase64() + "</office:binary-data></draw:image></draw:frame>b</text:p>")
                                         << "a{picture 0 2880x1440, 32 bytes}[]b" << "";
@@ -687,6 +717,8 @@ void tst_formats_reader::pictures()
     QVERIFY2(!r.error, qPrintable(r.error.value_or(QString())));
     QCOMPARE(render(r.document), expected);
     QCOMPARE(r.document.plainText(), QStringLiteral("ab"));
+    // What is not kept is named when the document is opened.
+    QCOMPARE(r.notKept.value(NotKept::Pictures), expected.contains(QLatin1String("{picture")) ? 0 : 1);
     if (!problem.isEmpty())
         QVERIFY2(r.problems.contains(problem), qPrintable(r.problems.join(u'\n')));
 }
@@ -719,6 +751,12 @@ void tst_formats_reader::page_data()
                           "<w:pgMar w:top=\"1134\" w:right=\"1000\" w:bottom=\"1134\" w:left=\"1417\" w:header=\"708\"/></w:sectPr>")
         << "16838 11906 1417 1000 1134 1134 1";
     QTest::newRow("docx: no section properties") << packages::docx(para(run("a"))) << "";
+    QTest::newRow("docx: the first section's page, which the first page shows, not the last one's")
+        << packages::docx(para(run("a"), "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1417\" w:right=\"1134\" "
+                                         "w:bottom=\"1133\" w:left=\"1417\"/></w:sectPr>")
+                          + para(run("b")) + "<w:sectPr><w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"/>"
+                          "<w:pgMar w:top=\"850\" w:right=\"567\" w:bottom=\"567\" w:left=\"567\"/></w:sectPr>")
+        << "11906 16838 1417 1134 1417 1133 0";
     packages::Entries odt = packages::odtEntries("<text:p>a</text:p>");
     odt[1].second = "<office:document-styles " + QByteArray(packages::odfNamespaces()) + "><office:automatic-styles><style:page-layout style:name=\"pm1\">"
                     "<style:page-layout-properties fo:page-width=\"21cm\" fo:page-height=\"29.7cm\" fo:margin-top=\"2cm\" fo:margin-bottom=\"2cm\" "

@@ -507,6 +507,10 @@ void tst_rtf_reader::page_data()
     QTest::newRow("the section's margins, as AbiWord writes them")
         << QByteArray("{\\rtf1\\margl1440\\sectd\\marglsxn1134\\pgwsxn11906\\lndscpsxn a}")
         << "11906x15840 1134 1800 1440 1440 L" << QList<qint64>{};
+    QTest::newRow("the first section's page, which the first page shows; a later section's is not the document's")
+        << QByteArray("{\\rtf1\\paperw12240\\sectd\\pgwsxn11906\\pghsxn16838\\marglsxn1417 a\\sect\\sectd\\lndscpsxn"
+                      "\\pgwsxn16838\\pghsxn11906\\marglsxn567\\margrsxn567 b}")
+        << "11906x16838 1417 1800 1440 1440" << QList<qint64>{};
     QTest::newRow("margins wider than the paper")
         << QByteArray("{\\rtf1\\paperw12240\\margl9000\\margr9000 a}") << "12240x15840 5760 5760 1440 1440"
         << QList<qint64>{28}; // at the last page word
