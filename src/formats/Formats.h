@@ -16,8 +16,10 @@
 //   text box's paragraphs follow the paragraph that holds it; table cells'
 //   paragraphs follow one another, row by row; comments are no part of the
 //   text.
-// - headers and footers (the first section's, or the first master page's)
-//   and footnotes and endnotes are the model's stories.
+// - the page and the headers and footers are those the first page shows
+//   (the first section's, or the master pages of the body's first block and
+//   of the one after it); footnotes and endnotes are the model's stories.
+// - a picture only linked to a file outside the document is never fetched.
 // - what the model cannot hold yet is counted in the problems.
 #include "model/Document.h"
 

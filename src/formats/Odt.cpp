@@ -42,6 +42,21 @@ struct OdfStyle {
     std::array<int, 4> borders{}; // by model::Side
     model::CellAlign cellAlign = model::CellAlign::Top;
     int tableAlign = 0, tableLeft = 0;
+    QString masterPage; // of a paragraph or table style: the page style that its block starts
+};
+
+// A page style: its page layout, the page style of the pages after its
+// first (when it is for one page only) and its headers and footers.
+struct MasterPage {
+    QString layout, next;
+    std::vector<model::Furniture> furniture;
+    const model::Furniture *find(model::FurnitureKind kind, model::FurniturePages pages) const
+    {
+        for (const model::Furniture &f : furniture)
+            if (f.kind == kind && f.pages == pages)
+                return &f;
+        return nullptr;
+    }
 };
 
 struct ListLevel {
@@ -100,6 +115,8 @@ private:
     void readTextProperties(XmlReader &x, OdfStyle &s);
     void readParagraphProperties(XmlReader &x, OdfStyle &s);
     void readMasterStyles(XmlReader &x);
+    void pageStyleMet(const QString &family, const QString &styleName);
+    void useFirstPageStyle();
     void readBlocks(XmlReader &x);
     void readParagraph(XmlReader &x);
     void readInline(XmlReader &x);
@@ -129,7 +146,10 @@ private:
     QHash<QString, OdfStyle> m_resolved;
     QHash<QString, ListStyle> m_listStyles, m_autoListStyles;
     QHash<QString, PageProps> m_pageLayouts;
-    PageProps m_page;
+    QHash<QString, MasterPage> m_masterPages;
+    QString m_firstMasterPage;        // the first in the file
+    std::optional<QString> m_bodyPageStyle; // the one the body's first block names (empty: none), once met
+    QSet<QString> m_laterPageStyles;  // those later blocks start
 
     QList<OpenList> m_lists;
     QList<int> m_modelLists; // per list numbered together: its Document::lists, -1 before its first item
@@ -192,9 +212,78 @@ void OdtReader::readPart(const QByteArray &data, const QString &name)
 
 void OdtReader::finish()
 {
+    useFirstPageStyle();
     m_result.problems = m_problems.list();
     m_result.notKept = m_problems.notKept();
-    m_result.document.page = toModel(m_page);
+}
+
+// The block starting with a paragraph or table of the style: the body's
+// first block gives the first page's page style, later ones start others.
+void OdtReader::pageStyleMet(const QString &family, const QString &styleName)
+{
+    if (m_inStory)
+        return;
+    const OdfStyle *style = findStyle(family, styleName);
+    const QString master = style ? style->masterPage : QString();
+    if (!m_bodyPageStyle)
+        m_bodyPageStyle = master;
+    else if (!master.isEmpty())
+        m_laterPageStyles.insert(master);
+}
+
+// The model's page and headers and footers: those of the first page's page
+// style. One for the first page only whose next style is another (as
+// LibreOffice's "First Page") gives the first page's header and footer, the
+// next one those of the pages after it. Other page styles' headers and
+// footers that the body uses and that differ are not kept.
+void OdtReader::useFirstPageStyle()
+{
+    QString name = m_bodyPageStyle.value_or(QString());
+    if (!m_masterPages.contains(name))
+        name = m_masterPages.contains(QStringLiteral("Standard")) ? QStringLiteral("Standard") : m_firstMasterPage;
+    const auto first = m_masterPages.constFind(name);
+    if (first == m_masterPages.constEnd())
+        return;
+    model::Document &doc = m_result.document;
+    doc.page = toModel(m_pageLayouts.value(first->layout));
+    const auto next = first->next == name ? m_masterPages.constEnd() : m_masterPages.constFind(first->next);
+    auto countAs = [this](model::FurnitureKind kind) { count(kind == model::FurnitureKind::Header ? NotKept::Headers : NotKept::Footers); };
+    if (next == m_masterPages.constEnd()) {
+        doc.furniture = first->furniture;
+    } else {
+        doc.titlePage = true;
+        for (const model::FurnitureKind kind : {model::FurnitureKind::Header, model::FurnitureKind::Footer}) {
+            const model::Furniture *own = first->find(kind, model::FurniturePages::First);
+            if (!own)
+                own = first->find(kind, model::FurniturePages::All);
+            if (own) {
+                doc.furniture.push_back(*own);
+                doc.furniture.back().pages = model::FurniturePages::First;
+            }
+        }
+        for (const model::Furniture &f : next->furniture) {
+            // The next style's own first page is the second page, which the
+            // model gives no header of its own.
+            if (f.pages == model::FurniturePages::First)
+                countAs(f.kind);
+            else
+                doc.furniture.push_back(f);
+        }
+    }
+    doc.facingPages = doc.story(model::FurnitureKind::Header, model::FurniturePages::Left)
+        || doc.story(model::FurnitureKind::Footer, model::FurniturePages::Left);
+    doc.titlePage = doc.titlePage || doc.story(model::FurnitureKind::Header, model::FurniturePages::First)
+        || doc.story(model::FurnitureKind::Footer, model::FurniturePages::First);
+    for (const QString &later : std::as_const(m_laterPageStyles)) {
+        const auto it = m_masterPages.constFind(later);
+        if (later == name || it == m_masterPages.constEnd() || (next != m_masterPages.constEnd() && later == first->next))
+            continue;
+        for (const model::Furniture &f : it->furniture) {
+            const model::Document *kept = doc.story(f.kind, f.pages);
+            if (!kept || !(*kept == f.story))
+                countAs(f.kind);
+        }
+    }
 }
 
 void OdtReader::readFontFaces(XmlReader &x)
@@ -246,6 +335,7 @@ void OdtReader::readStyle(XmlReader &x, bool automatic, bool isDefault)
     const QString name = x.attribute(Style, u"name").toString();
     OdfStyle s;
     s.parent = x.attribute(Style, u"parent-style-name").toString();
+    s.masterPage = x.attribute(Style, u"master-page-name").toString();
     while (x.nextChild()) {
         if (x.is(Style, u"text-properties")) {
             readTextProperties(x, s);
@@ -471,38 +561,38 @@ void OdtReader::readListStyle(XmlReader &x, bool automatic)
 
 void OdtReader::readMasterStyles(XmlReader &x)
 {
-    bool first = true;
     while (x.nextChild()) {
-        if (x.is(Style, u"master-page")) {
-            if (first)
-                m_page = m_pageLayouts.value(x.attribute(Style, u"page-layout-name").toString());
-            // Its headers and footers: for every page, left pages and the
-            // first page. A later master page's are another page style's.
-            const bool own = first;
-            first = false;
-            while (x.nextChild()) {
-                const QStringView n = x.name();
-                const bool header = n.startsWith(u"header"), footer = n.startsWith(u"footer");
-                const QStringView variant = n.mid(6);
-                if (!own || !(header || footer) || !(variant.isEmpty() || variant == u"-left" || variant == u"-first")
-                    || x.attribute(Style, u"display") == u"false") {
-                    x.skip();
-                    continue;
-                }
-                model::Furniture f;
-                f.kind = header ? model::FurnitureKind::Header : model::FurnitureKind::Footer;
-                f.pages = variant == u"-left" ? model::FurniturePages::Left
-                    : variant == u"-first" ? model::FurniturePages::First : model::FurniturePages::All;
-                f.story = readStory(x, false);
-                model::Document &doc = m_result.document;
-                if (doc.story(f.kind, f.pages))
-                    continue;
-                doc.facingPages = doc.facingPages || f.pages == model::FurniturePages::Left;
-                doc.titlePage = doc.titlePage || f.pages == model::FurniturePages::First;
-                doc.furniture.push_back(std::move(f));
-            }
-        } else {
+        if (!x.is(Style, u"master-page")) {
             x.skip();
+            continue;
+        }
+        const QString name = x.attribute(Style, u"name").toString();
+        if (m_masterPages.contains(name)) {
+            x.skip();
+            continue;
+        }
+        if (m_masterPages.isEmpty())
+            m_firstMasterPage = name;
+        MasterPage &m = m_masterPages[name];
+        m.layout = x.attribute(Style, u"page-layout-name").toString();
+        m.next = x.attribute(Style, u"next-style-name").toString();
+        // Its headers and footers: for every page, left pages and the first page.
+        while (x.nextChild()) {
+            const QStringView n = x.name();
+            const bool header = n.startsWith(u"header"), footer = n.startsWith(u"footer");
+            const QStringView variant = n.mid(6);
+            if (x.ns() != Style || !(header || footer) || !(variant.isEmpty() || variant == u"-left" || variant == u"-first")
+                || x.attribute(Style, u"display") == u"false") {
+                x.skip();
+                continue;
+            }
+            model::Furniture f;
+            f.kind = header ? model::FurnitureKind::Header : model::FurnitureKind::Footer;
+            f.pages = variant == u"-left" ? model::FurniturePages::Left
+                : variant == u"-first" ? model::FurniturePages::First : model::FurniturePages::All;
+            f.story = readStory(x, false);
+            if (!m.find(f.kind, f.pages))
+                m.furniture.push_back(std::move(f));
         }
     }
 }
@@ -675,6 +765,7 @@ void OdtReader::readTable(XmlReader &x)
     const bool own = m_tableDepth == 0 && !m_out->inParagraph();
     if (!own)
         count(NotKept::NestedTables);
+    pageStyleMet(QStringLiteral("table"), x.attribute(Table, u"style-name").toString());
     const OdfStyle *tableStyle = findStyle(QStringLiteral("table"), x.attribute(Table, u"style-name").toString());
     const int left = tableStyle ? tableStyle->tableLeft : 0, align = tableStyle ? tableStyle->tableAlign : 0;
     ++m_tableDepth;
@@ -916,6 +1007,7 @@ model::Document OdtReader::readStory(XmlReader &x, bool note)
 
 void OdtReader::readParagraph(XmlReader &x)
 {
+    pageStyleMet(QStringLiteral("paragraph"), x.attribute(Text, u"style-name").toString());
     const OdfStyle &style = resolved(QStringLiteral("paragraph"), x.attribute(Text, u"style-name").toString());
     ParaProps props = style.para;
     // Tab stops count from the paragraph's indent, as LibreOffice writes them.

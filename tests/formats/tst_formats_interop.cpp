@@ -163,6 +163,10 @@ private slots:
     void commentsNamedNotRead();
     void picturesOfOtherKinds_data();
     void picturesOfOtherKinds();
+    void linkedPicturesNeverFetched_data();
+    void linkedPicturesNeverFetched();
+    void firstPageStyle_data();
+    void firstPageStyle();
 
 private:
     QTemporaryDir m_dir;
@@ -217,6 +221,34 @@ void tst_formats_interop::initTestCase()
     for (const QString &format : {QStringLiteral("docx:MS Word 2007 XML"), QStringLiteral("odt")})
         QVERIFY(office(m_dir, {QStringLiteral("--infilter=HTML (StarWriter)"), QStringLiteral("--convert-to"), format,
                                QStringLiteral("--outdir"), out, pictures}));
+    // A picture linked to a file beside the page, which LibreOffice links
+    // in each format and fetches when it opens them.
+    const QString linked = m_dir.filePath(QStringLiteral("linked"));
+    QDir().mkpath(linked);
+    QImage red(8, 6, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(linked + QStringLiteral("/rosso.png")));
+    QVERIFY(testfiles::writeBytes(linked + QStringLiteral("/collegata.html"),
+                                  "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><p>prima <img src=\"rosso.png\" "
+                                  "width=\"40\" height=\"30\"> dopo</p></body></html>"));
+    for (const QString &format : {QStringLiteral("docx:MS Word 2007 XML"), QStringLiteral("odt")})
+        QVERIFY(office(m_dir, {QStringLiteral("--infilter=HTML (StarWriter)"), QStringLiteral("--convert-to"), format,
+                               QStringLiteral("--outdir"), linked, linked + QStringLiteral("/collegata.html")}));
+    // Page styles: the first page's own, then the default one, then a
+    // landscape one; each format in a folder of its own with LibreOffice's
+    // PDF of it (and RTF of the .docx), which show what each page holds.
+    for (const QString &ext : {QStringLiteral("docx"), QStringLiteral("odt"), QStringLiteral("fodt")}) {
+        const QString folder = m_dir.filePath(QStringLiteral("sections/") + ext);
+        QDir().mkpath(folder);
+        if (ext == u"fodt")
+            QVERIFY(QFile::copy(src + QStringLiteral("/sezioni.fodt"), folder + QStringLiteral("/sezioni.fodt")));
+        else
+            QVERIFY(office(m_dir, {QStringLiteral("--convert-to"), ext == u"docx" ? QStringLiteral("docx:MS Word 2007 XML") : ext,
+                                   QStringLiteral("--outdir"), folder, src + QStringLiteral("/sezioni.fodt")}));
+        for (const QString &format : {QStringLiteral("pdf"), QStringLiteral("rtf")})
+            QVERIFY(office(m_dir, {QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), folder,
+                                   folder + QStringLiteral("/sezioni.") + ext}));
+    }
     if (!findProgram(QStringLiteral("pandoc")).isEmpty()) {
         for (const QString &ext : {QStringLiteral("docx"), QStringLiteral("odt")}) {
             const QString file = out + QStringLiteral("/appunti-pandoc.") + ext;
@@ -528,6 +560,103 @@ void tst_formats_interop::picturesOfOtherKinds()
     QCOMPARE(ours.notKept.value(formats::NotKept::Pictures), 1);
     QCOMPARE(ours.document.plainText(), QStringLiteral("colori.gif  fine\r\nanimata.gif  fine\r\ncolori.bmp  fine\r\n"
                                                        "colori.tif  fine\r\ndisegno.svg  fine"));
+}
+
+void tst_formats_interop::linkedPicturesNeverFetched_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("docx") << m_dir.filePath(QStringLiteral("linked/collegata.docx"));
+    QTest::newRow("odt") << m_dir.filePath(QStringLiteral("linked/collegata.odt"));
+}
+
+void tst_formats_interop::linkedPicturesNeverFetched()
+{
+    // LibreOffice shows the picture it fetches from beside the file; we
+    // read only the document's own package, and name the picture as not
+    // kept.
+    QFETCH(QString, file);
+    QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("linked/rosso.png"))));
+    const formats::ReadResult ours = formats::read(testfiles::readBytes(file));
+    QVERIFY2(!ours.error, qPrintable(ours.error.value_or(QString())));
+    QVERIFY(ours.document.pictures.isEmpty());
+    QCOMPARE(ours.document.plainText().simplified(), QStringLiteral("prima dopo"));
+    QCOMPARE(ours.notKept.value(formats::NotKept::Pictures), 1);
+    QVERIFY2(std::any_of(ours.problems.cbegin(), ours.problems.cend(),
+                         [](const QString &p) { return p.startsWith(QLatin1String("a picture linked to a file outside the document is not read"))
+                                                    && p.contains(QLatin1String("rosso.png")); }),
+             qPrintable(ours.problems.join(u'\n')));
+}
+
+void tst_formats_interop::firstPageStyle_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const QString &ext : {QStringLiteral("docx"), QStringLiteral("odt"), QStringLiteral("fodt")})
+        QTest::newRow(qPrintable(ext)) << m_dir.filePath(QStringLiteral("sections/%1/sezioni.%1").arg(ext));
+}
+
+// The lines of one page of a PDF as pdftotext gives them, empty ones left out.
+QStringList pdfPage(const QString &pdf, int page)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
+    p.waitForFinished();
+    QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
+    for (QString &l : lines)
+        l = l.simplified();
+    lines.removeAll(QString());
+    return lines;
+}
+
+// The size of one page of a PDF in points, as pdfinfo gives it.
+QSizeF pdfPageSize(const QString &pdf, int page)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), pdf});
+    p.waitForFinished();
+    const QRegularExpression size(QStringLiteral("Page +%1 size: +([0-9.]+) x ([0-9.]+) pts").arg(page));
+    const QRegularExpressionMatch m = size.match(QString::fromUtf8(p.readAllStandardOutput()));
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+}
+
+void tst_formats_interop::firstPageStyle()
+{
+    // The first page has a page style of its own, whose next style is the
+    // default one; a later paragraph starts a landscape page style. The
+    // model's page is the first page's, its header the first page's, the
+    // pages after it the default style's header and footer, as
+    // LibreOffice prints them; the landscape style's header is named as
+    // not kept.
+    QFETCH(QString, file);
+    if (findProgram(QStringLiteral("pdftotext")).isEmpty() || findProgram(QStringLiteral("pdfinfo")).isEmpty())
+        QSKIP("poppler-utils is not installed (scripts/setup.sh test installs it)");
+    const formats::ReadResult ours = formats::read(testfiles::readBytes(file));
+    QVERIFY2(!ours.error, qPrintable(ours.error.value_or(QString())));
+    const model::Document &d = ours.document;
+    const QString pdf = QFileInfo(file).path() + QStringLiteral("/sezioni.pdf");
+    QVERIFY(d.page);
+    const QSizeF first = pdfPageSize(pdf, 1);
+    QVERIFY(!first.isEmpty());
+    QVERIFY2(qAbs(d.page->width / 20.0 - first.width()) < 1 && qAbs(d.page->height / 20.0 - first.height()) < 1,
+             qPrintable(QStringLiteral("%1x%2 twips, %3x%4 pt").arg(d.page->width).arg(d.page->height).arg(first.width()).arg(first.height())));
+    QVERIFY(!d.page->landscape);
+    if (file.endsWith(QLatin1String(".docx"))) {
+        // LibreOffice's RTF of it states the same first section.
+        const rtf::ReadResult theirs = rtf::read(testfiles::readBytes(QFileInfo(file).path() + QStringLiteral("/sezioni.rtf")));
+        QVERIFY(theirs.document.page);
+        QCOMPARE(*d.page, *theirs.document.page);
+    }
+    QVERIFY(d.titlePage);
+    for (int page = 1; page <= 2; ++page) {
+        const QStringList printed = pdfPage(pdf, page);
+        const model::Document *header = d.furnitureFor(model::FurnitureKind::Header, page);
+        const model::Document *footer = d.furnitureFor(model::FurnitureKind::Footer, page);
+        QStringList ours;
+        ours << (header ? header->plainText() : QString()) << (page == 1 ? QStringLiteral("Uno") : QStringLiteral("Due"))
+             << (footer ? footer->plainText() : QString());
+        ours.removeAll(QString());
+        QCOMPARE(ours, printed);
+    }
+    QCOMPARE(ours.notKept.value(formats::NotKept::Headers), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_formats_interop)

@@ -154,6 +154,8 @@ private slots:
     void odt_data();
     void odt();
     void odtStories();
+    void odtFirstPageStyle_data();
+    void odtFirstPageStyle();
     void tables_data();
     void tables();
     void odtTables();
@@ -550,6 +552,59 @@ void tst_formats_reader::odtStories()
         QCOMPARE(render(*d.story(model::FurnitureKind::Footer, model::FurniturePages::First)), QStringLiteral("Prima"));
         QCOMPARE(r.notKept.value(NotKept::Footnotes), 1);
     }
+}
+
+void tst_formats_reader::odtFirstPageStyle_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    const QByteArray later = "<text:p text:style-name=\"S\">stessa</text:p><text:p text:style-name=\"A\">altra</text:p>";
+    QTest::newRow("the first paragraph names the page style") << "<text:p text:style-name=\"P\">uno</text:p>" + later;
+    QTest::newRow("the first table names it") << "<table:table table:style-name=\"T\"><table:table-row><table:table-cell><text:p>uno</text:p>"
+                                                 "</table:table-cell></table:table-row></table:table>" + later;
+}
+
+void tst_formats_reader::odtFirstPageStyle()
+{
+    // A page style for the first page only, whose next style is the
+    // default one: its header is the first page's, the next one's are the
+    // other pages', and the page is its layout. A later page style's other
+    // header is not kept; one with the same header loses nothing.
+    QFETCH(QByteArray, body);
+    const QByteArray ns = packages::odfNamespaces();
+    const QByteArray automatic = "<style:style style:name=\"P\" style:family=\"paragraph\" style:master-page-name=\"Prima\"/>"
+                                 "<style:style style:name=\"T\" style:family=\"table\" style:master-page-name=\"Prima\"/>"
+                                 "<style:style style:name=\"S\" style:family=\"paragraph\" style:master-page-name=\"Stessa\"/>"
+                                 "<style:style style:name=\"A\" style:family=\"paragraph\" style:master-page-name=\"Altra\"/>";
+    packages::Entries e = packages::odtEntries(body, automatic);
+    e[1].second = "<office:document-styles " + ns + "><office:automatic-styles>"
+        "<style:page-layout style:name=\"pm1\"><style:page-layout-properties fo:page-width=\"21cm\" fo:page-height=\"29.7cm\"/></style:page-layout>"
+        "<style:page-layout style:name=\"pm2\"><style:page-layout-properties fo:page-width=\"8.5in\" fo:page-height=\"11in\"/></style:page-layout>"
+        "</office:automatic-styles><office:master-styles>"
+        "<style:master-page style:name=\"Standard\" style:page-layout-name=\"pm2\"><style:header><text:p>Ogni</text:p></style:header>"
+        "<style:header-left><text:p>Sinistra</text:p></style:header-left><style:footer><text:p>Piede</text:p></style:footer></style:master-page>"
+        "<style:master-page style:name=\"Prima\" style:page-layout-name=\"pm1\" style:next-style-name=\"Standard\">"
+        "<style:header><text:p>Prima</text:p></style:header><style:header-left><text:p>mai</text:p></style:header-left></style:master-page>"
+        "<style:master-page style:name=\"Stessa\" style:page-layout-name=\"pm2\"><style:header><text:p>Ogni</text:p></style:header></style:master-page>"
+        "<style:master-page style:name=\"Altra\" style:page-layout-name=\"pm2\"><style:header><text:p>Altra</text:p></style:header></style:master-page>"
+        "</office:master-styles></office:document-styles>";
+    const ReadResult r = read(packages::zip(e));
+    QVERIFY2(!r.error, qPrintable(r.error.value_or(QString())));
+    const model::Document &d = r.document;
+    QVERIFY(d.page);
+    QCOMPARE(d.page->width, 11906);
+    QVERIFY(d.titlePage);
+    QVERIFY(d.facingPages);
+    auto text = [&](model::FurnitureKind kind, int page) {
+        const model::Document *story = d.furnitureFor(kind, page);
+        return story ? story->plainText() : QStringLiteral("-");
+    };
+    QCOMPARE(text(model::FurnitureKind::Header, 1), QStringLiteral("Prima"));
+    QCOMPARE(text(model::FurnitureKind::Header, 2), QStringLiteral("Sinistra"));
+    QCOMPARE(text(model::FurnitureKind::Header, 3), QStringLiteral("Ogni"));
+    QCOMPARE(text(model::FurnitureKind::Footer, 1), QStringLiteral("-"));
+    QCOMPARE(text(model::FurnitureKind::Footer, 3), QStringLiteral("Piede"));
+    QCOMPARE(r.notKept.value(NotKept::Headers), 1);
+    QCOMPARE(r.notKept.value(NotKept::Footers), 0);
 }
 
 void tst_formats_reader::odt()
