@@ -234,6 +234,7 @@ struct Level {
     int start = 1;
     NumberFormat format = NumberFormat::Decimal;
     QString text;
+    bool legal = false; // w:isLgl: the numbers in decimal
 };
 
 struct Num {
@@ -750,6 +751,8 @@ void DocxReader::readNumbering(const QByteArray &data)
                             l.format = numberFormat(attr(x, u"val"));
                         else if (isW(x, u"lvlText"))
                             l.text = attr(x, u"val").toString();
+                        else if (isW(x, u"isLgl"))
+                            l.legal = onOff(x);
                         x.skip();
                     }
                     if (ilvl >= 0 && ilvl < 9)
@@ -801,24 +804,33 @@ int DocxReader::modelList(const QString &numId)
     model::List list;
     for (int k = 0; k < model::kListLevels; ++k) {
         const Level &l = abstract->at(k);
-        // The level's own number between the text before the first number
-        // and after the last, as RTF's level text reads: "%1.%2)" at the
-        // second level is "a)". The numbers of the levels above, which the
-        // model's labels cannot show, are left out.
-        static const QRegularExpression number(QStringLiteral("%[1-9]"));
-        const qsizetype first = l.text.indexOf(number);
-        const qsizetype last = l.text.lastIndexOf(number);
-        const QString prefix = first < 0 ? l.text : l.text.left(first);
-        const QString suffix = last < 0 ? QString() : l.text.mid(last + 2);
-        if (first >= 0 && (first != last || l.text.mid(first, 2) != QStringLiteral("%%1").arg(k + 1)))
-            problem(QStringLiteral("numbering: a label with the numbers of several levels shows its own level's"));
-        const qsizetype at = first;
+        // The label's template: text in which %1 to %9 stand for the
+        // numbers of those levels.
+        QString before;
+        QList<model::LevelNumber> numbers;
+        for (qsizetype i = 0; i < l.text.size(); ++i) {
+            const QChar c = l.text.at(i);
+            if (c == u'%' && i + 1 < l.text.size() && l.text.at(i + 1) >= u'1' && l.text.at(i + 1) <= u'9') {
+                numbers.append(model::LevelNumber{l.text.at(++i).unicode() - u'1', {}});
+                continue;
+            }
+            (numbers.isEmpty() ? before : numbers.last().after) += c;
+        }
         QString bullet = l.text;
         // Symbol and Wingdings bullets sit in the private use area.
         if (bullet.size() == 1 && bullet.at(0).unicode() >= 0xF000 && bullet.at(0).unicode() <= 0xF0FF)
             bullet = QStringLiteral("\u2022");
-        list.levels.append(listLevel(at < 0 && l.format != NumberFormat::Bullet ? NumberFormat::None : l.format,
-                                     num->startOverride.value(k, l.start), prefix, suffix, bullet));
+        // Legal numbering shows every number of the label in decimal.
+        const NumberFormat format = numbers.isEmpty() && l.format != NumberFormat::Bullet ? NumberFormat::None
+            : l.legal && l.format != NumberFormat::Bullet                                ? NumberFormat::Decimal
+                                                                                         : l.format;
+        model::ListLevel level = listLevel(format, num->startOverride.value(k, l.start), l.text, {}, bullet);
+        if (level.style != model::ListStyle::Bullet) {
+            if (!model::setLabelTemplate(level, k, before, numbers))
+                problem(QStringLiteral("numbering: a label shows numbers of levels it cannot keep"));
+            level.legal = l.legal;
+        }
+        list.levels.append(level);
     }
     model::Document &doc = m_out->document();
     doc.lists.append(list);

@@ -704,9 +704,13 @@ void OdtReader::markListItem()
         } else {
             for (int k = 0; k < model::kListLevels; ++k) {
                 const ListLevel &l = (*style)[k];
-                if (l.displayLevels > 1)
-                    problem(QStringLiteral("lists: a label with the numbers of several levels shows its own level's"));
-                list.levels.append(listLevel(l.format, l.start, l.prefix, l.suffix, l.bullet));
+                model::ListLevel level = listLevel(l.format, l.start, l.prefix, l.suffix, l.bullet);
+                // The numbers of the levels above that the label shows, each
+                // followed by a full stop, as word processors join them.
+                if (level.style != model::ListStyle::Bullet)
+                    for (int above = k + 1 - qBound(1, l.displayLevels, k + 1); above < k; ++above)
+                        level.above.append(model::LevelNumber{above, QStringLiteral(".")});
+                list.levels.append(level);
             }
         }
         // An item that starts again at a number starts a list of its own.

@@ -246,6 +246,50 @@ QString letters(int n, bool upper)
 
 } // namespace
 
+QString numberText(int n, ListStyle style)
+{
+    switch (style) {
+    case ListStyle::Bullet: return {};
+    case ListStyle::Decimal: return QString::number(n);
+    case ListStyle::LowerLetter: return letters(n, false);
+    case ListStyle::UpperLetter: return letters(n, true);
+    case ListStyle::LowerRoman: return n > 0 && n < 4000 ? roman(n, false) : QString::number(n);
+    case ListStyle::UpperRoman: return n > 0 && n < 4000 ? roman(n, true) : QString::number(n);
+    }
+    return {};
+}
+
+bool setLabelTemplate(ListLevel &level, int own, const QString &before, const QList<LevelNumber> &numbers)
+{
+    level.prefix = before.left(kMaxLabelText);
+    level.above.clear();
+    level.suffix.clear();
+    if (numbers.isEmpty())
+        return true;
+    qsizetype at = numbers.size() - 1;
+    while (at > 0 && numbers.at(at).level != own)
+        --at;
+    if (numbers.at(at).level != own)
+        at = numbers.size() - 1; // no number of its own: the last one stands for it
+    bool whole = at == numbers.size() - 1;
+    for (qsizetype k = 0; k < at; ++k) {
+        const LevelNumber &n = numbers.at(k);
+        if (n.level >= 0 && n.level < own) {
+            level.above.append(LevelNumber{n.level, n.after.left(kMaxLabelText)});
+            continue;
+        }
+        // A number the label cannot show: its text goes with the one before.
+        whole = false;
+        QString &to = level.above.isEmpty() ? level.prefix : level.above.last().after;
+        to = (to + n.after).left(kMaxLabelText);
+    }
+    // The texts after the level's own number, of numbers after it too.
+    for (qsizetype k = at; k < numbers.size(); ++k)
+        level.suffix += numbers.at(k).after;
+    level.suffix.truncate(kMaxLabelText);
+    return whole;
+}
+
 QStringList Document::listLabels() const
 {
     QStringList out;
@@ -264,20 +308,25 @@ QStringList Document::listLabels() const
         ++c[level];
         for (int k = level + 1; k < kListLevels; ++k)
             c[k] = 0;
-        const ListLevel def = lists.at(f.list).levels.value(level);
-        const int n = def.start + c[level] - 1;
-        QString number;
-        switch (def.style) {
-        case ListStyle::Bullet: out.append(def.bullet); continue;
-        case ListStyle::Decimal: number = QString::number(n); break;
-        case ListStyle::LowerLetter: number = letters(n, false); break;
-        case ListStyle::UpperLetter: number = letters(n, true); break;
-        case ListStyle::LowerRoman: number = n > 0 && n < 4000 ? roman(n, false) : QString::number(n); break;
-        case ListStyle::UpperRoman: number = n > 0 && n < 4000 ? roman(n, true) : QString::number(n); break;
+        const List &list = lists.at(f.list);
+        const ListLevel def = list.levels.value(level);
+        if (def.style == ListStyle::Bullet) {
+            out.append(def.bullet);
+            continue;
         }
-        out.append(def.prefix + number + def.suffix);
+        QString label = def.prefix;
+        for (const LevelNumber &n : def.above)
+            label += levelNumber(list.levels.value(n.level), c.at(n.level), def.legal) + n.after;
+        out.append(label + numberText(def.start + c[level] - 1, def.style) + def.suffix);
     }
     return out;
+}
+
+QString levelNumber(const ListLevel &level, int count, bool legal)
+{
+    // A level with no item yet since a shallower one shows its first number.
+    const int n = level.start + qMax(count, 1) - 1;
+    return level.style == ListStyle::Bullet ? QString() : numberText(n, legal ? ListStyle::Decimal : level.style);
 }
 
 bool operator==(const Document &a, const Document &b)

@@ -99,14 +99,42 @@ constexpr int kListLevels = 9;
 constexpr int kMaxListStart = 32767;
 constexpr int kMaxLabelText = 16; // units of a bullet, prefix or suffix
 
+// A higher level's number that a label shows before its own level's
+// (Word's "%1.%2.", ODF's display-levels): the level, 0 to kListLevels - 1,
+// and the text after its number.
+struct LevelNumber {
+    int level = 0;
+    QString after;
+    friend bool operator==(const LevelNumber &, const LevelNumber &) = default;
+};
+
+// A numbered level's label: prefix, the numbers of the levels above that it
+// shows (each in its own level's style, or in decimal when legal), its own
+// number, suffix. "(1.1.a)" at the third level is prefix "(", above
+// {0, "."} and {1, "."}, suffix ")".
 struct ListLevel {
     ListStyle style = ListStyle::Bullet;
     int start = 1;                   // the first item's number
     QString bullet = QStringLiteral("\u2022"); // a bullet level's label
-    QString prefix; // a numbered level's, around the number
+    QString prefix; // a numbered level's, around the numbers
     QString suffix;
+    QList<LevelNumber> above; // in order, each of a level above this one
+    bool legal = false;       // the numbers above in decimal (Word's isLgl, RTF's \levellegal)
     friend bool operator==(const ListLevel &, const ListLevel &) = default;
 };
+
+// A number in a level's style ("iv", "c"); empty for a bullet level.
+QString numberText(int n, ListStyle style);
+// A level's number as a deeper item's label shows it, after count items of
+// the level since a shallower one (none yet: its first number).
+QString levelNumber(const ListLevel &level, int count, bool legal);
+
+// Sets a numbered level's label from a label template: text, then numbers
+// of levels each followed by text. The last number of the level itself is
+// its own; the numbers before it of levels above are shown. False when the
+// template shows what the model cannot (another level's number after the
+// level's own, or a deeper level's), which is then left out.
+bool setLabelTemplate(ListLevel &level, int own, const QString &before, const QList<LevelNumber> &numbers);
 
 struct List {
     QList<ListLevel> levels; // kListLevels of them

@@ -37,7 +37,7 @@ enum class Toggle : quint8 {
 enum class Value : quint8 {
     Font, FontSize, Color, Highlight, Shading, Up, Down,
     LeftIndent, RightIndent, FirstLineIndent, SpaceBefore, SpaceAfter, LineSpacing, LineMultiple, TabPosition,
-    ListLevel, LevelStyle, LevelStart, ListId, ListOverride, PnLevel, PnStart,
+    ListLevel, LevelStyle, LevelStart, LevelLegal, ListId, ListOverride, PnLevel, PnStart,
     PaperWidth, PaperHeight, MarginLeft, MarginRight, MarginTop, MarginBottom,
     Charset, Cpg, Red, Green, Blue,
     Ansicpg, Deff, Uc, Unicode, Bin,
@@ -59,7 +59,7 @@ enum class Destination : quint8 {
     Shape,      // \shp: a picture shape's picture is read, any other shape skipped
     Object,     // \object: its \result is read; one without a result is skipped
     ListText,   // \listtext, \pntext: a list item's label, as text
-    ListTable, List, ListLevel, LevelText,
+    ListTable, List, ListLevel, LevelText, LevelNumbers,
     ListOverrideTable, ListOverride,
     Pn, PnTextBefore, PnTextAfter, // the older lists, one paragraph at a time
     StyleSheet, // \stylesheet: its styles' formats, applied where \s and \cs name them

@@ -56,6 +56,7 @@ void Reader::destination(Destination d)
     case Destination::List:
     case Destination::ListLevel:
     case Destination::LevelText:
+    case Destination::LevelNumbers:
     case Destination::ListOverrideTable:
     case Destination::ListOverride:
     case Destination::Pn:

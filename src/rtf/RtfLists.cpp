@@ -2,6 +2,8 @@
 // overrides that paragraphs name with \ls, and the older \pn paragraphs.
 #include "rtf/RtfReader.h"
 
+#include <utility>
+
 namespace rtf {
 
 namespace {
@@ -39,10 +41,14 @@ void canonicalLevel(model::ListLevel &level)
         level.bullet = bulletText(level.bullet);
         level.prefix.clear();
         level.suffix.clear();
+        level.above.clear();
+        level.legal = false;
     } else {
         level.bullet = QStringLiteral("\u2022");
         level.prefix = labelText(level.prefix);
         level.suffix = labelText(level.suffix);
+        for (model::LevelNumber &n : level.above)
+            n.after = labelText(n.after);
     }
 }
 
@@ -76,9 +82,11 @@ void Reader::listDestination(Destination d)
         }
         break;
     case Destination::LevelText:
+    case Destination::LevelNumbers:
         if (s.dest == Dest::ListTable) {
             s.dest = Dest::LevelText;
-            m_levelText.clear();
+            m_inLevelNumbers = d == Destination::LevelNumbers;
+            (m_inLevelNumbers ? m_levelNumbers : m_levelText).clear();
         }
         break;
     case Destination::ListOverrideTable:
@@ -134,6 +142,10 @@ void Reader::listWord(const ControlWord &w, const Token &t)
                 m_list.none = style ? quint16(m_list.none & ~bit) : quint16(m_list.none | bit);
                 level->style = style.value_or(ListStyle::Decimal);
             }
+            return;
+        case Value::LevelLegal:
+            if (level && dest == Dest::ListTable)
+                level->legal = !t.hasParam || param != 0;
             return;
         case Value::LevelStart:
         case Value::PnStart:
@@ -198,8 +210,9 @@ void Reader::listTextBytes(const char *p, qsizetype n, bool escaped)
 void Reader::listText(const char16_t *units, qsizetype n)
 {
     if (m_b.st().dest == Dest::LevelText) {
-        if (m_levelText.size() < 256)
-            m_levelText.append(QStringView(units, n));
+        QString &to = m_inLevelNumbers ? m_levelNumbers : m_levelText;
+        if (to.size() < 256)
+            to.append(QStringView(units, n));
         return;
     }
     QString &to = m_pn.level.style == ListStyle::Bullet ? m_pn.level.bullet : m_pnAfter ? m_pn.level.suffix : m_pn.level.prefix;
@@ -208,11 +221,15 @@ void Reader::listText(const char16_t *units, qsizetype n)
     to = labelText(to + QString(reinterpret_cast<const QChar *>(units), n));
 }
 
-// The level's \leveltext: its length, then text in which bytes 0 to 8 stand
-// for the numbers of those levels: the text before this level's number is
-// the prefix, after it the suffix; a bullet level's text is its bullet.
+// The level's \leveltext: its length, then text in which the numbers of
+// levels stand as bytes 0 to 8, at the places \levelnumbers gives (without
+// one, every byte below 9 is a number): the text before the first number is
+// the prefix, after the last the suffix, the numbers before the level's own
+// those of the levels above that its label shows. A bullet level's text is
+// its bullet.
 void Reader::finishLevel()
 {
+    const QString places = std::exchange(m_levelNumbers, QString());
     if (!m_inList || m_list.levels.isEmpty() || m_levelText.isEmpty())
         return;
     model::ListLevel &level = m_list.levels.last();
@@ -224,18 +241,30 @@ void Reader::finishLevel()
         canonicalLevel(level);
         return;
     }
-    const qsizetype first = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 9; }) - text.cbegin();
-    qsizetype last = text.size() - 1;
-    while (last >= 0 && text.at(last).unicode() >= 9)
-        --last;
-    if (first >= text.size()) {
+    QList<qsizetype> numbers;
+    for (const QChar c : places) {
+        const qsizetype at = qsizetype(c.unicode()) - 1;
+        if (at >= 0 && at < text.size() && text.at(at).unicode() < 9 && (numbers.isEmpty() || at > numbers.last()))
+            numbers.append(at);
+    }
+    if (numbers.isEmpty())
+        for (qsizetype k = 0; k < text.size(); ++k)
+            if (text.at(k).unicode() < 9)
+                numbers.append(k);
+    if (numbers.isEmpty()) {
         level.prefix = text;
         level.suffix.clear();
         canonicalLevel(level);
         return;
     }
-    level.prefix = text.left(first);
-    level.suffix = text.mid(last + 1);
+    QList<model::LevelNumber> parts;
+    for (qsizetype k = 0; k < numbers.size(); ++k) {
+        const qsizetype from = numbers.at(k) + 1;
+        const qsizetype to = k + 1 < numbers.size() ? numbers.at(k + 1) : text.size();
+        parts.append(model::LevelNumber{text.at(numbers.at(k)).unicode(), text.mid(from, to - from)});
+    }
+    if (!model::setLabelTemplate(level, int(m_list.levels.size() - 1), text.left(numbers.first()), parts))
+        m_b.problem(m_tok.position(), QStringLiteral("a list label shows numbers of levels it cannot keep"));
     canonicalLevel(level);
 }
 
@@ -276,6 +305,7 @@ void Reader::listGroupClosing()
         return;
     switch (s.dest) {
     case Dest::ListTable: finishListEntry(); break;
+    case Dest::LevelText: m_inLevelNumbers = false; break;
     case Dest::ListOverrideTable: finishOverride(); break;
     case Dest::Pn:
         if (outer.dest == Dest::Body) {

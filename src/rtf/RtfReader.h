@@ -148,6 +148,8 @@ private:
     int m_listId = 0;
     ListDef m_list;
     QString m_levelText;
+    QString m_levelNumbers;         // \levelnumbers: the places of the level text's numbers
+    bool m_inLevelNumbers = false;  // the LevelText destination is \levelnumbers
     bool m_inOverride = false;
     int m_overrideId = 0, m_overrideLs = -1;
     PnDef m_pn;

@@ -264,14 +264,31 @@ void writeLists(QByteArray &out, const QList<model::List> &lists, const QHash<qi
                 appendText(out, bullet);
                 out += ";}{\\levelnumbers;}";
             } else {
-                const QString prefix = level.prefix.left(16), suffix = level.suffix.left(16);
-                hex(int(prefix.size() + 1 + suffix.size()));
+                // The numbers of the levels above, then the level's own,
+                // each with the text after it.
+                QList<model::LevelNumber> numbers;
+                for (const model::LevelNumber &n : level.above)
+                    if (n.level >= 0 && n.level < l)
+                        numbers.append(model::LevelNumber{n.level, n.after.left(16)});
+                numbers.append(model::LevelNumber{l, level.suffix.left(16)});
+                const QString prefix = level.prefix.left(16);
+                qsizetype length = prefix.size();
+                for (const model::LevelNumber &n : numbers)
+                    length += 1 + n.after.size();
+                hex(int(length));
                 appendText(out, prefix);
-                hex(l);
-                appendText(out, suffix);
+                for (const model::LevelNumber &n : numbers) {
+                    hex(n.level);
+                    appendText(out, n.after);
+                }
                 out += ";}{\\levelnumbers";
-                hex(int(prefix.size()) + 1);
+                for (qsizetype at = prefix.size() + 1; const model::LevelNumber &n : numbers) {
+                    hex(int(at));
+                    at += 1 + n.after.size();
+                }
                 out += ";}";
+                if (level.legal)
+                    out += "\\levellegal1";
             }
             const auto own = levelIndents.constFind(qint64(k) << 4 | l);
             out += "\\fi";

@@ -84,6 +84,21 @@ QStringList linesOf(const model::Document &d)
     return out;
 }
 
+// The lines of LibreOffice's text export, white space simplified.
+QStringList textLines(const QString &txt)
+{
+    QString text = QString::fromUtf8(testfiles::readBytes(txt));
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    QStringList lines;
+    for (const QString &line : text.split(u'\n'))
+        lines << line.simplified();
+    return lines;
+}
+
 struct Char {
     QChar c;
     bool bold, italic, underline, strike;
@@ -188,9 +203,12 @@ void tst_formats_interop::initTestCase()
                                QStringLiteral("--outdir"), out, src + QStringLiteral("/lezione.html")}));
     m_files << out + QStringLiteral("/lezione.docx") << out + QStringLiteral("/lezione.odt") << out + QStringLiteral("/lezione.fodt");
     // Lists whose labels show the numbers of the levels above ("1.2."),
-    // as LibreOffice writes them in each format.
+    // as LibreOffice writes them in each format. The document ends with a
+    // plain paragraph: LibreOffice 7.4 reads the list level of an RTF
+    // document's last paragraph as 0, in its own RTF too.
     const QString lists = m_dir.filePath(QStringLiteral("lists"));
-    for (const QString &format : {QStringLiteral("docx:MS Word 2007 XML"), QStringLiteral("odt"), QStringLiteral("rtf")})
+    for (const QString &format : {QStringLiteral("docx:MS Word 2007 XML"), QStringLiteral("odt"), QStringLiteral("rtf"),
+                                  QStringLiteral("txt:Text (encoded):UTF8")})
         QVERIFY(office(m_dir, {QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), lists, src + QStringLiteral("/livelli.fodt")}));
     // A paragraph mark deleted as a tracked change, and LibreOffice's .odt of
     // it, which holds the changes accepted.
@@ -290,14 +308,7 @@ void tst_formats_interop::sameTextAsLibreOffice()
     const formats::ReadResult ours = formats::read(testfiles::readBytes(file));
     QVERIFY2(!ours.error, qPrintable(ours.error.value_or(QString())));
     const QFileInfo info(file);
-    const QString txt = m_dir.filePath(QStringLiteral("txt/") + info.completeBaseName() + QStringLiteral(".txt"));
-    QString theirs = QString::fromUtf8(testfiles::readBytes(txt));
-    if (theirs.startsWith(QChar(0xFEFF)))
-        theirs.remove(0, 1);
-    theirs.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList theirLines;
-    for (const QString &line : theirs.split(u'\n'))
-        theirLines << line.simplified();
+    QStringList theirLines = textLines(m_dir.filePath(QStringLiteral("txt/") + info.completeBaseName() + QStringLiteral(".txt")));
     // LibreOffice's text export writes an empty line after each table, which
     // is no paragraph of the document: empty lines are left out on both sides.
     QStringList ourLines = linesOf(ours.document);
@@ -474,21 +485,23 @@ void tst_formats_interop::multiLevelLabels_data()
 
 void tst_formats_interop::multiLevelLabels()
 {
-    // The model's labels show a level's own number between the text before
-    // the first number and after the last: "1.2." is "2.", "(1.1.a)" is
-    // "(a)", as our RTF reader reads LibreOffice's RTF of the same lists.
+    // Labels with the numbers of the levels above ("1.2.", "(1.1.a)",
+    // "I.1.1.") as LibreOffice shows them, from each format, and from the
+    // RTF our writer makes of what we read.
     QFETCH(QString, file);
     const formats::ReadResult ours = formats::read(testfiles::readBytes(file));
     QVERIFY(!ours.error);
+    QVERIFY2(ours.problems.isEmpty(), qPrintable(ours.problems.join(u'\n')));
+    const QStringList shown = textLines(m_dir.filePath(QStringLiteral("lists/livelli.txt")));
+    QCOMPARE(linesOf(ours.document), shown);
     const rtf::ReadResult theirs = rtf::read(testfiles::readBytes(m_dir.filePath(QStringLiteral("lists/livelli.rtf"))));
-    const QStringList labels = ours.document.listLabels();
-    QCOMPARE(labels, theirs.document.listLabels());
-    QCOMPARE(labels, QStringList({QStringLiteral("1."), QStringLiteral("1."), QStringLiteral("(a)"), QStringLiteral("(b)"),
-                                  QStringLiteral("2."), QStringLiteral("2.")}));
-    QCOMPARE(ours.document.plainText(), theirs.document.plainText());
-    QVERIFY2(std::any_of(ours.problems.cbegin(), ours.problems.cend(),
-                         [](const QString &p) { return p.contains(QLatin1String("the numbers of several levels")); }),
-             qPrintable(ours.problems.join(u'\n')));
+    QCOMPARE(ours.document.listLabels(), theirs.document.listLabels());
+    const QString saved = m_dir.filePath(QStringLiteral("ours/") + QFileInfo(file).suffix() + QStringLiteral(".rtf"));
+    QDir().mkpath(QFileInfo(saved).path());
+    QVERIFY(testfiles::writeBytes(saved, rtf::write(ours.document)));
+    QVERIFY(office(m_dir, {QStringLiteral("--convert-to"), QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"),
+                           QFileInfo(saved).path(), saved}));
+    QCOMPARE(textLines(QFileInfo(saved).path() + u'/' + QFileInfo(saved).completeBaseName() + QStringLiteral(".txt")), shown);
 }
 
 void tst_formats_interop::deletedParagraphMark_data()

@@ -353,7 +353,23 @@ void tst_formats_reader::docx_data()
         << item("uno", 1, 0) + item("sotto", 1, 1) + item("sotto ancora", 1, 1) + item("due", 1, 0) + item("sotto di nuovo", 1, 1)
                + item("punto", 2, 0) + item("romano", 3, 0) + item("romano", 3, 0) + item("dieci", 4, 0) + item("niente", 0, 0)
         << QByteArray() << numbering
-        << "1.\\tuno|a)\\tsotto|b)\\tsotto ancora|2.\\tdue|a)\\tsotto di nuovo|\u2022\\tpunto|IV -\\tromano|V -\\tromano|10.\\tdieci|niente";
+        << "1.\\tuno|1.a)\\tsotto|1.b)\\tsotto ancora|2.\\tdue|2.a)\\tsotto di nuovo|\u2022\\tpunto|IV -\\tromano|V -\\tromano|10.\\tdieci|niente";
+    // Each level's number in its own style; legal numbering (isLgl) shows
+    // them all in decimal; a number the model cannot place (the deeper
+    // level's before the own one) is left out.
+    const QByteArray outline =
+        "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"upperRoman\"/><w:lvlText w:val=\"%1.\"/></w:lvl>"
+        "<w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"lowerLetter\"/><w:lvlText w:val=\"%1-%2\"/></w:lvl>"
+        "<w:lvl w:ilvl=\"2\"><w:numFmt w:val=\"lowerRoman\"/><w:lvlText w:val=\"(%1.%2.%3)\"/></w:lvl></w:abstractNum>"
+        "<w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"upperRoman\"/><w:lvlText w:val=\"%1.\"/></w:lvl>"
+        "<w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"decimal\"/><w:isLgl/><w:lvlText w:val=\"%1.%2.\"/></w:lvl>"
+        "<w:lvl w:ilvl=\"2\"><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%3.%2\"/></w:lvl></w:abstractNum>"
+        "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num><w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>";
+    QTest::newRow("labels with the numbers of the levels above")
+        << item("a", 1, 0) + item("b", 1, 1) + item("c", 1, 2) + item("d", 1, 2) + item("e", 1, 1) + item("f", 1, 0) + item("g", 1, 2)
+               + item("h", 2, 0) + item("i", 2, 0) + item("j", 2, 1) + item("k", 2, 2)
+        << QByteArray() << outline
+        << "I.\\ta|I-a\\tb|(I.a.i)\\tc|(I.a.ii)\\td|I-b\\te|II.\\tf|(II.a.i)\\tg|I.\\th|II.\\ti|2.1.\\tj|1.\\tk";
     QTest::newRow("a paragraph style's numbering")
         << para(run("a"), "<w:pStyle w:val=\"Elenco\"/>") + para(run("b"), "<w:pStyle w:val=\"Elenco\"/>")
         << QByteArray("<w:style w:type=\"paragraph\" w:styleId=\"Elenco\"><w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr></w:pPr></w:style>")
@@ -493,7 +509,7 @@ void tst_formats_reader::odt_data()
                       "<text:list text:style-name=\"L2\"><text:list-item><text:p>punto</text:p></text:list-item></text:list>"
                       "<text:list text:style-name=\"L3\"><text:list-item><text:p>tre</text:p></text:list-item><text:list-item text:start-value=\"9\"><text:p>nove</text:p></text:list-item></text:list>")
         << lists << QByteArray()
-        << "1.\\tuno|seguito|2.\\tdue|a)\\tsotto|b)\\tsotto|testa|fuori|3.\\ttre|1.\\tdi nuovo uno|•\\tpunto|(III)\\ttre|(IX)\\tnove";
+        << "1.\\tuno|seguito|2.\\tdue|2.a)\\tsotto|2.b)\\tsotto|testa|fuori|3.\\ttre|1.\\tdi nuovo uno|•\\tpunto|(III)\\ttre|(IX)\\tnove";
     QTest::newRow("tables, sections, fields, links")
         << QByteArray("<text:section><table:table><table:table-column/><table:table-row><table:table-cell><text:p>a1</text:p></table:table-cell>"
                       "<table:table-cell table:number-columns-spanned=\"2\"><text:p>bc1</text:p></table:table-cell><table:covered-table-cell/></table:table-row>"

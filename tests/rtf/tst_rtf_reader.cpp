@@ -417,6 +417,20 @@ void tst_rtf_reader::lists_data()
         << QByteArray("{\\rtf1{\\pntext 5)\\tab}{\\pn\\pnlvlbody\\pndec\\pnstart5{\\pntxta )}}a\\par\\pard x\\par"
                       "{\\pntext 1.\\tab}{\\*\\pn\\pnlvl2\\pnucrm{\\pntxta .}}b\\par}")
         << "a\r\nx\r\nb" << QStringList{"0.0 5)", "", "1.1 I."} << 0;
+    const QByteArray outline =
+        "{\\*\\listtable{\\list{\\listlevel\\levelnfc1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}"
+        "{\\listlevel\\levelnfc0{\\leveltext \\'04\\'00.\\'01.;}{\\levelnumbers\\'01\\'03;}}"
+        "{\\listlevel\\levelnfc4\\levellegal1{\\leveltext \\'07(\\'00.\\'01.\\'02);}{\\levelnumbers\\'02\\'04\\'06;}}\\listid1}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}";
+    // \\levellegal: the numbers of the levels above in decimal.
+    QTest::newRow("labels with the numbers of the levels above, each level restarting after a shallower item")
+        << "{\\rtf1" + outline + "\\ls1\\ilvl0 a\\par\\ilvl1 b\\par\\ilvl2 c\\par d\\par\\ilvl1 e\\par\\ilvl0 f\\par\\ilvl2 g\\par}"
+        << "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng"
+        << QStringList{"0.0 I.", "0.1 I.1.", "0.2 (1.1.a)", "0.2 (1.1.b)", "0.1 I.2.", "0.0 II.", "0.2 (2.1.a)"} << 0;
+    QTest::newRow("a level's own number before another's: that one is left out")
+        << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}"
+                      "{\\listlevel\\levelnfc0{\\leveltext\\'04\\'01.\\'00.;}{\\levelnumbers\\'01\\'03;}}\\listid2}}"
+                      "{\\*\\listoverridetable{\\listoverride\\listid2\\listoverridecount0\\ls2}}\\ls2\\ilvl0 a\\par\\ilvl1 b\\par}") << "a\r\nb" << QStringList{"0.0 1.", "0.1 1.."} << 1;
     QTest::newRow("levels and starts out of range")
         << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat999999{\\leveltext\\'01\\'00;}}\\listid1}}"
                       "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1\\ilvl12 a\\par\\ls70000 b\\par}")
