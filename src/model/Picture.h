@@ -33,10 +33,17 @@ struct Picture {
 };
 
 // Bounds of what a reader takes.
-constexpr int kMaxPictureScale = 1000;  // percent
 constexpr int kMaxPictureTwips = 31680; // 22 inches, a page's kMaxTwips: the size shown
 // A wanted size may lie beyond a page when a scale brings it back (LibreOffice
 // writes a photo's full size and the scale that shows it at 12 cm).
 constexpr int kMaxPictureGoal = 1 << 22;
+// Scales are bounded by the size they give (boundScales), this bounds the
+// number alone: one pixel shown a page wide is 211200 percent.
+constexpr int kMaxPictureScale = 1 << 20; // percent
+
+// Bounds the scales so that the size that the file gives, scaled, is at
+// most kMaxPictureGoal on each side; true when a scale was too large. A
+// picture whose size only its data gives keeps its scales.
+bool boundScales(Picture &picture);
 
 } // namespace model

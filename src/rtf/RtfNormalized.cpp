@@ -103,6 +103,7 @@ void addPictures(Document &out, FormatTable &table, const Document &doc, const R
     pic.goalHeight = bound(pic.goalHeight, 0, model::kMaxPictureGoal);
     pic.scaleX = pic.scaleX == 0 ? 100 : bound(pic.scaleX, 1, model::kMaxPictureScale);
     pic.scaleY = pic.scaleY == 0 ? 100 : bound(pic.scaleY, 1, model::kMaxPictureScale);
+    model::boundScales(pic);
     for (qsizetype k = 0; k < r.length; ++k) {
         CharFormat nf = cleanFormat(f);
         nf.picture = out.pictures.size();

@@ -168,6 +168,8 @@ Picture Reader::readPicture(qint64 start, qint64 end)
     pic.data = std::move(data);
     if (!kindGiven)
         pic.kind = sniffedKind(pic.data);
+    if (model::boundScales(pic))
+        clamped = true;
     if (clamped)
         m_b.problem(start, QStringLiteral("picture size or scale out of range"));
     return pic;

@@ -226,7 +226,19 @@ void tst_Pictures::boundsOfHostileInput_data()
                                       << model::kMaxPictureTwips << model::kMaxPictureTwips << true;
     QTest::newRow("negative sizes and scales")
         << QByteArray("{\\rtf1{\\pict\\pngblip\\picwgoal-100\\pichgoal1440\\picscalex-5\\picscaley99999 89}}") << 0
-        << 1440 * model::kMaxPictureScale / 100 << true;
+        << model::kMaxPictureTwips << true;
+    // A picture a few pixels wide shown at 4 cm: a large scale, a small size.
+    QTest::newRow("a tiny picture's pixels scaled up")
+        << QByteArray("{\\rtf1{\\pict\\pngblip\\picw4\\pich2\\picscalex3780\\picscaley3780 89}}") << 2268 << 1134 << false;
+    QTest::newRow("a tiny picture's wanted size scaled up")
+        << QByteArray("{\\rtf1{\\pict\\pngblip\\picw4\\pich2\\picwgoal60\\pichgoal30\\picscalex3780\\picscaley100000 89}}")
+        << 2268 << 30000 << false;
+    QTest::newRow("a scale that makes kilometres")
+        << QByteArray("{\\rtf1{\\pict\\pngblip\\picwgoal1440\\pichgoal1440\\picscalex2000000000\\picscaley100 89}}")
+        << model::kMaxPictureTwips << 1440 << true;
+    QTest::newRow("a scale beyond bounds on a picture whose size only its data gives")
+        << QByteArray("{\\rtf1{\\pict\\pngblip\\picscalex2000000000\\picscaley50 89}}") << model::kMaxPictureTwips << 720
+        << true;
     QTest::newRow("bin beyond the file") << QByteArray("{\\rtf1{\\pict\\jpegblip\\picwgoal720\\pichgoal720\\bin999999 ab}}")
                                          << 720 << 720 << true;
     QTest::newRow("nested groups and words passed over")
@@ -247,6 +259,10 @@ void tst_Pictures::boundsOfHostileInput()
         QCOMPARE(pics.first().shownWidth(1440), width);
     QCOMPARE(pics.first().shownHeight(1440), height);
     QCOMPARE(!r.problems.isEmpty(), problem);
+    // What is kept is bounded, not only what is shown.
+    for (const auto &[goal, natural, scale] : {std::tuple(pics.first().goalWidth, pics.first().width, pics.first().scaleX),
+                                               std::tuple(pics.first().goalHeight, pics.first().height, pics.first().scaleY)})
+        QVERIFY(qint64(goal > 0 ? goal : natural * 15) * scale / 100 <= model::kMaxPictureGoal);
     QVERIFY(pics.first().data.size() <= rtf.size());
     QCOMPARE(rtf::read(rtf::write(r.document)).document, r.document);
 }
