@@ -217,6 +217,43 @@ struct NumRef {
     int level = 0;
 };
 
+// A table style's conditional formats, in the order Word lays them over
+// one another: the whole table, column and row bands, first and last
+// column, first and last row, the corners.
+enum Part { WholeTable, Band1Vert, Band2Vert, Band1Horz, Band2Horz, FirstCol, LastCol, FirstRow, LastRow,
+            NwCell, NeCell, SwCell, SeCell, PartCount };
+
+Part partOf(QStringView type)
+{
+    static const QStringView names[] = {u"wholeTable", u"band1Vert", u"band2Vert", u"band1Horz", u"band2Horz", u"firstCol",
+                                        u"lastCol", u"firstRow", u"lastRow", u"nwCell", u"neCell", u"swCell", u"seCell"};
+    for (int k = 0; k < PartCount; ++k)
+        if (type == names[k])
+            return Part(k);
+    return PartCount;
+}
+
+// What a table style gives the cells of one of its parts.
+struct CellLook {
+    CharProps rpr;
+    ParaProps ppr;
+    Borders borders;
+    std::optional<std::optional<quint32>> shading;
+    void overlay(const CellLook &o)
+    {
+        rpr.overlay(o.rpr);
+        ppr.overlay(o.ppr);
+        overlayBorders(borders, o.borders);
+        formats::overlay(shading, o.shading);
+    }
+    bool hasText() const { return !(rpr == CharProps{}) || !(ppr == ParaProps{}); }
+};
+
+// Which parts of its style a table shows (w:tblLook).
+struct TableLook {
+    bool firstRow = true, lastRow = false, firstCol = true, lastCol = false, rowBands = true, colBands = false;
+};
+
 struct Style {
     QString basedOn;
     bool character = false;
@@ -225,9 +262,12 @@ struct Style {
     ParaProps ppr;
     std::optional<QString> numId;
     std::optional<int> level;
-    // A table style's borders and its cells' shading.
+    // A table style's borders and its cells' shading, its parts and the
+    // rows and columns of a band (none: no bands).
     Borders borders;
     std::optional<std::optional<quint32>> shading;
+    std::array<CellLook, PartCount> parts;
+    std::optional<int> rowBand, colBand;
 };
 
 struct Level {
@@ -242,10 +282,19 @@ struct Num {
     QHash<int, int> startOverride;
 };
 
+// Tables' rows and cells, each the count of its row's cells; by part and
+// place of the table in it.
+using TableShapes = QHash<QString, QList<int>>;
+
 class DocxReader {
 public:
-    DocxReader(ZipArchive &zip, QString mainPart) : m_zip(zip), m_main(std::move(mainPart)), m_body(m_result.document) {}
+    DocxReader(ZipArchive &zip, QString mainPart, TableShapes shapes = {})
+        : m_zip(zip), m_main(std::move(mainPart)), m_body(m_result.document), m_tableShapes(std::move(shapes)) {}
     ReadResult run();
+    // A table's text takes formatting from its last row or column, which
+    // were not known when it was read: the shapes found make it right.
+    bool readAgain() const { return m_readAgain; }
+    const TableShapes &tableShapes() const { return m_tableShapes; }
 
 private:
     std::optional<QByteArray> part(const QString &name, bool required);
@@ -301,6 +350,7 @@ private:
     QHash<QString, Style> m_styles;
     QHash<QString, Style> m_resolved; // each style laid over its ancestors
     QString m_defaultParaStyle;
+    QString m_defaultTableStyle; // for tables that name none
 
     QHash<QString, QList<Level>> m_abstracts;
     QHash<QString, Num> m_nums;
@@ -330,6 +380,11 @@ private:
     bool m_pageBreak = false;        // a page break waits for the text after it
     bool m_joinNext = false;         // the open paragraph's mark is deleted: the next one's text joins it
     int m_tableDepth = 0;
+    QString m_part;                  // the part being read
+    TableShapes m_tableShapes;
+    bool m_readAgain = false;
+    CharProps m_tableChar;           // what the table's style gives the cell's text being read
+    ParaProps m_tablePara;
     std::pair<int, int> m_pictureSize; // twips, of the drawing being read
     Problems m_problems;
 };
@@ -618,6 +673,26 @@ ParaProps DocxReader::readPPr(XmlReader &x, QString *paraStyle, std::optional<QS
     return p;
 }
 
+// The borders, shading and band sizes of a table style's w:tblPr or
+// w:tcPr, over what is there.
+void readTableProps(XmlReader &x, Borders &borders, std::optional<std::optional<quint32>> &shading, std::optional<int> *rowBand,
+                    std::optional<int> *colBand)
+{
+    while (x.nextChild()) {
+        if (isW(x, u"tblBorders") || isW(x, u"tcBorders")) {
+            overlayBorders(borders, readBorders(x));
+            continue;
+        }
+        if (isW(x, u"shd"))
+            shading = hexColour(attr(x, u"fill"));
+        else if (isW(x, u"tblStyleRowBandSize") && rowBand)
+            *rowBand = qBound(0, attr(x, u"val").toInt(), 64);
+        else if (isW(x, u"tblStyleColBandSize") && colBand)
+            *colBand = qBound(0, attr(x, u"val").toInt(), 64);
+        x.skip();
+    }
+}
+
 void DocxReader::readStyles(const QByteArray &data)
 {
     XmlReader x(data);
@@ -657,15 +732,22 @@ void DocxReader::readStyles(const QByteArray &data)
                 } else if (isW(x, u"pPr")) {
                     s.ppr = readPPr(x, nullptr, &s.numId, &s.level);
                 } else if (isW(x, u"tblPr") || isW(x, u"tcPr")) {
+                    readTableProps(x, s.borders, s.shading, &s.rowBand, &s.colBand);
+                } else if (isW(x, u"tblStylePr")) {
+                    const Part part = partOf(attr(x, u"type"));
+                    CellLook look;
                     while (x.nextChild()) {
-                        if (isW(x, u"tblBorders")) {
-                            s.borders = readBorders(x);
-                            continue;
-                        }
-                        if (isW(x, u"shd"))
-                            s.shading = hexColour(attr(x, u"fill"));
-                        x.skip();
+                        if (isW(x, u"rPr"))
+                            look.rpr = readRPr(x, nullptr);
+                        else if (isW(x, u"pPr"))
+                            look.ppr = readPPr(x, nullptr, nullptr, nullptr);
+                        else if (isW(x, u"tblPr") || isW(x, u"tcPr"))
+                            readTableProps(x, look.borders, look.shading, nullptr, nullptr);
+                        else
+                            x.skip();
                     }
+                    if (part < PartCount)
+                        s.parts[part].overlay(look);
                 } else {
                     x.skip();
                 }
@@ -673,6 +755,8 @@ void DocxReader::readStyles(const QByteArray &data)
             if (usable && !id.isEmpty()) {
                 if (isDefault && type == u"paragraph")
                     m_defaultParaStyle = id;
+                if (isDefault && s.table)
+                    m_defaultTableStyle = id;
                 m_styles.insert(id, s);
             }
         } else {
@@ -721,6 +805,10 @@ const Style *DocxReader::resolvedStyle(const QString &id)
         r.ppr.overlay(chain[k]->ppr);
         overlay(r.numId, chain[k]->numId);
         overlay(r.level, chain[k]->level);
+        for (int p = 0; p < PartCount; ++p)
+            r.parts[size_t(p)].overlay(chain[k]->parts[size_t(p)]);
+        overlay(r.rowBand, chain[k]->rowBand);
+        overlay(r.colBand, chain[k]->colBand);
     }
     return &*m_resolved.insert(id, r);
 }
@@ -841,6 +929,7 @@ int DocxReader::modelList(const QString &numId)
 
 void DocxReader::readDocument(const QByteArray &data)
 {
+    m_part = m_main;
     XmlReader x(data);
     if (!x.nextChild() || !isW(x, u"document")) {
         m_result.error = x.failed() ? QStringLiteral("document: %1").arg(x.error()) : QStringLiteral("document: not a WordprocessingML document");
@@ -911,11 +1000,23 @@ void DocxReader::applyParagraphProps(const QString &styleId, const ParaProps &di
     m_paraChar = m_defaultRpr;
     std::optional<QString> num;
     std::optional<int> lvl;
+    // In a table's cell its style's formatting comes after the default
+    // paragraph style's, and before any other paragraph style's, as Word
+    // shows it.
+    const bool defaultStyle = styleId.isEmpty() || styleId == m_defaultParaStyle;
+    if (!defaultStyle) {
+        p.overlay(m_tablePara);
+        m_paraChar.overlay(m_tableChar);
+    }
     if (style) {
         p.overlay(style->ppr);
         m_paraChar.overlay(style->rpr);
         num = style->numId;
         lvl = style->level;
+    }
+    if (defaultStyle) {
+        p.overlay(m_tablePara);
+        m_paraChar.overlay(m_tableChar);
     }
     p.overlay(direct);
     overlay(num, numId);
@@ -1214,8 +1315,9 @@ void DocxReader::readDrawing(XmlReader &x)
 {
     while (x.nextChild()) {
         if (isW(x, u"txbxContent")) {
-            const CharProps run = m_runChar, para = m_paraChar;
-            const ParaProps paraProps = m_paraProps;
+            // A text box's text is none of a table's cell around it.
+            const CharProps run = m_runChar, para = m_paraChar, tableChar = std::exchange(m_tableChar, {});
+            const ParaProps paraProps = m_paraProps, tablePara = std::exchange(m_tablePara, {});
             QList<bool> fields;
             QList<model::Field> kinds;
             fields.swap(m_fields);
@@ -1227,6 +1329,8 @@ void DocxReader::readDrawing(XmlReader &x)
             m_runChar = run;
             m_paraChar = para;
             m_paraProps = paraProps;
+            m_tableChar = tableChar;
+            m_tablePara = tablePara;
         } else if (x.ns() == WP && x.name() == u"extent") {
             // EMU: 635 to a twip.
             m_pictureSize = {int(qBound<qint64>(0, attr(x, u"cx").toLongLong() / 635, qint64(model::kMaxPictureTwips))),
@@ -1273,16 +1377,75 @@ void DocxReader::picture(const QString &relationship)
     keepPicture(*m_out, m_problems, *data, rel->second, m_pictureSize.first, m_pictureSize.second, m_runChar);
 }
 
+// Which parts of a table style a table shows: w:tblLook's attributes (any
+// of them left out is on, as Word reads it) or its older bit mask; without
+// a w:tblLook the first row and column and the row bands.
+TableLook tableLook(const XmlReader &x)
+{
+    static const QStringView names[] = {u"firstRow", u"lastRow", u"firstColumn", u"lastColumn", u"noHBand", u"noVBand"};
+    std::array<bool, 6> on{};
+    bool stated = false;
+    for (size_t k = 0; k < on.size(); ++k) {
+        const QStringView v = attr(x, names[k]);
+        stated = stated || !v.isEmpty();
+        on[k] = !(v == u"0" || v == u"false" || v == u"off");
+    }
+    if (!stated) {
+        bool ok = false;
+        const uint mask = attr(x, u"val").toUInt(&ok, 16);
+        for (size_t k = 0; k < on.size(); ++k)
+            on[k] = ok && (mask & (0x20u << k));
+    }
+    return {on[0], on[1], on[2], on[3], !on[4], !on[5]};
+}
+
+// The parts of its style that a table's cell shows, in the order they are
+// laid over one another: the cell at row r of rows, the k-th of cells
+// (rows and cells 0 when not known yet).
+QList<Part> partsAt(const Style &style, const TableLook &look, qsizetype r, qsizetype rows, qsizetype k, qsizetype cells)
+{
+    QList<Part> parts{WholeTable};
+    const bool firstRow = look.firstRow && r == 0, lastRow = look.lastRow && rows > 0 && r == rows - 1;
+    const bool firstCol = look.firstCol && k == 0, lastCol = look.lastCol && cells > 0 && k == cells - 1;
+    const int colBand = style.colBand.value_or(0), rowBand = style.rowBand.value_or(0);
+    if (look.colBands && colBand > 0 && !firstCol && !lastCol)
+        parts << (((k - (look.firstCol ? 1 : 0)) / colBand) % 2 ? Band2Vert : Band1Vert);
+    if (look.rowBands && rowBand > 0 && !firstRow && !lastRow)
+        parts << (((r - (look.firstRow ? 1 : 0)) / rowBand) % 2 ? Band2Horz : Band1Horz);
+    if (firstCol)
+        parts << FirstCol;
+    if (lastCol)
+        parts << LastCol;
+    if (firstRow)
+        parts << FirstRow;
+    if (lastRow)
+        parts << LastRow;
+    if (look.firstRow && look.firstCol && r == 0 && k == 0)
+        parts << NwCell;
+    if (look.firstRow && look.lastCol && r == 0 && lastCol)
+        parts << NeCell;
+    if (look.lastRow && look.firstCol && lastRow && k == 0)
+        parts << SwCell;
+    if (look.lastRow && look.lastCol && lastRow && lastCol)
+        parts << SeCell;
+    return parts;
+}
+
 // A table as the model's, with its grid's widths, cells spanning columns,
 // cells merged down, borders, shading and vertical alignment: a cell's own
-// borders and shading, else the table's, else its style's. A table inside
-// a table's cell, or in a text box within a paragraph, gives its cells'
-// paragraphs to the place that holds it.
+// borders and shading, else those of its style's parts that it shows, else
+// the table's, else its style's. The style's parts give the cells' text its
+// formatting too. A table inside a table's cell, or in a text box within a
+// paragraph, gives its cells' paragraphs to the place that holds it.
 void DocxReader::readTable(XmlReader &x)
 {
     const bool own = m_tableDepth == 0 && !m_out->inParagraph();
     if (!own)
         count(NotKept::NestedTables);
+    // The table's rows and cells, known at its end: where the first reading
+    // did not know its last row or column, the file is read again knowing them.
+    const QString key = QStringLiteral("%1:%2:%3").arg(m_part).arg(x.line()).arg(x.column());
+    const QList<int> shape = m_tableShapes.value(key);
     ++m_tableDepth;
     TableBuilder table(*m_out);
     QList<int> edges; // the grid's column edges, from the table's left edge
@@ -1290,7 +1453,15 @@ void DocxReader::readTable(XmlReader &x)
     Borders tableBorders;
     std::optional<std::optional<quint32>> tableShading;
     QString styleId;
-    QList<QList<Borders>> cellBorders; // per row with cells, per cell: its own
+    TableLook look;
+    Style style;
+    struct CellOwn {
+        Borders borders;
+        std::optional<std::optional<quint32>> shading;
+    };
+    QList<QList<CellOwn>> cellsOwn; // per row with cells, per cell: its own
+    const CharProps outerChar = m_tableChar;
+    const ParaProps outerPara = m_tablePara;
     std::function<void()> rows = [&] {
         while (x.nextChild()) {
             if (isW(x, u"tblPr")) {
@@ -1308,9 +1479,24 @@ void DocxReader::readTable(XmlReader &x)
                         styleId = attr(x, u"val").toString();
                     } else if (isW(x, u"shd")) {
                         tableShading = hexColour(attr(x, u"fill"));
+                    } else if (isW(x, u"tblLook")) {
+                        look = tableLook(x);
                     }
                     x.skip();
                 }
+                const Style *s = resolvedStyle(styleId.isEmpty() ? m_defaultTableStyle : styleId);
+                style = s && s->table ? *s : Style{};
+                // The style's own properties are its whole table's.
+                CellLook whole{style.rpr, style.ppr, style.borders, style.shading};
+                whole.overlay(style.parts[WholeTable]);
+                style.parts[WholeTable] = whole;
+                auto text = [&](std::initializer_list<Part> parts) {
+                    return std::any_of(parts.begin(), parts.end(), [&](Part p) { return style.parts[p].hasText(); });
+                };
+                if (shape.isEmpty()
+                    && ((look.lastRow && text({LastRow, SwCell, SeCell, Band1Horz, Band2Horz}))
+                        || (look.lastCol && text({LastCol, NeCell, SeCell, Band1Vert, Band2Vert}))))
+                    m_readAgain = true;
             } else if (isW(x, u"tblGrid")) {
                 int at = 0;
                 while (x.nextChild()) {
@@ -1321,7 +1507,7 @@ void DocxReader::readTable(XmlReader &x)
             } else if (isW(x, u"tr")) {
                 if (own)
                     table.beginRow(left, align);
-                QList<Borders> rowBorders;
+                QList<CellOwn> rowOwn;
                 int column = 0;
                 while (x.nextChild()) {
                     if (!isW(x, u"tc")) {
@@ -1331,8 +1517,16 @@ void DocxReader::readTable(XmlReader &x)
                     int span = 1;
                     model::Merge down = model::Merge::None;
                     model::CellAlign cellAlign = model::CellAlign::Top;
-                    std::optional<std::optional<quint32>> shading;
-                    Borders borders;
+                    CellOwn cell;
+                    // The text's formatting from the style's parts the cell shows.
+                    const qsizetype r = cellsOwn.size();
+                    const QList<Part> parts = partsAt(style, look, r, shape.size(), rowOwn.size(), shape.value(r));
+                    m_tableChar = {};
+                    m_tablePara = {};
+                    for (const Part p : parts) {
+                        m_tableChar.overlay(style.parts[p].rpr);
+                        m_tablePara.overlay(style.parts[p].ppr);
+                    }
                     if (own)
                         table.beginCell();
                     while (x.nextChild()) {
@@ -1342,7 +1536,7 @@ void DocxReader::readTable(XmlReader &x)
                         }
                         while (x.nextChild()) {
                             if (isW(x, u"tcBorders")) {
-                                borders = readBorders(x);
+                                cell.borders = readBorders(x);
                                 continue;
                             }
                             if (isW(x, u"gridSpan"))
@@ -1353,7 +1547,7 @@ void DocxReader::readTable(XmlReader &x)
                                 cellAlign = attr(x, u"val") == u"center" ? model::CellAlign::Center
                                     : attr(x, u"val") == u"bottom" ? model::CellAlign::Bottom : model::CellAlign::Top;
                             else if (isW(x, u"shd"))
-                                shading = hexColour(attr(x, u"fill"));
+                                cell.shading = hexColour(attr(x, u"fill"));
                             x.skip();
                         }
                     }
@@ -1361,17 +1555,12 @@ void DocxReader::readTable(XmlReader &x)
                     column += span;
                     // Without a grid, columns of an inch.
                     const int right = left + (column <= edges.size() ? edges.at(column - 1) : column * 1440);
-                    if (!shading)
-                        shading = tableShading;
-                    if (!shading)
-                        if (const Style *s = resolvedStyle(styleId); s && s->table)
-                            shading = s->shading;
                     if (own)
-                        table.endCell(right, model::Merge::None, down, cellAlign, shading.value_or(std::nullopt));
-                    rowBorders.append(borders);
+                        table.endCell(right, model::Merge::None, down, cellAlign, std::nullopt);
+                    rowOwn.append(cell);
                 }
-                if (!rowBorders.isEmpty())
-                    cellBorders.append(rowBorders);
+                if (!rowOwn.isEmpty())
+                    cellsOwn.append(rowOwn);
             } else if (isW(x, u"sdt") || isW(x, u"sdtContent") || isW(x, u"customXml")) {
                 rows();
             } else {
@@ -1380,27 +1569,60 @@ void DocxReader::readTable(XmlReader &x)
         }
     };
     rows();
+    m_tableChar = outerChar;
+    m_tablePara = outerPara;
     --m_tableDepth;
+    QList<int> found;
+    for (const QList<CellOwn> &row : std::as_const(cellsOwn))
+        found.append(int(row.size()));
+    m_tableShapes.insert(key, found);
     if (!own)
         return;
     // The table's lines: its outer sides at the outer cells, the inside
-    // lines between the others; known once the last row is read.
-    Borders lines;
-    if (const Style *s = resolvedStyle(styleId); s && s->table)
-        lines = s->borders;
+    // lines between the others, and so for each part of the style; known
+    // once the last row is read.
+    Borders lines = style.parts[WholeTable].borders;
     overlayBorders(lines, tableBorders);
     QList<model::TableRow> &modelRows = table.rows();
     modelRows.removeIf([](const model::TableRow &row) { return row.cells.isEmpty(); });
-    for (qsizetype r = 0; r < modelRows.size() && r < cellBorders.size(); ++r) {
+    const qsizetype rowCount = qMin(modelRows.size(), cellsOwn.size());
+    for (qsizetype r = 0; r < rowCount; ++r) {
         QList<model::TableCell> &cells = modelRows[r].cells;
-        for (qsizetype k = 0; k < cells.size() && k < cellBorders.at(r).size(); ++k) {
-            const Borders &own = cellBorders.at(r).at(k);
-            auto side = [&](int s, bool outer, int inside) {
-                return own[size_t(s)].value_or(lines[size_t(outer ? s : inside)].value_or(0));
+        const qsizetype cellCount = cellsOwn.at(r).size();
+        for (qsizetype k = 0; k < cells.size() && k < cellCount; ++k) {
+            const CellOwn &cell = cellsOwn.at(r).at(k);
+            const QList<Part> parts = partsAt(style, look, r, rowCount, k, cellCount);
+            // A part's side is one of its outer sides or one inside it: a
+            // row's part spans the row, a column's the column.
+            auto partSide = [&](Part p, int s) -> std::optional<int> {
+                const bool rowPart = p == FirstRow || p == LastRow || p == Band1Horz || p == Band2Horz;
+                const bool colPart = p == FirstCol || p == LastCol || p == Band1Vert || p == Band2Vert;
+                const bool vertical = s == model::Left || s == model::Right;
+                const bool first = s == model::Top ? r == 0 : s == model::Left ? k == 0 : false;
+                const bool last = s == model::Bottom ? r == rowCount - 1 : s == model::Right ? k == cellCount - 1 : false;
+                const bool outer = p == WholeTable ? (first || last) : rowPart ? (!vertical || first || last)
+                    : colPart ? (vertical || first || last) : true;
+                const Borders &b = style.parts[p].borders;
+                return b[size_t(outer ? s : vertical ? InsideV : InsideH)];
             };
-            cells[k].borders = {side(model::Top, r == 0, InsideH), side(model::Left, k == 0, InsideV),
-                                side(model::Bottom, r == modelRows.size() - 1, InsideH),
-                                side(model::Right, k == cells.size() - 1, InsideV)};
+            auto side = [&](int s) {
+                if (cell.borders[size_t(s)])
+                    return *cell.borders[size_t(s)];
+                for (qsizetype i = parts.size() - 1; i > 0; --i)
+                    if (const std::optional<int> v = partSide(parts.at(i), s))
+                        return *v;
+                const bool outer = s == model::Top ? r == 0 : s == model::Left ? k == 0 : s == model::Bottom ? r == rowCount - 1 : k == cells.size() - 1;
+                return lines[size_t(outer ? s : (s == model::Left || s == model::Right) ? InsideV : InsideH)].value_or(0);
+            };
+            cells[k].borders = {side(model::Top), side(model::Left), side(model::Bottom), side(model::Right)};
+            std::optional<std::optional<quint32>> shading = cell.shading;
+            for (qsizetype i = parts.size() - 1; i > 0 && !shading; --i)
+                shading = style.parts[parts.at(i)].shading;
+            if (!shading)
+                shading = tableShading;
+            if (!shading)
+                shading = style.parts[WholeTable].shading;
+            cells[k].shading = shading.value_or(std::nullopt);
         }
     }
     table.finish();
@@ -1463,6 +1685,7 @@ void DocxReader::readFurniture()
         const std::optional<QByteArray> data = part(r.part, true);
         if (!data)
             return;
+        m_part = r.part;
         XmlReader x(*data);
         if (!x.nextChild() || !(isW(x, u"hdr") || isW(x, u"ftr"))) {
             problem(QStringLiteral("%1: not a header or footer").arg(r.part));
@@ -1483,6 +1706,7 @@ void DocxReader::readFurniture()
 // separators between the text and the notes are none.
 void DocxReader::readNotes(const QByteArray &data, const QString &partName, bool endnotes)
 {
+    m_part = partName;
     XmlReader x(data);
     if (!x.nextChild())
         return problem(QStringLiteral("%1: %2").arg(partName, x.error()));
@@ -1520,11 +1744,13 @@ model::Document DocxReader::readStory(XmlReader &x, QHash<QString, std::pair<QSt
     const bool pageBreak = std::exchange(m_pageBreak, false), joinNext = std::exchange(m_joinNext, false);
     const bool inStory = std::exchange(m_inStory, true);
     const int tableDepth = std::exchange(m_tableDepth, 0);
-    const CharProps paraChar = m_paraChar, runChar = m_runChar;
-    const ParaProps paraProps = m_paraProps;
+    const CharProps paraChar = m_paraChar, runChar = m_runChar, tableChar = std::exchange(m_tableChar, {});
+    const ParaProps paraProps = m_paraProps, tablePara = std::exchange(m_tablePara, {});
     readBlocks(x);
     endJoined();
     builder.finish();
+    m_tableChar = tableChar;
+    m_tablePara = tablePara;
     m_out = out;
     m_rels = bodyRels;
     m_modelLists = lists;
@@ -1576,7 +1802,11 @@ ReadResult readWordprocessingML(const QByteArray &data)
     const std::optional<QString> main = mainPart(zip);
     if (!main)
         return {{}, zip.error().isEmpty() ? QStringLiteral("no WordprocessingML main document") : zip.error(), {}};
-    return DocxReader(zip, *main).run();
+    DocxReader reader(zip, *main);
+    ReadResult result = reader.run();
+    if (!reader.readAgain() || result.error)
+        return result;
+    return DocxReader(zip, *main, reader.tableShapes()).run();
 }
 
 } // namespace formats

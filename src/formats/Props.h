@@ -55,6 +55,7 @@ struct ParaProps {
     int listLevel = 0;
 
     void overlay(const ParaProps &o);
+    friend bool operator==(const ParaProps &, const ParaProps &) = default;
 };
 
 // Twips from points, bounded by what a page can hold.

@@ -46,6 +46,7 @@ public:
     // Stops the read with an error.
     void fail(const QString &message) { m_reader.raiseError(message); }
     qint64 line() const { return m_reader.lineNumber(); }
+    qint64 column() const { return m_reader.columnNumber(); }
 
 private:
     QXmlStreamReader::TokenType advance();

@@ -154,6 +154,60 @@ QImage decoded(const QByteArray &data)
     return QImageReader(&buffer).read().convertToFormat(QImage::Format_ARGB32);
 }
 
+// A table style as Word's built-in ones are made: lines, a dark header
+// row with bold white text, a total row in italics under a double line,
+// bold first and underlined last column, shaded row and column bands, a
+// red corner.
+QByteArray tableStyles()
+{
+    return "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/><w:pPr><w:spacing w:after=\"160\"/>"
+           "</w:pPr></w:style><w:style w:type=\"table\" w:styleId=\"Intestata\"><w:name w:val=\"Intestata\"/><w:tblPr><w:tblStyleRowBandSize w:val=\"1\"/><w:tblStyleColBandSize w:val=\"1\"/>"
+           "<w:tblBorders><w:top w:val=\"single\" w:sz=\"4\"/><w:left w:val=\"single\" w:sz=\"4\"/><w:bottom w:val=\"single\" w:sz=\"4\"/>"
+           "<w:right w:val=\"single\" w:sz=\"4\"/><w:insideH w:val=\"single\" w:sz=\"4\"/><w:insideV w:val=\"single\" w:sz=\"4\"/></w:tblBorders>"
+           "</w:tblPr>"
+           "<w:tblStylePr w:type=\"firstRow\"><w:rPr><w:b/><w:color w:val=\"FFFFFF\"/></w:rPr><w:tcPr><w:shd w:val=\"clear\" w:fill=\"1F3864\"/>"
+           "</w:tcPr></w:tblStylePr>"
+           "<w:tblStylePr w:type=\"lastRow\"><w:rPr><w:i/></w:rPr><w:tcPr><w:tcBorders><w:top w:val=\"double\" w:sz=\"12\"/></w:tcBorders>"
+           "</w:tcPr></w:tblStylePr>"
+           "<w:tblStylePr w:type=\"firstCol\"><w:rPr><w:b/></w:rPr></w:tblStylePr>"
+           "<w:tblStylePr w:type=\"lastCol\"><w:rPr><w:u w:val=\"single\"/></w:rPr></w:tblStylePr>"
+           "<w:tblStylePr w:type=\"band1Horz\"><w:tcPr><w:shd w:val=\"clear\" w:fill=\"D9E2F3\"/></w:tcPr></w:tblStylePr>"
+           "<w:tblStylePr w:type=\"band1Vert\"><w:tcPr><w:shd w:val=\"clear\" w:fill=\"EEEEEE\"/></w:tcPr></w:tblStylePr>"
+           "<w:tblStylePr w:type=\"seCell\"><w:rPr><w:color w:val=\"FF0000\"/></w:rPr></w:tblStylePr></w:style>";
+}
+
+// A table in that style, four rows of four cells, showing its first row,
+// first column and row bands by the older bit mask (Word's own choice for
+// a new table); a cell's own shading and a run's own not-bold win.
+QByteArray styledTables()
+{
+    auto cell = [](const QByteArray &text, const QByteArray &tcPr = {}, const QByteArray &rPr = {}) {
+        return "<w:tc><w:tcPr><w:tcW w:w=\"1500\" w:type=\"dxa\"/>" + tcPr + "</w:tcPr><w:p><w:r>"
+            + (rPr.isEmpty() ? QByteArray() : "<w:rPr>" + rPr + "</w:rPr>") + "<w:t>" + text + "</w:t></w:r></w:p></w:tc>";
+    };
+    auto grid = [](int columns) {
+        QByteArray g = "<w:tblGrid>";
+        for (int k = 0; k < columns; ++k)
+            g += "<w:gridCol w:w=\"1500\"/>";
+        return g + "</w:tblGrid>";
+    };
+    QByteArray out = "<w:p><w:r><w:t>Prima</w:t></w:r></w:p><w:tbl><w:tblPr><w:tblStyle w:val=\"Intestata\"/><w:tblW w:w=\"0\" w:type=\"auto\"/>"
+                     "<w:tblLook w:val=\"04A0\"/></w:tblPr>"
+        + grid(4);
+    const char *const names[4][4] = {{"Nome", "Voto", "Assenze", "Note"}, {"Anna", "8", "2", "brava"}, {"Bruno", "7", "0", "attento"},
+                                     {"Totale", "15", "2", "fine"}};
+    for (int r = 0; r < 4; ++r) {
+        out += "<w:tr>";
+        for (int k = 0; k < 4; ++k)
+            out += r == 0 && k == 2 ? cell(names[r][k], {}, "<w:b w:val=\"0\"/>")
+                : r == 2 && k == 1  ? cell(names[r][k], "<w:shd w:val=\"clear\" w:fill=\"FFC000\"/>")
+                                    : cell(names[r][k]);
+        out += "</w:tr>";
+    }
+    out += "</w:tbl><w:p><w:r><w:t>Dopo</w:t></w:r></w:p>";
+    return out;
+}
+
 } // namespace
 
 class tst_formats_interop : public QObject {
@@ -182,6 +236,7 @@ private slots:
     void linkedPicturesNeverFetched();
     void firstPageStyle_data();
     void firstPageStyle();
+    void tableStylesAsLibreOffice();
 
 private:
     QTemporaryDir m_dir;
@@ -267,6 +322,15 @@ void tst_formats_interop::initTestCase()
             QVERIFY(office(m_dir, {QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), folder,
                                    folder + QStringLiteral("/sezioni.") + ext}));
     }
+    // A table in a style with parts for the first and last rows and columns,
+    // bands and a corner, showing those that Word's tables show unless told
+    // otherwise: written here, as Word writes them, since LibreOffice writes
+    // no such styles; LibreOffice's RTF shows how it reads them.
+    const QString styled = m_dir.filePath(QStringLiteral("styled"));
+    QDir().mkpath(styled);
+    QVERIFY(testfiles::writeBytes(styled + QStringLiteral("/stili.docx"), packages::docx(styledTables(), tableStyles())));
+    QVERIFY(office(m_dir, {QStringLiteral("--convert-to"), QStringLiteral("rtf"), QStringLiteral("--outdir"), styled,
+                           styled + QStringLiteral("/stili.docx")}));
     if (!findProgram(QStringLiteral("pandoc")).isEmpty()) {
         for (const QString &ext : {QStringLiteral("docx"), QStringLiteral("odt")}) {
             const QString file = out + QStringLiteral("/appunti-pandoc.") + ext;
@@ -670,6 +734,42 @@ void tst_formats_interop::firstPageStyle()
         QCOMPARE(ours, printed);
     }
     QCOMPARE(ours.notKept.value(formats::NotKept::Headers), 1);
+}
+
+void tst_formats_interop::tableStylesAsLibreOffice()
+{
+    // Each cell's shading and borders and its text's formatting as
+    // LibreOffice reads them from the table style's parts.
+    const QString styled = m_dir.filePath(QStringLiteral("styled"));
+    const formats::ReadResult ours = formats::read(testfiles::readBytes(styled + QStringLiteral("/stili.docx")));
+    QVERIFY2(!ours.error, qPrintable(ours.error.value_or(QString())));
+    const rtf::ReadResult theirs = rtf::read(testfiles::readBytes(styled + QStringLiteral("/stili.rtf")));
+    QCOMPARE(ours.document.plainText(), theirs.document.plainText());
+    const QList<QList<CellLook>> a = cellsOf(ours.document), b = cellsOf(theirs.document);
+    QCOMPARE(a.size(), b.size());
+    QCOMPARE(a.at(0).at(0).shading, std::optional<quint32>(0x1F3864));
+    for (qsizetype r = 0; r < a.size(); ++r) {
+        QCOMPARE(a.at(r).size(), b.at(r).size());
+        for (qsizetype c = 0; c < a.at(r).size(); ++c) {
+            const CellLook &o = a.at(r).at(c), &t = b.at(r).at(c);
+            QVERIFY2(o.shading == t.shading, qPrintable(QStringLiteral("row %1, cell %2: %3 / %4").arg(r).arg(c)
+                                                            .arg(o.shading.value_or(0xFFFFFFFF), 0, 16).arg(t.shading.value_or(0xFFFFFFFF), 0, 16)));
+            for (int s = 0; s < 4; ++s)
+                QVERIFY2((o.borders[s] > 0) == (t.borders[s] > 0) && qAbs(o.borders[s] - t.borders[s]) <= 5,
+                         qPrintable(QStringLiteral("row %1, cell %2, side %3: %4 / %5").arg(r).arg(c).arg(s).arg(o.borders[s]).arg(t.borders[s])));
+        }
+    }
+    const QList<Para> x = formattingOf(ours.document), y = formattingOf(theirs.document);
+    QCOMPARE(x.size(), y.size());
+    for (qsizetype k = 0; k < x.size(); ++k) {
+        QCOMPARE(x[k].chars.size(), y[k].chars.size());
+        for (qsizetype i = 0; i < x[k].chars.size(); ++i) {
+            const Char &o = x[k].chars[i], &t = y[k].chars[i];
+            QVERIFY2(o == t, qPrintable(QStringLiteral("paragraph %1, '%2': bold %3/%4 italic %5/%6 underline %7/%8 colour %9/%10")
+                                            .arg(k).arg(o.c).arg(o.bold).arg(t.bold).arg(o.italic).arg(t.italic).arg(o.underline)
+                                            .arg(t.underline).arg(o.color.value_or(0), 0, 16).arg(t.color.value_or(0), 0, 16)));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_formats_interop)

@@ -159,6 +159,8 @@ private slots:
     void tables_data();
     void tables();
     void odtTables();
+    void tableStyleParts_data();
+    void tableStyleParts();
     void pictures_data();
     void pictures();
     void svgDrawnAtItsShownSize();
@@ -719,6 +721,76 @@ void tst_formats_reader::odtTables()
         QVERIFY2(!r.error, qPrintable(r.error.value_or(QString())));
         QCOMPARE(renderTables(r.document), QStringLiteral("0/0:1440--@0+1#ffff00[10/10/10/10] 2880-F@1+1[0/1/40/15] | 0/0:1440--@2+1 2880-C@3+1[0/5/5/5]"));
     }
+}
+
+void tst_formats_reader::tableStyleParts_data()
+{
+    QTest::addColumn<QByteArray>("look");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tables");
+    // Each part of the style marks the text of its cells its own way and
+    // shades them or draws a line.
+    QTest::newRow("every part shown, by the attributes: bands, first and last row and column, corners, in Word's order")
+        << QByteArray("<w:tblLook w:firstRow=\"1\" w:lastRow=\"1\" w:firstColumn=\"1\" w:lastColumn=\"1\" w:noHBand=\"0\" w:noVBand=\"0\"/>")
+        << "{0 0 0 0 160}[b,s,10]a|{0 0 0 0 160}[b]b|{0 0 0 0 160}[b,#00ff00]c|{0 0 0 0 160}[s]d|{0 0 0 0 160}e|{0 0 0 0 160}[#00ff00]f|{0 0 0 0 160}[i,s]g|{0 0 0 0 160}[i]h|{0 0 0 0 160}[i,#ff0000]i|x|{0 0 0 0 100}y"
+        << "0/0:1000--@0+1#000080[10/10/10/10] 2000--@1+1#000080[10/10/10/10] 3000--@2+1#000080[10/10/10/10] | "
+           "0/0:1000--@3+1#eeeeee[10/10/10/10] 2000--@4+1#eeeeee[10/10/10/10] 3000--@5+1#eeeeee[10/10/10/10] | "
+           "0/0:1000--@6+1[30/10/10/10] 2000--@7+1#dddddd[30/10/10/10] 3000--@8+1[30/10/10/10] || 0/0:1440--@9+1#ffff00 | 0/0:1440--@10+1";
+    QTest::newRow("none of the parts, by the older bit mask: the whole table's")
+        << QByteArray("<w:tblLook w:val=\"0600\"/>") << "{0 0 0 0 160}a|{0 0 0 0 160}b|{0 0 0 0 160}c|{0 0 0 0 160}d|{0 0 0 0 160}e|{0 0 0 0 160}f|{0 0 0 0 160}g|{0 0 0 0 160}h|{0 0 0 0 160}i|x|{0 0 0 0 100}y"
+        << "0/0:1000--@0+1[10/10/10/10] 2000--@1+1[10/10/10/10] 3000--@2+1[10/10/10/10] | "
+           "0/0:1000--@3+1[10/10/10/10] 2000--@4+1[10/10/10/10] 3000--@5+1[10/10/10/10] | "
+           "0/0:1000--@6+1[10/10/10/10] 2000--@7+1[10/10/10/10] 3000--@8+1[10/10/10/10] || 0/0:1440--@9+1#ffff00 | 0/0:1440--@10+1";
+    QTest::newRow("no look: the first row and column and the row bands")
+        << QByteArray() << "{0 0 0 0 160}[b,s,10]a|{0 0 0 0 160}[b]b|{0 0 0 0 160}[b]c|{0 0 0 0 160}[s]d|{0 0 0 0 160}e|{0 0 0 0 160}f|{0 0 0 0 160}[s]g|{0 0 0 0 160}h|{0 0 0 0 160}i|x|{0 0 0 0 100}y"
+        << "0/0:1000--@0+1#000080[10/10/10/10] 2000--@1+1#000080[10/10/10/10] 3000--@2+1#000080[10/10/10/10] | "
+           "0/0:1000--@3+1#eeeeee[10/10/10/10] 2000--@4+1#eeeeee[10/10/10/10] 3000--@5+1#eeeeee[10/10/10/10] | "
+           "0/0:1000--@6+1[10/10/10/10] 2000--@7+1[10/10/10/10] 3000--@8+1[10/10/10/10] || 0/0:1440--@9+1#ffff00 | 0/0:1440--@10+1";
+}
+
+void tst_formats_reader::tableStyleParts()
+{
+    // A table in a style with a part for every kind of cell, as the
+    // table's look shows them (its paragraphs keep the default paragraph
+    // style's spacing, which the style does not change); a table naming no
+    // style has the document's default table style, whose paragraph spacing
+    // comes after the default paragraph style's and before another
+    // paragraph style's.
+    QFETCH(QByteArray, look);
+    QFETCH(QString, text);
+    QFETCH(QString, tables);
+    auto part = [](const char *type, const QByteArray &rPr, const QByteArray &tcPr = {}) {
+        return "<w:tblStylePr w:type=\"" + QByteArray(type) + "\">" + (rPr.isEmpty() ? QByteArray() : "<w:rPr>" + rPr + "</w:rPr>")
+            + (tcPr.isEmpty() ? QByteArray() : "<w:tcPr>" + tcPr + "</w:tcPr>") + "</w:tblStylePr>";
+    };
+    const QByteArray line = "w:val=\"single\" w:sz=\"4\"/>";
+    const QByteArray styles =
+        "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:pPr><w:spacing w:after=\"160\"/></w:pPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Citazione\"><w:basedOn w:val=\"Normal\"/><w:pPr><w:spacing w:after=\"100\"/></w:pPr></w:style>"
+        "<w:style w:type=\"table\" w:styleId=\"Base\"><w:tblPr><w:tblBorders><w:top " + line + "<w:left " + line + "<w:bottom " + line
+        + "<w:right " + line + "<w:insideH " + line + "<w:insideV " + line + "</w:tblBorders></w:tblPr>" + part("firstRow", "<w:b/>")
+        + "</w:style><w:style w:type=\"table\" w:styleId=\"Parti\"><w:basedOn w:val=\"Base\"/><w:tblPr><w:tblStyleRowBandSize w:val=\"1\"/>"
+        "<w:tblStyleColBandSize w:val=\"1\"/></w:tblPr>"
+        + part("firstRow", {}, "<w:shd w:val=\"clear\" w:fill=\"000080\"/>")
+        + part("lastRow", "<w:i/>", "<w:tcBorders><w:top w:val=\"double\" w:sz=\"12\"/></w:tcBorders>") + part("firstCol", "<w:strike/>")
+        + part("lastCol", "<w:color w:val=\"00FF00\"/>") + part("band1Horz", {}, "<w:shd w:val=\"clear\" w:fill=\"EEEEEE\"/>")
+        + part("band1Vert", {}, "<w:shd w:val=\"clear\" w:fill=\"DDDDDD\"/>") + part("nwCell", "<w:sz w:val=\"20\"/>")
+        + part("seCell", "<w:color w:val=\"FF0000\"/>") + "</w:style>"
+        "<w:style w:type=\"table\" w:default=\"1\" w:styleId=\"Predefinita\"><w:pPr><w:spacing w:after=\"0\"/></w:pPr>"
+        + part("firstRow", {}, "<w:shd w:val=\"clear\" w:fill=\"FFFF00\"/>") + "</w:style>";
+    auto cell = [](const QByteArray &text, const QByteArray &pPr = {}) {
+        return "<w:tc>" + para(run(text), pPr) + "</w:tc>";
+    };
+    QByteArray body = "<w:tbl><w:tblPr><w:tblStyle w:val=\"Parti\"/>" + look + "</w:tblPr><w:tblGrid><w:gridCol w:w=\"1000\"/>"
+                      "<w:gridCol w:w=\"1000\"/><w:gridCol w:w=\"1000\"/></w:tblGrid>";
+    for (const char *row : {"abc", "def", "ghi"})
+        body += "<w:tr>" + cell(QByteArray(1, row[0])) + cell(QByteArray(1, row[1])) + cell(QByteArray(1, row[2])) + "</w:tr>";
+    body += "</w:tbl><w:tbl><w:tblPr><w:tblLook w:val=\"0020\"/></w:tblPr><w:tr>" + cell("x") + "</w:tr><w:tr>"
+            + cell("y", "<w:pStyle w:val=\"Citazione\"/>") + "</w:tr></w:tbl>";
+    const ReadResult r = read(packages::docx(body, styles));
+    QVERIFY2(!r.error, qPrintable(r.error.value_or(QString())));
+    QCOMPARE(render(r.document), text);
+    QCOMPARE(renderTables(r.document), tables);
 }
 
 void tst_formats_reader::tables()
