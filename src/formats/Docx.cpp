@@ -1444,7 +1444,7 @@ void DocxReader::readTable(XmlReader &x)
         count(NotKept::NestedTables);
     // The table's rows and cells, known at its end: where the first reading
     // did not know its last row or column, the file is read again knowing them.
-    const QString key = QStringLiteral("%1:%2:%3").arg(m_part).arg(x.line()).arg(x.column());
+    const QString key = QStringLiteral("%1:%2:%3").arg(m_part, QString::number(x.line()), QString::number(x.column()));
     const QList<int> shape = m_tableShapes.value(key);
     ++m_tableDepth;
     TableBuilder table(*m_out);
@@ -1455,6 +1455,29 @@ void DocxReader::readTable(XmlReader &x)
     QString styleId;
     TableLook look;
     Style style;
+    std::optional<int> rowBand, colBand;
+    bool settled = false;
+    // The table's style (its document's default when it names none) once
+    // its properties are read.
+    auto settle = [&] {
+        if (std::exchange(settled, true))
+            return;
+        const Style *s = resolvedStyle(styleId.isEmpty() ? m_defaultTableStyle : styleId);
+        style = s && s->table ? *s : Style{};
+        overlay(style.rowBand, rowBand);
+        overlay(style.colBand, colBand);
+        // The style's own properties are its whole table's.
+        CellLook whole{style.rpr, style.ppr, style.borders, style.shading};
+        whole.overlay(style.parts[WholeTable]);
+        style.parts[WholeTable] = whole;
+        auto text = [&](std::initializer_list<Part> parts) {
+            return std::any_of(parts.begin(), parts.end(), [&](Part p) { return style.parts[p].hasText(); });
+        };
+        if (shape.isEmpty()
+            && ((look.lastRow && text({LastRow, SwCell, SeCell, Band1Horz, Band2Horz}))
+                || (look.lastCol && text({LastCol, NeCell, SeCell, Band1Vert, Band2Vert}))))
+            m_readAgain = true;
+    };
     struct CellOwn {
         Borders borders;
         std::optional<std::optional<quint32>> shading;
@@ -1481,22 +1504,14 @@ void DocxReader::readTable(XmlReader &x)
                         tableShading = hexColour(attr(x, u"fill"));
                     } else if (isW(x, u"tblLook")) {
                         look = tableLook(x);
+                    } else if (isW(x, u"tblStyleRowBandSize")) {
+                        rowBand = qBound(0, attr(x, u"val").toInt(), 64);
+                    } else if (isW(x, u"tblStyleColBandSize")) {
+                        colBand = qBound(0, attr(x, u"val").toInt(), 64);
                     }
                     x.skip();
                 }
-                const Style *s = resolvedStyle(styleId.isEmpty() ? m_defaultTableStyle : styleId);
-                style = s && s->table ? *s : Style{};
-                // The style's own properties are its whole table's.
-                CellLook whole{style.rpr, style.ppr, style.borders, style.shading};
-                whole.overlay(style.parts[WholeTable]);
-                style.parts[WholeTable] = whole;
-                auto text = [&](std::initializer_list<Part> parts) {
-                    return std::any_of(parts.begin(), parts.end(), [&](Part p) { return style.parts[p].hasText(); });
-                };
-                if (shape.isEmpty()
-                    && ((look.lastRow && text({LastRow, SwCell, SeCell, Band1Horz, Band2Horz}))
-                        || (look.lastCol && text({LastCol, NeCell, SeCell, Band1Vert, Band2Vert}))))
-                    m_readAgain = true;
+                settle();
             } else if (isW(x, u"tblGrid")) {
                 int at = 0;
                 while (x.nextChild()) {
@@ -1505,6 +1520,7 @@ void DocxReader::readTable(XmlReader &x)
                     x.skip();
                 }
             } else if (isW(x, u"tr")) {
+                settle();
                 if (own)
                     table.beginRow(left, align);
                 QList<CellOwn> rowOwn;
@@ -1569,6 +1585,7 @@ void DocxReader::readTable(XmlReader &x)
         }
     };
     rows();
+    settle();
     m_tableChar = outerChar;
     m_tablePara = outerPara;
     --m_tableDepth;
