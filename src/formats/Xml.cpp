@@ -2,7 +2,12 @@
 
 namespace formats {
 
-XmlReader::XmlReader(const QByteArray &data) : m_reader(data) {}
+XmlReader::XmlReader(const QByteArray &data)
+{
+    m_device.setData(data);
+    m_device.open(QIODevice::ReadOnly);
+    m_reader.setDevice(&m_device);
+}
 
 QXmlStreamReader::TokenType XmlReader::advance()
 {
@@ -85,6 +90,13 @@ void XmlReader::skip()
 QString XmlReader::text()
 {
     QString out;
+    text(out);
+    return out;
+}
+
+void XmlReader::text(QString &out)
+{
+    out.resize(0);
     for (;;) {
         switch (advance()) {
         case QXmlStreamReader::Characters:
@@ -96,7 +108,7 @@ QString XmlReader::text()
         case QXmlStreamReader::EndElement:
         case QXmlStreamReader::EndDocument:
         case QXmlStreamReader::Invalid:
-            return out;
+            return;
         default:
             break;
         }

@@ -4,6 +4,7 @@
 // ever expanded: neither external nor recursive ones, nor billion laughs),
 // and elements nested at most MaxDepth deep. Either stops the read with an
 // error, as a malformed document does.
+#include <QBuffer>
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -31,6 +32,9 @@ public:
     // The text inside the current element up to its end; child elements are
     // skipped, their text left out.
     QString text();
+    // The same into a buffer of the caller's, which keeps its room from one
+    // element to the next.
+    void text(QString &into);
 
     QStringView name() const { return m_reader.name(); }
     QStringView ns() const { return m_reader.namespaceUri(); }
@@ -51,6 +55,7 @@ public:
 private:
     QXmlStreamReader::TokenType advance();
 
+    QBuffer m_device;
     QXmlStreamReader m_reader;
     mutable QXmlStreamAttributes m_attributes;
     mutable bool m_haveAttributes = false;
