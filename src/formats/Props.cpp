@@ -200,20 +200,59 @@ model::ListLevel listLevel(NumberFormat format, int start, const QString &prefix
 
 void Builder::beginParagraph(const ParaProps &props)
 {
-    m_open.append(Para{props, {}, {}});
+    m_open.append(Para{props, {}, {}, true});
+}
+
+Builder::Para *Builder::target()
+{
+    if (m_open.isEmpty())
+        beginParagraph({});
+    Para &p = m_open.last();
+    p.empty = false;
+    if (m_open.size() > 1)
+        return &p;
+    if (!m_outerInModel) {
+        m_doc.addParagraph(p.props.alignment.value_or(model::Alignment::Left), toModel(p.props));
+        m_outerInModel = true;
+    }
+    return nullptr;
+}
+
+void Builder::setList(int list, int level)
+{
+    if (m_open.isEmpty())
+        return;
+    Para &p = m_open.last();
+    p.props.list = list;
+    p.props.listLevel = level;
+    if (m_open.size() == 1 && m_outerInModel)
+        m_doc.paragraphs.last().format = m_doc.formatIndex(toModel(p.props));
+}
+
+void Builder::setPageBreakBefore()
+{
+    if (m_open.isEmpty())
+        return;
+    Para &p = m_open.last();
+    p.props.pageBreakBefore = true;
+    if (m_open.size() == 1 && m_outerInModel)
+        m_doc.paragraphs.last().format = m_doc.formatIndex(toModel(p.props));
 }
 
 void Builder::addText(QStringView text, const CharProps &props)
 {
     if (text.isEmpty())
         return;
-    if (m_open.isEmpty())
-        beginParagraph({});
-    QList<Piece> &pieces = m_open.last().pieces;
     if (!(props == m_lastProps)) {
         m_lastProps = props;
         m_lastFormat = toModel(props);
     }
+    Para *p = target();
+    if (!p) {
+        m_doc.addText(text, m_lastFormat);
+        return;
+    }
+    QList<Piece> &pieces = p->pieces;
     if (!pieces.isEmpty() && !pieces.last().picture && !pieces.last().note && pieces.last().format == m_lastFormat)
         pieces.last().text += text;
     else
@@ -222,27 +261,35 @@ void Builder::addText(QStringView text, const CharProps &props)
 
 void Builder::addPicture(model::Picture picture, const CharProps &props)
 {
-    if (m_open.isEmpty())
-        beginParagraph({});
-    m_open.last().pieces.append(Piece{QString(), toModel(props), std::move(picture), std::nullopt});
+    if (Para *p = target())
+        p->pieces.append(Piece{QString(), toModel(props), std::move(picture), std::nullopt});
+    else
+        m_doc.addPicture(std::move(picture), toModel(props));
 }
 
 void Builder::addNote(model::Note note, const CharProps &props)
 {
-    if (m_open.isEmpty())
-        beginParagraph({});
-    m_open.last().pieces.append(Piece{QString(), toModel(props), std::nullopt, std::move(note)});
+    if (Para *p = target())
+        p->pieces.append(Piece{QString(), toModel(props), std::nullopt, std::move(note)});
+    else
+        m_doc.addNote(std::move(note), toModel(props));
 }
 
 void Builder::endParagraph()
 {
     if (m_open.isEmpty())
         return;
-    Para p = m_open.takeLast();
-    if (m_open.isEmpty())
-        flush(p);
-    else
+    if (m_open.size() > 1) {
+        Para p = m_open.takeLast();
         m_open.last().after.append(std::move(p));
+        return;
+    }
+    if (!m_outerInModel)
+        target();
+    m_outerInModel = false;
+    const Para p = m_open.takeLast();
+    for (const Para &a : p.after)
+        flush(a);
 }
 
 void Builder::finish()

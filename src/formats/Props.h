@@ -82,9 +82,10 @@ QString formatNumber(int n, NumberFormat format);
 // its prefix and suffix as a bullet would.
 model::ListLevel listLevel(NumberFormat format, int start, const QString &prefix, const QString &suffix, const QString &bullet);
 
-// Paragraphs are collected whole and then added to the model, so that
-// paragraphs met inside another one (a text box's, a note's) follow the one
-// that holds them instead of splitting it.
+// Paragraphs met inside another one (a text box's, a note's) follow the one
+// that holds them instead of splitting it: the outermost open paragraph
+// goes straight into the model, those inside it are collected whole and
+// added after it.
 class Builder {
 public:
     explicit Builder(model::Document &doc) : m_doc(doc) {}
@@ -98,19 +99,13 @@ public:
     // A note's reference, a run of its own in the format.
     void addNote(model::Note note, const CharProps &props);
     // The open paragraph is an item of the list at the level.
-    void setList(int list, int level)
-    {
-        if (!m_open.isEmpty()) {
-            m_open.last().props.list = list;
-            m_open.last().props.listLevel = level;
-        }
-    }
+    void setList(int list, int level);
     model::Document &document() { return m_doc; }
     void endParagraph();
     // True when the open paragraph holds no text yet.
-    bool paragraphEmpty() const { return m_open.isEmpty() || m_open.last().pieces.isEmpty(); }
+    bool paragraphEmpty() const { return m_open.isEmpty() || m_open.last().empty; }
     // The open paragraph starts a page.
-    void setPageBreakBefore() { if (!m_open.isEmpty()) m_open.last().props.pageBreakBefore = true; }
+    void setPageBreakBefore();
     // Ends every open paragraph.
     void finish();
     bool inParagraph() const { return !m_open.isEmpty(); }
@@ -124,13 +119,18 @@ private:
     };
     struct Para {
         ParaProps props;
-        QList<Piece> pieces;
+        QList<Piece> pieces; // of a paragraph inside another
         QList<Para> after;
+        bool empty = true;
     };
+    // The paragraph that content goes to: the outermost one is the model's
+    // last, made on its first content, as its properties may change until then.
+    Para *target();
     void flush(const Para &p);
 
     model::Document &m_doc;
     QList<Para> m_open;
+    bool m_outerInModel = false; // the outermost open paragraph is in the model
     // The last properties met and their model format: runs in a row mostly
     // share them.
     CharProps m_lastProps;
