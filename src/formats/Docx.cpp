@@ -386,6 +386,7 @@ private:
     CharProps m_tableChar;           // what the table's style gives the cell's text being read
     ParaProps m_tablePara;
     std::pair<int, int> m_pictureSize; // twips, of the drawing being read
+    QString m_textBuffer;              // of the w:t being read
     Problems m_problems;
 };
 
@@ -1200,7 +1201,8 @@ void DocxReader::readRun(XmlReader &x)
             m_runChar.overlay(direct);
             m_runChar.link = m_hyperlink;
         } else if (n == u"t") {
-            QString t = x.text();
+            QString &t = m_textBuffer;
+            x.text(t);
             // Control characters are no document text; a tab stays a tab.
             for (QChar &c : t)
                 if (c.unicode() < 0x20 && c != u'\t')

@@ -165,6 +165,7 @@ private:
     qsizetype m_pageFieldUnits = 0; // text read as page fields' results so far
     bool m_inStory = false;        // a header's, footer's or note's text is being read
     bool m_noteMarkPending = false; // a note's first paragraph begins with its number
+    QString m_textBuffer;           // of the characters being read
     Problems m_problems;
 };
 
@@ -1048,7 +1049,8 @@ void OdtReader::addText(QStringView t, bool collapse)
         return;
     }
     // Runs of white space are one space, none at the paragraph's start.
-    QString out(t.size(), Qt::Uninitialized);
+    QString &out = m_textBuffer;
+    out.resize(t.size());
     char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
     char16_t *w = begin;
     for (const QChar c : t) {
