@@ -9,7 +9,10 @@
 
 #include <QColor>
 #include <QTextList>
+#include <QSet>
+#include <array>
 #include <atomic>
+#include <functional>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -330,9 +333,13 @@ model::ParagraphFormat ModelParagraphFormat(const QTextBlockFormat &f)
 
 namespace {
 
-// Lists: each level of a model list is a QTextList; the levels of one list
-// share a group number. What Qt cannot show (the start number, a bullet
-// other than its three, the indents the file gave) is kept in properties.
+// Lists: each level of a model list is a QTextList, a new one for each run
+// of items under an item of a shallower level, so that the numbers start
+// again there; the QTextLists of one model list share a group number. What
+// Qt cannot show (the start number, a bullet other than its three, the
+// indents the file gave) is kept in properties. A label with the numbers of
+// the levels above has them in Qt's number prefix, computed by NumberLists;
+// the level's own prefix is kept beside it.
 constexpr int kListGroup = QTextFormat::UserProperty + 20;
 constexpr int kListLevel = QTextFormat::UserProperty + 21;
 constexpr int kListStyle = QTextFormat::UserProperty + 22;
@@ -343,11 +350,18 @@ constexpr int kItemFirstIndent = QTextFormat::UserProperty + 26;
 // Every level of the model's list, the ones no item uses too, so that the
 // list comes back whole: a QVariantList of levelVariant()s.
 constexpr int kListLevels = QTextFormat::UserProperty + 27;
+constexpr int kListOwnPrefix = QTextFormat::UserProperty + 28; // a label with numbers above: the level's prefix
 constexpr int kQtListIndent = 40; // QTextDocument::indentWidth(), in pixels
+// Set on a document that holds numbered levels below the first, whose
+// QTextLists NumberLists keeps in step with their items.
+constexpr char kNumberedLevelsProperty[] = "mirvoNumberedLevels";
 
 QVariant levelVariant(const model::ListLevel &l)
 {
-    return QVariantList{int(l.style), l.start, l.bullet, l.prefix, l.suffix};
+    QVariantList above;
+    for (const model::LevelNumber &n : l.above)
+        above << n.level << n.after;
+    return QVariantList{int(l.style), l.start, l.bullet, l.prefix, l.suffix, above, l.legal};
 }
 
 model::ListLevel levelOf(const QVariant &v)
@@ -355,14 +369,26 @@ model::ListLevel levelOf(const QVariant &v)
     using model::ListStyle;
     const QVariantList f = v.toList();
     model::ListLevel l;
-    if (f.size() != 5)
+    if (f.size() != 7)
         return l;
     l.style = ListStyle(qBound(0, f.at(0).toInt(), int(ListStyle::UpperRoman)));
     l.start = qBound(0, f.at(1).toInt(), model::kMaxListStart);
     l.bullet = f.at(2).toString().left(model::kMaxLabelText);
     l.prefix = f.at(3).toString().left(model::kMaxLabelText);
     l.suffix = f.at(4).toString().left(model::kMaxLabelText);
+    const QVariantList above = f.at(5).toList();
+    for (qsizetype k = 0; k + 1 < above.size() && l.above.size() < model::kListLevels; k += 2)
+        l.above.append(model::LevelNumber{qBound(0, above.at(k).toInt(), model::kListLevels - 1),
+                                          above.at(k + 1).toString().left(model::kMaxLabelText)});
+    l.legal = f.at(6).toBool();
     return l;
+}
+
+// The level's definition as the list keeps it: every level's, whatever
+// QTextList shows the level.
+model::ListLevel storedLevel(const QTextListFormat &f, int level)
+{
+    return levelOf(f.property(kListLevels).toList().value(level));
 }
 
 qint64 nextListGroup()
@@ -392,6 +418,8 @@ QTextListFormat toQtListFormat(const model::List &list, int level, qint64 group)
     if (l.style != ListStyle::Bullet) {
         f.setNumberPrefix(l.prefix);
         f.setNumberSuffix(l.suffix);
+        if (!l.above.isEmpty())
+            f.setProperty(kListOwnPrefix, l.prefix);
     }
     f.setProperty(kListGroup, group);
     f.setProperty(kListLevel, level);
@@ -426,9 +454,14 @@ model::ListLevel toModelListLevel(const QTextListFormat &f)
         }
     }
     if (l.style != ListStyle::Bullet) {
-        l.prefix = f.numberPrefix();
+        l.prefix = f.hasProperty(kListOwnPrefix) ? f.stringProperty(kListOwnPrefix) : f.numberPrefix();
         l.suffix = f.numberSuffix();
         l.bullet = QStringLiteral("\u2022");
+        if (f.hasProperty(kListOwnPrefix)) {
+            const model::ListLevel stored = storedLevel(f, f.intProperty(kListLevel));
+            l.above = stored.above;
+            l.legal = stored.legal;
+        }
     }
     return l;
 }
@@ -655,6 +688,95 @@ rtf::Document ToModel(const QTextDocumentFragment &fragment, const std::optional
     return toModel(tmp, 0, tmp.characterCount() - 1, defaultFont ? &*defaultFont : nullptr);
 }
 
+namespace {
+
+// The QTextLists of the blocks from `from` to before `to` (an invalid block:
+// the end) as the model numbers them: each run of items of a level under
+// one item of a shallower level in a QTextList of its own, and the numbers
+// of the levels above in the number prefix of each run's list that shows
+// them; only the lists of those groups when only is given. beforeChange
+// runs once before the first change; false when nothing needed one.
+bool numberLists(QTextBlock from, const QTextBlock &to, const QSet<qint64> *only, const std::function<void()> &beforeChange)
+{
+    struct ListInfo {
+        qint64 group = 0;
+        int level = -1; // -1: no list of ours
+    };
+    struct Counting {
+        std::array<int, model::kListLevels> counts{};
+        std::array<QTextList *, model::kListLevels> runs{};
+    };
+    QHash<QTextList *, ListInfo> infos;
+    QHash<qint64, Counting> groups;
+    QSet<QTextList *> used; // each the list of one run
+    bool changed = false;
+    const auto change = [&] {
+        if (!changed && beforeChange)
+            beforeChange();
+        changed = true;
+    };
+    for (QTextBlock b = from; b.isValid() && b != to; b = b.next()) {
+        QTextList *list = b.textList();
+        if (!list)
+            continue;
+        auto info = infos.find(list);
+        if (info == infos.end()) {
+            const QTextListFormat f = list->format();
+            ListInfo i;
+            if (f.hasProperty(kListGroup) && f.hasProperty(kListLevel)) {
+                i.group = f.property(kListGroup).toLongLong();
+                if (!only || only->contains(i.group))
+                    i.level = qBound(0, f.intProperty(kListLevel), model::kListLevels - 1);
+            }
+            info = infos.insert(list, i);
+        }
+        if (info->level < 0)
+            continue;
+        const int level = info->level;
+        Counting &g = groups[info->group];
+        ++g.counts[level];
+        for (int k = level + 1; k < model::kListLevels; ++k) {
+            g.counts[k] = 0;
+            g.runs[k] = nullptr;
+        }
+        QTextList *&run = g.runs[level];
+        if (run) {
+            if (list != run) {
+                change();
+                run->add(b);
+            }
+            continue;
+        }
+        // The run's first item: its list, or a new one when that list
+        // already holds an earlier run.
+        QTextListFormat f = list->format();
+        if (f.hasProperty(kListOwnPrefix)) {
+            const QVariantList levels = f.property(kListLevels).toList();
+            const model::ListLevel def = levelOf(levels.value(level));
+            QString prefix = f.stringProperty(kListOwnPrefix);
+            for (const model::LevelNumber &n : def.above)
+                prefix += model::levelNumber(levelOf(levels.value(n.level)), g.counts.at(size_t(n.level)), def.legal) + n.after;
+            f.setNumberPrefix(prefix);
+        }
+        if (!used.contains(list)) {
+            run = list;
+            if (f != list->format()) {
+                change();
+                list->setFormat(f);
+            }
+        } else {
+            change();
+            const ListInfo same = *info;
+            run = QTextCursor(b).createList(f);
+            infos.insert(run, same);
+        }
+        used.insert(run);
+    }
+    return changed;
+}
+
+} // namespace
+
 docfile::Steps InsertModelInSteps(QTextCursor &cursor, const rtf::Document &model, qsizetype step)
 {
     // Each of the model's formats becomes a QTextCharFormat once, when first used.
@@ -705,6 +827,9 @@ docfile::Steps InsertModelInSteps(QTextCursor &cursor, const rtf::Document &mode
     };
     QHash<std::pair<int, int>, QTextList *> qtLists;
     QHash<int, qint64> listGroups;
+    bool numbered = false; // numbered levels below the first
+    QTextCursor first(cursor);
+    first.setKeepPositionOnInsert(true);
     const qsizetype n = model.paragraphs.size();
     // The tables by their first paragraph; each is inserted whole.
     QHash<qsizetype, const model::Table *> tables;
@@ -798,6 +923,12 @@ docfile::Steps InsertModelInSteps(QTextCursor &cursor, const rtf::Document &mode
             const model::ParagraphFormat &pf = model.formatOf(p);
             if (pf.list >= 0 && pf.list < model.lists.size()) {
                 const int level = qBound(0, pf.listLevel, model::kListLevels - 1);
+                // An item ends the runs of the deeper levels under the one before.
+                for (int k = level + 1; k < model::kListLevels; ++k)
+                    qtLists.remove(std::pair(pf.list, k));
+                const model::ListLevel &def = model.lists.at(pf.list).levels.value(level);
+                if (level > 0 && def.style != model::ListStyle::Bullet)
+                    numbered = true;
                 QTextList *&list = qtLists[std::pair(pf.list, level)];
                 if (list) {
                     list->add(cursor.block());
@@ -826,6 +957,14 @@ docfile::Steps InsertModelInSteps(QTextCursor &cursor, const rtf::Document &mode
             cursor.beginEditBlock();
         }
     }
+    // The lists that went in are new ones, all between here and the cursor.
+    if (numbered) {
+        QTextDocument &doc = *cursor.document();
+        doc.setProperty(kNumberedLevelsProperty, true);
+        const QList<qint64> groups = listGroups.values();
+        const QSet<qint64> ours(groups.cbegin(), groups.cend());
+        numberLists(first.block(), cursor.block().next(), &ours, {});
+    }
     cursor.endEditBlock();
 }
 
@@ -834,4 +973,11 @@ void InsertModel(QTextCursor &cursor, const rtf::Document &model)
     docfile::Steps steps = InsertModelInSteps(cursor, model, std::numeric_limits<qsizetype>::max());
     while (steps.next()) {
     }
+}
+
+bool NumberLists(QTextDocument &doc, const std::function<void()> &beforeChange)
+{
+    if (!doc.property(kNumberedLevelsProperty).toBool())
+        return false;
+    return numberLists(doc.begin(), QTextBlock(), nullptr, beforeChange);
 }

@@ -6,6 +6,7 @@
 #include "rtf/Rtf.h"
 
 #include <QFont>
+#include <functional>
 #include <optional>
 
 class QTextBlockFormat;
@@ -58,3 +59,13 @@ void InsertModel(QTextCursor &cursor, const rtf::Document &model);
 // document may change only before the cursor, outside lists and tables (as
 // the display breaks of what went in do).
 docfile::Steps InsertModelInSteps(QTextCursor &cursor, const rtf::Document &model, qsizetype step);
+
+// Puts the document's list items back in step with their numbers after an
+// edit (an item added, removed or moved to another level): each run of a
+// level's items under one item of a shallower level in a QTextList of its
+// own, numbered from 1, and the labels that show the numbers of the levels
+// above with their current numbers. Only for documents into which a model
+// brought numbered levels below the first. beforeChange runs once before
+// the first change (to join it to the edit's undo step); false when nothing
+// changed.
+bool NumberLists(QTextDocument &doc, const std::function<void()> &beforeChange);

@@ -213,6 +213,14 @@ RichTextBox::RichTextBox(QWidget *parent) : QTextEdit(parent)
                 QMetaObject::invokeMethod(this, [this] { setLeftToRight(false); }, Qt::QueuedConnection);
         }
     });
+    // A new step of the undo history may have added, removed or moved list
+    // items; Undo and Redo bring back steps whose numbers were right.
+    connect(document(), &QTextDocument::undoCommandAdded, this, [this] {
+        if (m_numberingLists || m_numberListsPending)
+            return;
+        m_numberListsPending = true;
+        QMetaObject::invokeMethod(this, &RichTextBox::numberLists, Qt::QueuedConnection);
+    });
     // The format for the next typed text may change with the caret standing still.
     connect(this, &QTextEdit::currentCharFormatChanged, this, [this] { m_summary.reset(); });
     connect(this, &QTextEdit::cursorPositionChanged, this, &RichTextBox::cursorMoved);
@@ -903,6 +911,7 @@ void RichTextBox::SelPrint(QPrinter *printer)
     if (!printer)
         throw ControlError("no printer");
     ensureDocument();
+    numberLists();
     docfile::Print(*document(), printer, textCursor());
 }
 
@@ -1080,8 +1089,30 @@ bool RichTextBox::viewportEvent(QEvent *e)
     return QTextEdit::viewportEvent(e);
 }
 
+// Numbers the list items again after the last edit, joined to its undo
+// step; a paste going in steps is numbered when its last step is in.
+void RichTextBox::numberLists()
+{
+    if (!m_numberListsPending || m_paste)
+        return;
+    m_numberListsPending = false;
+    m_numberingLists = true;
+    const auto done = qScopeGuard([this] { m_numberingLists = false; });
+    QTextCursor c(QTextEdit::document());
+    bool joined = false;
+    NumberLists(*QTextEdit::document(), [&] {
+        c.joinPreviousEditBlock();
+        joined = true;
+    });
+    if (joined)
+        c.endEditBlock();
+}
+
 void RichTextBox::keyPressEvent(QKeyEvent *e)
 {
+    // An earlier edit's numbers first (before an Undo), this key's after it.
+    numberLists();
+    const auto numbered = qScopeGuard([this] { numberLists(); });
     // Without a program shortcut for them the keys do nothing here.
     if (isClipboardKey(e)) {
         e->ignore();
@@ -1108,6 +1139,8 @@ void RichTextBox::keyPressEvent(QKeyEvent *e)
 
 void RichTextBox::inputMethodEvent(QInputMethodEvent *e)
 {
+    numberLists();
+    const auto numbered = qScopeGuard([this] { numberLists(); });
     if (isReadOnly() || !docfile::MayHaveDisplayBreaks(*QTextEdit::document()))
         QTextEdit::inputMethodEvent(e);
     else

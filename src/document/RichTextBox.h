@@ -154,6 +154,7 @@ private:
     void pasteStep();
     bool editAtDisplayBreak(QKeyEvent *e);
     void keepingDisplayBreaks(const std::function<void()> &edit);
+    void numberLists();
 
     // Text assigned but not yet put into the document.
     mutable std::optional<QString> m_pending;
@@ -183,6 +184,11 @@ private:
     int m_lastAnchor = 0;
     int m_lastPosition = 0;
     bool m_quiet = false;
+
+    // An edit waits for its list items to be numbered again (NumberLists),
+    // as part of its own undo step; set while that runs.
+    bool m_numberListsPending = false;
+    bool m_numberingLists = false;
 
     // Change counter for the selection summary cache.
     quint64 m_revision = 0;
