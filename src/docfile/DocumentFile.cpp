@@ -277,6 +277,7 @@ void Print(const QTextDocument &doc, QPagedPaintDevice *device, const QTextCurso
         RegisterHiddenText(part);
         RegisterPictures(part);
         RegisterNotes(part);
+        SetNoteNumbering(part, furniture);
         QTextCursor(&part).insertFragment(selection.selection());
         AppendNotes(part);
         PrintPages(part, device, &furniture);
@@ -285,6 +286,7 @@ void Print(const QTextDocument &doc, QPagedPaintDevice *device, const QTextCurso
         RegisterHiddenText(*copy);
         RegisterPictures(*copy);
         RegisterNotes(*copy);
+        SetNoteNumbering(*copy, furniture); // a clone has none of the document's properties
         AppendNotes(*copy);
         PrintPages(*copy, device, &furniture);
     }

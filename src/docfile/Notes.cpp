@@ -17,10 +17,34 @@ constexpr int kNoteNumbered = QTextFormat::UserProperty + 31; // bool
 constexpr int kNoteStory = QTextFormat::UserProperty + 32;    // the note's text as RTF
 constexpr int kLoneMark = QTextFormat::UserProperty + 33;     // bool: a number without its note
 
+// The numberings as a dynamic property: each kind's style and start, packed.
+constexpr char kNumberingProperty[] = "mirvoNoteNumbering";
+
+quint32 packed(const model::NoteNumbering &n)
+{
+    const model::NoteNumbering b = model::boundedNumbering(n);
+    return quint32(b.style) << 16 | quint32(b.start);
+}
+
+model::NoteNumbering unpacked(quint32 v)
+{
+    return model::boundedNumbering({model::NoteStyle(qMin<quint32>(v >> 16, 0xFF)), int(v & 0xFFFF)});
+}
+
+QList<quint32> numberingOf(const QTextDocument &doc)
+{
+    const QVariantList v = doc.property(kNumberingProperty).toList();
+    if (v.size() != 2)
+        return {packed(model::kFootnoteNumbering), packed(model::kEndnoteNumbering)};
+    return {v[0].toUInt(), v[1].toUInt()};
+}
+
 // The numbers of a document's notes by the position of their references.
-QHash<int, int> countNotes(const QTextDocument &doc)
+QHash<int, int> countNotes(const QTextDocument &doc, QHash<int, QString> *marks = nullptr)
 {
     QHash<int, int> numbers;
+    const QList<quint32> numbering = numberingOf(doc);
+    const model::NoteNumbering foot = unpacked(numbering[0]), end = unpacked(numbering[1]);
     int footnotes = 0, endnotes = 0;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         for (auto it = b.begin(); !it.atEnd(); ++it) {
@@ -29,8 +53,12 @@ QHash<int, int> countNotes(const QTextDocument &doc)
             if (cf.objectType() != kNoteObject || !cf.boolProperty(kNoteNumbered))
                 continue;
             const bool endnote = cf.intProperty(kNoteKind) == int(model::NoteKind::Endnote);
-            for (int k = 0; k < f.length(); ++k)
-                numbers.insert(f.position() + k, endnote ? ++endnotes : ++footnotes);
+            for (int k = 0; k < f.length(); ++k) {
+                const int n = endnote ? ++endnotes : ++footnotes;
+                numbers.insert(f.position() + k, n);
+                if (marks)
+                    marks->insert(f.position() + k, model::noteMark(endnote ? end : foot, n));
+            }
         }
     }
     return numbers;
@@ -86,16 +114,58 @@ int NoteNumberAt(const QTextDocument &doc, int position)
     return countNotes(doc).value(position);
 }
 
-int NoteHandler::numberAt(const QTextDocument &doc, int position)
+QString NoteMarkAt(const QTextDocument &doc, int position)
 {
-    // Counted once for each revision of the document.
+    if (auto *handler = doc.findChild<NoteHandler *>(QString(), Qt::FindDirectChildrenOnly))
+        return handler->markAt(doc, position);
+    QHash<int, QString> marks;
+    countNotes(doc, &marks);
+    return marks.value(position);
+}
+
+void SetNoteNumbering(QTextDocument &doc, const model::Document &model)
+{
+    const QList<quint32> was = numberingOf(doc);
+    const QList<quint32> now{packed(model.footnoteNumbering), packed(model.endnoteNumbering)};
+    if (now == was)
+        return;
+    doc.setProperty(kNumberingProperty, QVariantList{now[0], now[1]});
+    if (!doc.isEmpty())
+        doc.markContentsDirty(0, doc.characterCount());
+}
+
+void NoteNumberingOf(const QTextDocument &doc, model::Document &model)
+{
+    const QList<quint32> numbering = numberingOf(doc);
+    model.footnoteNumbering = unpacked(numbering[0]);
+    model.endnoteNumbering = unpacked(numbering[1]);
+}
+
+void NoteHandler::count(const QTextDocument &doc)
+{
+    // Counted once for each revision of the document and its numbering.
     // A document without undo may keep its revision: its size tells too.
     const std::array<int, 3> version{doc.revision(), doc.characterCount(), doc.blockCount()};
-    if (m_version != version) {
-        m_numbers = countNotes(doc);
+    const QList<quint32> numbering = numberingOf(doc);
+    const quint64 key = quint64(numbering[0]) << 32 | numbering[1];
+    if (m_version != version || m_numbering != key) {
+        m_marks.clear();
+        m_numbers = countNotes(doc, &m_marks);
         m_version = version;
+        m_numbering = key;
     }
+}
+
+int NoteHandler::numberAt(const QTextDocument &doc, int position)
+{
+    count(doc);
     return m_numbers.value(position);
+}
+
+QString NoteHandler::markAt(const QTextDocument &doc, int position)
+{
+    count(doc);
+    return m_marks.value(position);
 }
 
 void RegisterNotes(QTextDocument &doc)
@@ -108,22 +178,22 @@ void RegisterNotes(QTextDocument &doc)
 
 QSizeF NoteHandler::intrinsicSize(QTextDocument *doc, int position, const QTextFormat &format)
 {
-    const int number = NoteNumberAt(*doc, position);
-    if (number <= 0)
+    const QString number = markAt(*doc, position);
+    if (number.isEmpty())
         return {0, 0};
     bool raised = false;
     const QTextCharFormat f = format.toCharFormat();
     QPaintDevice *device = doc->documentLayout()->paintDevice();
     const QFontMetricsF mark(markFont(*doc, f, &raised), device);
     const QFontMetricsF text(f.font().resolve(doc->defaultFont()), device);
-    return {mark.horizontalAdvance(QString::number(number)), raised ? text.ascent() : mark.ascent()};
+    return {mark.horizontalAdvance(number), raised ? text.ascent() : mark.ascent()};
 }
 
 void NoteHandler::drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int position,
                              const QTextFormat &format)
 {
-    const int number = NoteNumberAt(*doc, position);
-    if (number <= 0)
+    const QString number = markAt(*doc, position);
+    if (number.isEmpty())
         return;
     bool raised = false;
     const QTextCharFormat f = format.toCharFormat();
@@ -133,6 +203,6 @@ void NoteHandler::drawObject(QPainter *painter, const QRectF &rect, QTextDocumen
     if (f.foreground().style() != Qt::NoBrush)
         painter->setPen(f.foreground().color());
     const QFontMetricsF mark(font, painter->device());
-    painter->drawText(QPointF(rect.left(), rect.top() + mark.ascent()), QString::number(number));
+    painter->drawText(QPointF(rect.left(), rect.top() + mark.ascent()), number);
     painter->restore();
 }

@@ -162,7 +162,7 @@ bool drawStory(QPainter &p, const model::Document *furniture, model::FurnitureKi
     if (!story)
         return false;
     QTextDocument s;
-    SetModel(s, FilledIn(*story, page, pages, 0));
+    SetModel(s, FilledIn(*story, page, pages));
     s.documentLayout()->setPaintDevice(device);
     QTextFrameFormat frame = s.rootFrame()->frameFormat();
     frame.setMargin(0);
@@ -184,7 +184,7 @@ bool drawStory(QPainter &p, const model::Document *furniture, model::FurnitureKi
 
 } // namespace
 
-model::Document FilledIn(const model::Document &story, int page, int pages, int note)
+model::Document FilledIn(const model::Document &story, int page, int pages, const QString &noteMark)
 {
     model::Document out = story;
     out.text.clear();
@@ -199,7 +199,7 @@ model::Document FilledIn(const model::Document &story, int page, int pages, int 
             case model::Field::Page: text = page > 0 ? QString::number(page) : story.textOf(r).toString(); break;
             case model::Field::NumPages:
             case model::Field::SectionPages: text = page > 0 ? QString::number(pages) : story.textOf(r).toString(); break;
-            case model::Field::NoteNumber: text = note > 0 ? QString::number(note).repeated(r.length) : QString(); break;
+            case model::Field::NoteNumber: text = noteMark.repeated(r.length); break;
             case model::Field::None: text = story.textOf(r).toString(); break;
             }
             if (text.isEmpty())
@@ -218,7 +218,7 @@ void AppendNotes(QTextDocument &doc)
 {
     struct Found {
         model::Note note;
-        int number = 0;
+        QString mark;
     };
     QList<Found> footnotes, endnotes;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
@@ -226,7 +226,7 @@ void AppendNotes(QTextDocument &doc)
             const QTextFragment f = it.fragment();
             if (std::optional<model::Note> note = NoteOf(f.charFormat())) {
                 for (int k = 0; k < f.length(); ++k) {
-                    Found found{*note, NoteNumberAt(doc, f.position() + k)};
+                    Found found{*note, NoteMarkAt(doc, f.position() + k)};
                     (note->kind == model::NoteKind::Endnote ? endnotes : footnotes).append(found);
                 }
             }
@@ -247,13 +247,13 @@ void AppendNotes(QTextDocument &doc)
             for (const model::CharFormat &f : n.note.story.formats)
                 ownNumber |= f.field == model::Field::NoteNumber;
             // A note that does not repeat its mark gets its number in front.
-            if (n.number > 0 && !ownNumber) {
+            if (!n.mark.isEmpty() && !ownNumber) {
                 QTextCharFormat mark;
                 mark.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
-                c.insertText(QString::number(n.number), mark);
+                c.insertText(n.mark, mark);
                 c.insertText(QStringLiteral(" "), QTextCharFormat());
             }
-            InsertModel(c, FilledIn(n.note.story, 0, 0, n.number));
+            InsertModel(c, FilledIn(n.note.story, 0, 0, n.mark));
         }
     }
 }

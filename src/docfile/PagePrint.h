@@ -21,11 +21,11 @@ namespace docfile {
 void PrintPages(QTextDocument &doc, QPagedPaintDevice *device, const model::Document *furniture = nullptr);
 
 // The story with its fields filled in: the page's number and the count of
-// pages (kept as read when page is 0), a note's own number.
-model::Document FilledIn(const model::Document &story, int page, int pages, int note);
+// pages (kept as read when page is 0), a note's own mark.
+model::Document FilledIn(const model::Document &story, int page, int pages, const QString &noteMark = QString());
 
 // Appends the text of the document's notes at its end, after a short rule:
-// the footnotes, then the endnotes, each after its number.
+// the footnotes, then the endnotes, each after its mark.
 void AppendNotes(QTextDocument &doc);
 
 } // namespace docfile

@@ -645,6 +645,7 @@ constexpr char kFurnitureProperty[] = "mirvoFurniture";
 
 void SetFurniture(QTextDocument &doc, const rtf::Document &model)
 {
+    SetNoteNumbering(doc, model);
     if (model.furniture.empty() && !model.titlePage && !model.facingPages) {
         doc.setProperty(kFurnitureProperty, QVariant());
         return;
@@ -657,6 +658,7 @@ void SetFurniture(QTextDocument &doc, const rtf::Document &model)
 
 void FurnitureOf(const QTextDocument &doc, rtf::Document &model)
 {
+    NoteNumberingOf(doc, model);
     const QVariantList v = doc.property(kFurnitureProperty).toList();
     model.furniture.clear();
     model.titlePage = v.value(0).toBool();

@@ -43,8 +43,8 @@ rtf::Document ToModel(const QTextDocumentFragment &fragment,
 void SetPage(QTextDocument &doc, const std::optional<model::Page> &page);
 std::optional<model::Page> PageOf(const QTextDocument &doc);
 // The headers and footers a document was read with (and the flags that
-// choose among them), kept the same way; the text is not edited in the
-// window. FurnitureOf sets them on the model.
+// choose among them, and how its notes are numbered), kept the same way;
+// the text is not edited in the window. FurnitureOf sets them on the model.
 void SetFurniture(QTextDocument &doc, const rtf::Document &model);
 void FurnitureOf(const QTextDocument &doc, rtf::Document &model);
 

@@ -212,6 +212,33 @@ NumberFormat numberFormat(QStringView v)
     return NumberFormat::Decimal;
 }
 
+// At a w:footnotePr or w:endnotePr: reads it to its end, its numbering laid
+// over the document's, and returns true.
+bool readNotePr(XmlReader &x, model::Document &d)
+{
+    if (!isW(x, u"footnotePr") && !isW(x, u"endnotePr"))
+        return false;
+    model::NoteNumbering &numbering = isW(x, u"endnotePr") ? d.endnoteNumbering : d.footnoteNumbering;
+    while (x.nextChild()) {
+        if (isW(x, u"numFmt")) {
+            const QStringView v = attr(x, u"val");
+            numbering.style = v == u"lowerLetter" ? model::NoteStyle::LowerLetter
+                : v == u"upperLetter"             ? model::NoteStyle::UpperLetter
+                : v == u"lowerRoman"              ? model::NoteStyle::LowerRoman
+                : v == u"upperRoman"              ? model::NoteStyle::UpperRoman
+                : v == u"chicago"                 ? model::NoteStyle::Chicago
+                                                  : model::NoteStyle::Decimal;
+        } else if (isW(x, u"numStart")) {
+            bool ok = false;
+            const int start = attr(x, u"val").toInt(&ok);
+            if (ok)
+                numbering.start = qBound(1, start, model::kMaxNoteStart);
+        }
+        x.skip();
+    }
+    return true;
+}
+
 struct NumRef {
     QString numId;
     int level = 0;
@@ -475,11 +502,14 @@ ReadResult DocxReader::run()
 
 void DocxReader::readSettings(const QByteArray &data)
 {
-    // Whether even pages have headers and footers of their own.
+    // Whether even pages have headers and footers of their own; how notes
+    // are numbered, unless the first section says otherwise.
     XmlReader x(data);
     if (!x.nextChild())
         return;
     while (x.nextChild()) {
+        if (readNotePr(x, m_result.document))
+            continue;
         if (isW(x, u"evenAndOddHeaders"))
             m_result.document.facingPages = onOff(x);
         x.skip();
@@ -1676,6 +1706,8 @@ void DocxReader::readSection(XmlReader &x)
                                     m_rels.value(relId(x, u"id").toString()).second, m_sections});
         } else if (isW(x, u"titlePg") && m_sections == 0) {
             m_result.document.titlePage = onOff(x);
+        } else if (first && readNotePr(x, m_result.document)) {
+            continue; // read to its end
         }
         x.skip();
     }

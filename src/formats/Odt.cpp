@@ -309,7 +309,23 @@ void OdtReader::readStyles(XmlReader &x, bool automatic)
             readStyle(x, automatic, true);
         else if (x.is(Text, u"list-style"))
             readListStyle(x, automatic);
-        else if (x.is(Style, u"page-layout")) {
+        else if (x.is(Text, u"notes-configuration")) {
+            // How notes are numbered; text:start-value counts from 0.
+            model::NoteNumbering &n = x.attribute(Text, u"note-class") == u"endnote" ? m_result.document.endnoteNumbering
+                                                                                    : m_result.document.footnoteNumbering;
+            if (x.hasAttribute(Style, u"num-format")) {
+                const QStringView f = x.attribute(Style, u"num-format");
+                n.style = f == u"a" ? model::NoteStyle::LowerLetter
+                    : f == u"A"     ? model::NoteStyle::UpperLetter
+                    : f == u"i"     ? model::NoteStyle::LowerRoman
+                    : f == u"I"     ? model::NoteStyle::UpperRoman
+                    : f.startsWith(u'*') ? model::NoteStyle::Chicago // "*, dagger, ..."
+                                         : model::NoteStyle::Decimal;
+            }
+            if (x.hasAttribute(Text, u"start-value"))
+                n.start = qBound(1, x.attribute(Text, u"start-value").toInt() + 1, model::kMaxNoteStart);
+            x.skip();
+        } else if (x.is(Style, u"page-layout")) {
             const QString name = x.attribute(Style, u"name").toString();
             PageProps p;
             while (x.nextChild()) {

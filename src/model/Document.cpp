@@ -259,6 +259,43 @@ QString numberText(int n, ListStyle style)
     return {};
 }
 
+QString noteMark(const NoteNumbering &numbering, int count)
+{
+    const int n = qBound(1, numbering.start, kMaxNoteStart) + count - 1;
+    switch (numbering.style) {
+    case NoteStyle::Decimal: break;
+    case NoteStyle::LowerLetter: return numberText(n, ListStyle::LowerLetter);
+    case NoteStyle::UpperLetter: return numberText(n, ListStyle::UpperLetter);
+    case NoteStyle::LowerRoman: return numberText(n, ListStyle::LowerRoman);
+    case NoteStyle::UpperRoman: return numberText(n, ListStyle::UpperRoman);
+    case NoteStyle::Chicago:
+        if (n >= 1) {
+            static const char16_t symbols[] = {u'*', u'\u2020', u'\u2021', u'\u00a7'};
+            return QString((n - 1) / 4 + 1, QChar(symbols[(n - 1) % 4]));
+        }
+        break;
+    }
+    return QString::number(n);
+}
+
+NoteNumbering boundedNumbering(NoteNumbering numbering)
+{
+    if (numbering.style > NoteStyle::Chicago)
+        numbering.style = NoteStyle::Decimal;
+    numbering.start = qBound(1, numbering.start, kMaxNoteStart);
+    return numbering;
+}
+
+QStringList Document::noteMarks() const
+{
+    const QList<int> numbers = noteNumbers();
+    QStringList out;
+    out.reserve(numbers.size());
+    for (qsizetype i = 0; i < numbers.size(); ++i)
+        out.append(numbers.at(i) > 0 ? noteMark(numberingOf(notes[size_t(i)].kind), numbers.at(i)) : QString());
+    return out;
+}
+
 bool setLabelTemplate(ListLevel &level, int own, const QString &before, const QList<LevelNumber> &numbers)
 {
     level.prefix = before.left(kMaxLabelText);
@@ -331,7 +368,8 @@ QString levelNumber(const ListLevel &level, int count, bool legal)
 
 bool operator==(const Document &a, const Document &b)
 {
-    if (a.page != b.page || a.titlePage != b.titlePage || a.facingPages != b.facingPages)
+    if (a.page != b.page || a.titlePage != b.titlePage || a.facingPages != b.facingPages
+        || a.footnoteNumbering != b.footnoteNumbering || a.endnoteNumbering != b.endnoteNumbering)
         return false;
     if (a.furniture.size() != b.furniture.size() || a.notes.size() != b.notes.size())
         return false;

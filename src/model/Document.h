@@ -230,6 +230,25 @@ enum class FurniturePages : quint8 {
 // order of their references.
 enum class NoteKind : quint8 { Footnote, Endnote };
 
+// How the notes of a kind are numbered, for the whole document: the style
+// of their marks (Chicago: asterisk, dagger, double dagger, section sign,
+// then each doubled, tripled...) and the first number. Word and LibreOffice
+// number footnotes 1, 2, 3 and endnotes i, ii, iii unless the file says
+// otherwise.
+enum class NoteStyle : quint8 { Decimal, LowerLetter, UpperLetter, LowerRoman, UpperRoman, Chicago };
+constexpr int kMaxNoteStart = 32767;
+struct NoteNumbering {
+    NoteStyle style = NoteStyle::Decimal;
+    int start = 1; // 1 to kMaxNoteStart
+    friend bool operator==(const NoteNumbering &, const NoteNumbering &) = default;
+};
+constexpr NoteNumbering kFootnoteNumbering{NoteStyle::Decimal, 1};
+constexpr NoteNumbering kEndnoteNumbering{NoteStyle::LowerRoman, 1};
+// The mark of the count-th note (from 1) numbered so.
+QString noteMark(const NoteNumbering &numbering, int count);
+// The numbering with its style one of NoteStyle's and its start within bounds.
+NoteNumbering boundedNumbering(NoteNumbering numbering);
+
 struct Document {
     QString text;              // the runs' texts, one after another
     QList<CharFormat> formats; // distinct formats, in the order of first use
@@ -244,6 +263,8 @@ struct Document {
     bool titlePage = false;   // the first page has its own header and footer (\titlepg)
     bool facingPages = false; // left and right pages differ (\facingp)
     std::vector<Note> notes;  // in the order of their references in the text
+    NoteNumbering footnoteNumbering = kFootnoteNumbering;
+    NoteNumbering endnoteNumbering = kEndnoteNumbering;
 
     std::span<const Run> runsOf(const Paragraph &p) const { return std::span<const Run>(runs).subspan(p.firstRun, p.runCount); }
     QStringView textOf(const Run &r) const { return QStringView(text).sliced(r.start, r.length); }
@@ -275,6 +296,13 @@ struct Document {
     // Each note's number as its mark shows it: footnotes and endnotes are
     // counted apart, from 1; 0 for a note whose mark is the file's own text.
     QList<int> noteNumbers() const;
+    // Each note's mark as its number shows it in the numbering of its kind;
+    // empty for a note whose mark is the file's own text.
+    QStringList noteMarks() const;
+    const NoteNumbering &numberingOf(NoteKind kind) const
+    {
+        return kind == NoteKind::Endnote ? endnoteNumbering : footnoteNumbering;
+    }
 
     // The text the exercise commands see: paragraphs joined by CR LF, each
     // U+2028 line break also as CR LF, hidden text and pictures left out.

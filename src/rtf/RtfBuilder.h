@@ -205,6 +205,11 @@ public:
     // section's) that differs is counted as dropped.
     void addFurniture(model::Furniture furniture);
     void setTitlePage() { m_result.document.titlePage = true; }
+    // How the document numbers its footnotes or its endnotes.
+    model::NoteNumbering &noteNumbering(bool endnotes)
+    {
+        return endnotes ? m_result.document.endnoteNumbering : m_result.document.footnoteNumbering;
+    }
     void setFacingPages() { m_result.document.facingPages = true; }
     // A story's reader starts with the tables read so far and the state of
     // the group that holds the story, inside a group of the document's.

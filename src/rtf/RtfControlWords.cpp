@@ -44,6 +44,40 @@ constexpr Entry<Flag> kFlags[] = {
     {"pnucrm", Flag::PnStyle, char16_t(model::ListStyle::UpperRoman)},
 };
 
+constexpr char16_t ns(model::NoteStyle s, bool endnote = false)
+{
+    return char16_t(char16_t(s) | (endnote ? kEndnoteWord : 0));
+}
+
+// The document's note numbering, and a section's, which is the document's
+// as a document prints as one section.
+constexpr Entry<Flag> kNoteFlags[] = {
+    {"ftnnar", Flag::NoteStyle, ns(model::NoteStyle::Decimal)},
+    {"ftnnalc", Flag::NoteStyle, ns(model::NoteStyle::LowerLetter)},
+    {"ftnnauc", Flag::NoteStyle, ns(model::NoteStyle::UpperLetter)},
+    {"ftnnrlc", Flag::NoteStyle, ns(model::NoteStyle::LowerRoman)},
+    {"ftnnruc", Flag::NoteStyle, ns(model::NoteStyle::UpperRoman)},
+    {"ftnnchi", Flag::NoteStyle, ns(model::NoteStyle::Chicago)},
+    {"aftnnar", Flag::NoteStyle, ns(model::NoteStyle::Decimal, true)},
+    {"aftnnalc", Flag::NoteStyle, ns(model::NoteStyle::LowerLetter, true)},
+    {"aftnnauc", Flag::NoteStyle, ns(model::NoteStyle::UpperLetter, true)},
+    {"aftnnrlc", Flag::NoteStyle, ns(model::NoteStyle::LowerRoman, true)},
+    {"aftnnruc", Flag::NoteStyle, ns(model::NoteStyle::UpperRoman, true)},
+    {"aftnnchi", Flag::NoteStyle, ns(model::NoteStyle::Chicago, true)},
+    {"sftnnar", Flag::NoteStyle, ns(model::NoteStyle::Decimal)},
+    {"sftnnalc", Flag::NoteStyle, ns(model::NoteStyle::LowerLetter)},
+    {"sftnnauc", Flag::NoteStyle, ns(model::NoteStyle::UpperLetter)},
+    {"sftnnrlc", Flag::NoteStyle, ns(model::NoteStyle::LowerRoman)},
+    {"sftnnruc", Flag::NoteStyle, ns(model::NoteStyle::UpperRoman)},
+    {"sftnnchi", Flag::NoteStyle, ns(model::NoteStyle::Chicago)},
+    {"saftnnar", Flag::NoteStyle, ns(model::NoteStyle::Decimal, true)},
+    {"saftnnalc", Flag::NoteStyle, ns(model::NoteStyle::LowerLetter, true)},
+    {"saftnnauc", Flag::NoteStyle, ns(model::NoteStyle::UpperLetter, true)},
+    {"saftnnrlc", Flag::NoteStyle, ns(model::NoteStyle::LowerRoman, true)},
+    {"saftnnruc", Flag::NoteStyle, ns(model::NoteStyle::UpperRoman, true)},
+    {"saftnnchi", Flag::NoteStyle, ns(model::NoteStyle::Chicago, true)},
+};
+
 constexpr char16_t tw(TableWord w)
 {
     return char16_t(w);
@@ -117,6 +151,8 @@ constexpr Entry<Value> kValues[] = {
     {"uc", Value::Uc}, {"up", Value::Up},
     {"s", Value::Style}, {"cs", Value::CharStyle}, {"ds", Value::OtherStyle}, {"ts", Value::OtherStyle},
     {"sbasedon", Value::BasedOn},
+    {"ftnstart", Value::FootnoteStart}, {"aftnstart", Value::EndnoteStart},
+    {"sftnstart", Value::FootnoteStart}, {"saftnstart", Value::EndnoteStart},
 };
 
 constexpr Entry<Destination> kDestinations[] = {
@@ -199,6 +235,7 @@ constexpr Table makeTable()
     Table cells{};
     add(cells, kFlags, Kind::Flag);
     add(cells, kTableFlags, Kind::Flag);
+    add(cells, kNoteFlags, Kind::Flag);
     add(cells, kTableValues, Kind::Value);
     add(cells, kToggles, Kind::Toggle);
     add(cells, kValues, Kind::Value);

@@ -24,6 +24,7 @@ enum class Flag : quint8 {
     Landscape,
     TitlePage, FacingPages, // \titlepg, \facingp
     Endnote,                // \ftnalt: the note being read is an endnote
+    NoteStyle,              // \ftnnar, \aftnnrlc...: ControlWord::arg is the model::NoteStyle, kEndnoteWord for endnotes
     Ansi, Mac, Pc, Pca,
     Table, // ControlWord::arg: the TableWord
 };
@@ -39,6 +40,7 @@ enum class Value : quint8 {
     LeftIndent, RightIndent, FirstLineIndent, SpaceBefore, SpaceAfter, LineSpacing, LineMultiple, TabPosition,
     ListLevel, LevelStyle, LevelStart, LevelLegal, ListId, ListOverride, PnLevel, PnStart,
     PaperWidth, PaperHeight, MarginLeft, MarginRight, MarginTop, MarginBottom,
+    FootnoteStart, EndnoteStart, // \ftnstart, \aftnstart
     Charset, Cpg, Red, Green, Blue,
     Ansicpg, Deff, Uc, Unicode, Bin,
     Cellx, RowLeft, NestLevel, BorderWidth, CellShading, // tables
@@ -69,6 +71,8 @@ enum class Destination : quint8 {
 // What a Story destination reads: a header or footer (kind * 4 + pages, as
 // model::FurnitureKind and model::FurniturePages number them), or a note.
 constexpr char16_t kFootnoteStory = 8;
+// Flag::NoteStyle's mark of the endnotes' words.
+constexpr char16_t kEndnoteWord = 0x10;
 
 enum class Symbol : quint8 {
     Par, Sect, Page, Line, Tab, Cell, Row,

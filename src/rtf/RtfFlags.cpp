@@ -46,6 +46,10 @@ void Reader::flag(const ControlWord &w, const Token &t)
             m_b.setFacingPages();
         break;
     case Flag::Endnote: m_endnote = true; break;
+    case Flag::NoteStyle:
+        if (!m_inStory)
+            m_b.noteNumbering((w.arg & kEndnoteWord) != 0).style = model::NoteStyle(w.arg & ~kEndnoteWord);
+        break;
     case Flag::TabKind: m_tabKind = model::TabKind(w.arg); break;
     case Flag::TabLeader: m_tabLeader = model::TabLeader(w.arg); break;
     case Flag::PnStyle:

@@ -305,6 +305,8 @@ Document normalizedDocument(const Document &doc, bool story, QList<CharFormat> &
     if (!story) {
         out.titlePage = doc.titlePage;
         out.facingPages = doc.facingPages;
+        out.footnoteNumbering = model::boundedNumbering(doc.footnoteNumbering);
+        out.endnoteNumbering = model::boundedNumbering(doc.endnoteNumbering);
         for (const model::Furniture &f : doc.furniture) {
             if (out.story(f.kind, f.pages))
                 continue; // the reader keeps the first of each

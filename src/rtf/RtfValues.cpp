@@ -97,6 +97,11 @@ void Reader::value(Value v, const Token &t)
     case Value::PnLevel:
     case Value::PnStart:
         return; // list tables and \pn only
+    case Value::FootnoteStart:
+    case Value::EndnoteStart:
+        if (!m_inStory)
+            m_b.noteNumbering(v == Value::EndnoteStart).start = twips(t, 1, model::kMaxNoteStart); // bounded as lengths are
+        return;
     case Value::PaperWidth: m_b.page(t.position).width = twips(t, model::kMinPaper, model::kMaxTwips); return;
     case Value::PaperHeight: m_b.page(t.position).height = twips(t, model::kMinPaper, model::kMaxTwips); return;
     case Value::MarginLeft: m_b.page(t.position).marginLeft = twips(t, 0, model::kMaxTwips); return;

@@ -312,6 +312,30 @@ void writeLists(QByteArray &out, const QList<model::List> &lists, const QHash<qi
     out += "}\n";
 }
 
+// How the document numbers its notes, when it has any or numbers them
+// otherwise than by default: other readers' defaults may differ.
+void writeNoteNumbering(QByteArray &out, const Document &doc)
+{
+    const model::NoteNumbering foot = model::boundedNumbering(doc.footnoteNumbering);
+    const model::NoteNumbering end = model::boundedNumbering(doc.endnoteNumbering);
+    if (doc.notes.empty() && foot == model::kFootnoteNumbering && end == model::kEndnoteNumbering)
+        return;
+    static const char *const styles[] = {"ar", "alc", "auc", "rlc", "ruc", "chi"};
+    out += "\\ftnn";
+    out += styles[int(foot.style)];
+    if (foot.start != 1) {
+        out += "\\ftnstart";
+        appendNumber(out, foot.start);
+    }
+    out += "\\aftnn";
+    out += styles[int(end.style)];
+    if (end.start != 1) {
+        out += "\\aftnstart";
+        appendNumber(out, end.start);
+    }
+    out += '\n';
+}
+
 // The note that a run references, or nullptr.
 const model::Note *noteOf(const Document &doc, const Run &r)
 {
@@ -712,6 +736,7 @@ QByteArray write(const Document &doc)
             out += "\\landscape";
         out += '\n';
     }
+    writeNoteNumbering(out, doc);
     if (doc.facingPages)
         out += "\\facingp\n";
     if (doc.titlePage || !furniture.isEmpty()) {

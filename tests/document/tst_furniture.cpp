@@ -58,6 +58,7 @@ private slots:
     void keptThroughTypingAndSave();
     void notesTravelThroughSelRtfAndUndo();
     void marksAreNumbered();
+    void marksFollowTheDocumentsNumbering();
     void assignedTextKeepsFurniture();
     void printedOnEveryPage_data();
     void printedOnEveryPage();
@@ -177,6 +178,42 @@ void tst_Furniture::marksAreNumbered()
     QCOMPARE(handler->intrinsicSize(box.document(), positionOfNote(doc, 2), formatAt(positionOfNote(doc, 2))).width(), 0.0);
 }
 
+// Marks in the numbering that the file gives, kept through an exercise and
+// the save.
+void tst_Furniture::marksFollowTheDocumentsNumbering()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("note.rtf"));
+    write(path, "{\\rtf1\\ftnnruc\\ftnstart3\\aftnnalc a{\\super\\chftn}{\\footnote x}b{\\super\\chftn}{\\footnote\\ftnalt y}"
+                "c{\\super\\chftn}{\\footnote z}\\par}");
+    RichTextBox box, plain;
+    box.LoadFile(path);
+    docfile::SetModel(*plain.document(), rtf::read("{\\rtf1 a{\\super\\chftn}{\\footnote x}\\par}").document);
+    const QTextDocument &doc = *box.document();
+    QCOMPARE(NoteMarkAt(doc, positionOfNote(doc, 0)), QStringLiteral("III"));
+    QCOMPARE(NoteMarkAt(doc, positionOfNote(doc, 1)), QStringLiteral("a"));
+    QCOMPARE(NoteMarkAt(doc, positionOfNote(doc, 2)), QStringLiteral("IV"));
+    // Drawn so: wider than a "1" of the same reference.
+    const auto width = [](RichTextBox &b) {
+        QTextCursor at(b.document());
+        at.setPosition(positionOfNote(*b.document(), 0) + 1);
+        return b.document()->findChild<NoteHandler *>()->intrinsicSize(b.document(), positionOfNote(*b.document(), 0), at.charFormat()).width();
+    };
+    QVERIFY2(width(box) > width(plain), qPrintable(QStringLiteral("%1 %2").arg(width(box)).arg(width(plain))));
+
+    box.setText(QStringLiteral("Un esercizio."));
+    const QString saved = dir.filePath(QStringLiteral("saved.rtf"));
+    box.SaveFile(saved);
+    const rtf::Document back = reread(saved);
+    QCOMPARE(back.footnoteNumbering, (model::NoteNumbering{model::NoteStyle::UpperRoman, 3}));
+    QCOMPARE(back.endnoteNumbering, (model::NoteNumbering{model::NoteStyle::LowerLetter, 1}));
+    // A text file opened into the window numbers as word processors do.
+    const QString text = dir.filePath(QStringLiteral("testo.txt"));
+    write(text, "testo");
+    box.LoadFile(text);
+    QCOMPARE(ToModel(*box.document()).footnoteNumbering, model::kFootnoteNumbering);
+}
+
 // An exercise assigns Text: the headers and footers stay, as they are no
 // part of it. A text file opened into the window has none.
 void tst_Furniture::assignedTextKeepsFurniture()
@@ -200,16 +237,20 @@ void tst_Furniture::printedOnEveryPage_data()
     QTest::addColumn<QByteArray>("words"); // the document's flags
     QTest::addColumn<QStringList>("headers"); // by page
     QTest::addColumn<QByteArray>("fields"); // the footer's number of the page and count of pages
+    QTest::addColumn<QString>("mark");      // the footnote's
     const QByteArray pageOfPages = "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} di {\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}";
     QTest::newRow("first page and facing pages")
         << QByteArray("\\facingp\\sectd\\titlepg") << QStringList{"Prima pagina", "Sinistra", "Destra", "Sinistra"}
-        << pageOfPages;
+        << pageOfPages << "1";
     QTest::newRow("facing pages") << QByteArray("\\facingp\\sectd")
-                                  << QStringList{"Destra", "Sinistra", "Destra", "Sinistra"} << pageOfPages;
-    QTest::newRow("one for all") << QByteArray("\\sectd") << QStringList{"Tutte", "Tutte", "Tutte", "Tutte"} << pageOfPages;
+                                  << QStringList{"Destra", "Sinistra", "Destra", "Sinistra"} << pageOfPages << "1";
+    QTest::newRow("one for all") << QByteArray("\\sectd") << QStringList{"Tutte", "Tutte", "Tutte", "Tutte"} << pageOfPages
+                                 << "1";
+    QTest::newRow("footnotes in capital Roman numerals from 4")
+        << QByteArray("\\ftnnruc\\ftnstart4\\sectd") << QStringList{"Tutte", "Tutte", "Tutte", "Tutte"} << pageOfPages << "IV";
     QTest::newRow("the section's count of pages; results left empty")
         << QByteArray("\\sectd") << QStringList{"Tutte", "Tutte", "Tutte", "Tutte"}
-        << QByteArray("{\\field{\\*\\fldinst PAGE}{\\fldrslt }} di {\\field{\\*\\fldinst SECTIONPAGES}}");
+        << QByteArray("{\\field{\\*\\fldinst PAGE}{\\fldrslt }} di {\\field{\\*\\fldinst SECTIONPAGES}}") << "1";
 }
 
 // Printed to a real PDF: each page's header as the file says, the footer
@@ -220,6 +261,7 @@ void tst_Furniture::printedOnEveryPage()
     QFETCH(QByteArray, words);
     QFETCH(QStringList, headers);
     QFETCH(QByteArray, fields);
+    QFETCH(QString, mark);
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     if (pdftotext.isEmpty())
         QSKIP("pdftotext is not installed");
@@ -265,8 +307,8 @@ void tst_Furniture::printedOnEveryPage()
         else
             QVERIFY2(text.endsWith(QStringLiteral("Pagina %1 di 5").arg(page)), qPrintable(text));
     }
-    QVERIFY2(pageText(1).contains(QStringLiteral("Il gatto1 dorme.")), qPrintable(pageText(1)));
-    QVERIFY2(pageText(5).contains(QStringLiteral("1 Un felino domestico.")), qPrintable(pageText(5)));
+    QVERIFY2(pageText(1).contains(QStringLiteral("Il gatto%1 dorme.").arg(mark)), qPrintable(pageText(1)));
+    QVERIFY2(pageText(5).contains(QStringLiteral("%1 Un felino domestico.").arg(mark)), qPrintable(pageText(5)));
 }
 
 QTEST_MAIN(tst_Furniture)

@@ -56,15 +56,12 @@ bool office(QTemporaryDir &dir, const QStringList &args)
 
 // Our paragraphs as lines, each list item's label before its text:
 // line breaks inside a paragraph make lines, as in LibreOffice's text export.
-// A note's reference as LibreOffice's text export shows it: a footnote's
-// number, an endnote's in small Roman numerals.
+// A note's reference as LibreOffice's text export shows it: its mark in
+// the document's numbering (by default a footnote's number, an endnote's in
+// small Roman numerals).
 QString noteMark(const model::Document &d, qsizetype note)
 {
-    const int n = d.noteNumbers().at(note);
-    if (n <= 0)
-        return {};
-    static const char *const roman[] = {"i", "ii", "iii", "iv", "v", "vi", "vii", "viii", "ix", "x"};
-    return d.notes.at(size_t(note)).kind == model::NoteKind::Endnote && n <= 10 ? QString::fromLatin1(roman[n - 1]) : QString::number(n);
+    return d.noteMarks().at(note);
 }
 
 QStringList linesOf(const model::Document &d)

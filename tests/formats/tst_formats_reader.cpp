@@ -151,9 +151,13 @@ private slots:
     void docx_data();
     void docx();
     void docxStories();
+    void docxNoteNumbering_data();
+    void docxNoteNumbering();
     void odt_data();
     void odt();
     void odtStories();
+    void odtNoteNumbering_data();
+    void odtNoteNumbering();
     void odtFirstPageStyle_data();
     void odtFirstPageStyle();
     void tables_data();
@@ -445,6 +449,81 @@ void tst_formats_reader::docxStories()
     QCOMPARE(r.notKept.value(NotKept::Footers), 1);
     QCOMPARE(r.notKept.value(NotKept::Footnotes), 2); // in the header, and the one whose text is missing
     QVERIFY2(r.problems.contains(QStringLiteral("a note's text is missing: \"9\"")), qPrintable(r.problems.join(u'\n')));
+}
+
+void tst_formats_reader::docxNoteNumbering_data()
+{
+    QTest::addColumn<QByteArray>("settings"); // the content of w:settings
+    QTest::addColumn<QByteArray>("section");  // of the section's w:sectPr
+    QTest::addColumn<QStringList>("marks");   // of a footnote, an endnote, a footnote
+    QTest::newRow("Word's defaults") << QByteArray() << QByteArray() << QStringList{"1", "i", "2"};
+    const QByteArray settings = "<w:footnotePr><w:footnote w:id=\"-1\"/><w:numFmt w:val=\"upperLetter\"/><w:numStart w:val=\"3\"/>"
+                                "</w:footnotePr><w:endnotePr><w:numFmt w:val=\"decimal\"/></w:endnotePr>";
+    QTest::newRow("the settings' styles and start") << settings << QByteArray() << QStringList{"C", "1", "D"};
+    QTest::newRow("the section's over the settings")
+        << settings << QByteArray("<w:footnotePr><w:numFmt w:val=\"chicago\"/></w:footnotePr><w:endnotePr><w:numStart w:val=\"4\"/></w:endnotePr>")
+        << QStringList{"\u2021", "4", "\u00a7"};
+    QTest::newRow("a style we do not show is decimal, a start out of range bounded")
+        << QByteArray("<w:footnotePr><w:numFmt w:val=\"decimalEnclosedCircle\"/><w:numStart w:val=\"-7\"/></w:footnotePr>")
+        << QByteArray() << QStringList{"1", "i", "2"};
+}
+
+void tst_formats_reader::docxNoteNumbering()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QByteArray, section);
+    QFETCH(QStringList, marks);
+    const QByteArray ns = packages::wordNamespaces();
+    const auto ref = [](const char *kind, const char *id) {
+        return QByteArray("<w:r><w:") + kind + "Reference w:id=\"" + id + "\"/></w:r>";
+    };
+    const auto rel = [](const char *type, const char *target) {
+        return QByteArray("<Relationship Id=\"") + type + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+            + type + "\" Target=\"" + target + "\"/>";
+    };
+    packages::Entries e = packages::docxEntries(
+        para(run("a") + ref("footnote", "1") + run("b") + ref("endnote", "1") + run("c") + ref("footnote", "2"))
+            + "<w:sectPr>" + section + "</w:sectPr>",
+        {}, {}, rel("footnotes", "footnotes.xml") + rel("endnotes", "endnotes.xml") + rel("settings", "settings.xml"));
+    e.append({QStringLiteral("word/footnotes.xml"), "<w:footnotes " + ns + "><w:footnote w:id=\"1\">" + para(run("x"))
+                                                       + "</w:footnote><w:footnote w:id=\"2\">" + para(run("z")) + "</w:footnote></w:footnotes>"});
+    e.append({QStringLiteral("word/endnotes.xml"), "<w:endnotes " + ns + "><w:endnote w:id=\"1\">" + para(run("y")) + "</w:endnote></w:endnotes>"});
+    e.append({QStringLiteral("word/settings.xml"), "<w:settings " + ns + ">" + settings + "<w:evenAndOddHeaders/></w:settings>"});
+    const ReadResult r = read(packages::zip(e));
+    QVERIFY2(!r.error, qPrintable(r.error.value_or(QString())));
+    QCOMPARE(r.document.noteMarks(), marks);
+    QVERIFY(r.document.facingPages); // the settings read on after the notes' numbering
+}
+
+void tst_formats_reader::odtNoteNumbering_data()
+{
+    QTest::addColumn<QByteArray>("styles"); // office:styles
+    QTest::addColumn<QStringList>("marks"); // of a footnote, an endnote, a footnote
+    QTest::newRow("LibreOffice's defaults") << QByteArray() << QStringList{"1", "i", "2"};
+    QTest::newRow("styles and starts, as LibreOffice writes them")
+        << QByteArray("<text:notes-configuration text:note-class=\"footnote\" style:num-format=\"a\" text:start-value=\"2\" "
+                      "text:footnotes-position=\"page\"/><text:notes-configuration text:note-class=\"endnote\" style:num-format=\"I\" "
+                      "text:start-value=\"0\"/>")
+        << QStringList{"c", "I", "d"};
+    QTest::newRow("Chicago's symbols")
+        << QByteArray("<text:notes-configuration text:note-class=\"footnote\" style:num-format=\"*, \u2020, \u2021, \u00a7, **, \u2020\u2020, ...\"/>")
+        << QStringList{"*", "i", "\u2020"};
+}
+
+void tst_formats_reader::odtNoteNumbering()
+{
+    QFETCH(QByteArray, styles);
+    QFETCH(QStringList, marks);
+    const auto note = [](const char *kind, const char *text) {
+        return QByteArray("<text:note text:note-class=\"") + kind + "\"><text:note-citation>1</text:note-citation><text:note-body><text:p>"
+            + text + "</text:p></text:note-body></text:note>";
+    };
+    const QByteArray body = "<text:p>a" + note("footnote", "x") + "b" + note("endnote", "y") + "c" + note("footnote", "z") + "</text:p>";
+    for (const QByteArray &data : {packages::odt(body, {}, styles), packages::fodt(body, {}, styles)}) {
+        const ReadResult r = read(data);
+        QVERIFY2(!r.error, qPrintable(r.error.value_or(QString())));
+        QCOMPARE(r.document.noteMarks(), marks);
+    }
 }
 
 void tst_formats_reader::odt_data()

@@ -111,6 +111,8 @@ Document randomDocument(QRandomGenerator &rnd, bool raw, bool story = false)
                 format.field = model::Field::Page;
             else if (special == 1)
                 format.field = model::Field::NumPages;
+            else if (special == 4)
+                format.field = model::Field::SectionPages;
             else if (special == 2 && (story || raw)) {
                 format.field = model::Field::NoteNumber;
                 text = QStringLiteral("\uFFFC");
@@ -136,6 +138,11 @@ Document randomDocument(QRandomGenerator &rnd, bool raw, bool story = false)
     if (!story) {
         d.titlePage = rnd.bounded(3) == 0;
         d.facingPages = rnd.bounded(3) == 0;
+        // Note numberings; raw ones may lie out of bounds.
+        for (model::NoteNumbering *n : {&d.footnoteNumbering, &d.endnoteNumbering})
+            if (rnd.bounded(3) == 0)
+                *n = {model::NoteStyle(rnd.bounded(raw ? 8 : 6)),
+                      raw ? rnd.bounded(-5, 40000) : rnd.bounded(1, model::kMaxNoteStart + 1)};
         for (int k = rnd.bounded(0, 4); k > 0; --k) {
             model::Furniture f{model::FurnitureKind(rnd.bounded(2)), model::FurniturePages(rnd.bounded(4)),
                                randomDocument(rnd, raw, true)};

@@ -67,6 +67,8 @@ private slots:
     void furniture();
     void notes_data();
     void notes();
+    void noteNumbering_data();
+    void noteNumbering();
     void furnitureForPages_data();
     void furnitureForPages();
 };
@@ -199,6 +201,38 @@ void tst_rtf_stories::notes()
         const bool lastHasText = !story.paragraphs.isEmpty() && story.paragraphs.last().runCount > 0;
         QCOMPARE(groups[qsizetype(i)].endsWith("\\par\n}"), !lastHasText);
     }
+}
+
+void tst_rtf_stories::noteNumbering_data()
+{
+    QTest::addColumn<QByteArray>("words"); // before the text: a footnote, an endnote, a footnote
+    QTest::addColumn<QStringList>("marks");
+    QTest::newRow("Word's and LibreOffice's defaults") << QByteArray() << QStringList{"1", "i", "2"};
+    QTest::newRow("the defaults, said") << QByteArray("\\ftnnar\\aftnnrlc") << QStringList{"1", "i", "2"};
+    QTest::newRow("letters and a start") << QByteArray("\\ftnnalc\\ftnstart3\\aftnnar") << QStringList{"c", "1", "d"};
+    QTest::newRow("capitals") << QByteArray("\\ftnnruc\\aftnnauc\\aftnstart26") << QStringList{"I", "Z", "II"};
+    QTest::newRow("Chicago's symbols")
+        << QByteArray("\\ftnnchi\\ftnstart4\\aftnnchi") << QStringList{"\u00a7", "*", "**"};
+    QTest::newRow("a section's numbering is the document's")
+        << QByteArray("\\ftnnar\\sectd\\sftnnauc\\saftnnar\\saftnstart5") << QStringList{"A", "5", "B"};
+    QTest::newRow("starts out of range bounded")
+        << QByteArray("\\ftnstart0\\aftnnar\\aftnstart99999") << QStringList{"1", "32767", "2"};
+    QTest::newRow("a note's own words are not the document's")
+        << QByteArray("\\chftn{\\footnote\\ftnnauc\\aftnnar\\ftnstart9 n}") << QStringList{"1", "2", "i", "3"};
+}
+
+// Read, shown in the marks, written back and read again the same.
+void tst_rtf_stories::noteNumbering()
+{
+    QFETCH(QByteArray, words);
+    QFETCH(QStringList, marks);
+    const ReadResult r = read("{\\rtf1" + words + " a\\chftn{\\footnote x}b\\chftn{\\footnote\\ftnalt y}c\\chftn{\\footnote z}\\par}");
+    QCOMPARE(r.document.noteMarks(), marks);
+    QCOMPARE(r.problems.isEmpty(), !words.contains("99999"));
+    const ReadResult again = read(write(r.document));
+    QVERIFY(again.problems.isEmpty());
+    QVERIFY(again.document == r.document);
+    QCOMPARE(again.document.noteMarks(), marks);
 }
 
 void tst_rtf_stories::furnitureForPages_data()
