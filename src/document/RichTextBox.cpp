@@ -197,6 +197,8 @@ RichTextBox::RichTextBox(QWidget *parent) : QTextEdit(parent)
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
         ++m_revision;
         m_textCache.reset();
+        if (removed > 0 && added > 0)
+            m_listsMayHaveMoved = true;
         if (removed > 0 && m_watchRemovals && (m_removedFrom < 0 || position < m_removedFrom))
             m_removedFrom = position;
         if (added > LargeChange && !m_quiet)
@@ -1096,8 +1098,14 @@ void RichTextBox::numberLists()
     if (!m_numberListsPending || m_paste)
         return;
     m_numberListsPending = false;
+    if (!m_listsMayHaveMoved && QTextEdit::document()->blockCount() == m_numberedBlocks)
+        return;
     m_numberingLists = true;
-    const auto done = qScopeGuard([this] { m_numberingLists = false; });
+    const auto done = qScopeGuard([this] {
+        m_numberingLists = false;
+        m_listsMayHaveMoved = false;
+        m_numberedBlocks = QTextEdit::document()->blockCount();
+    });
     QTextCursor c(QTextEdit::document());
     bool joined = false;
     NumberLists(*QTextEdit::document(), [&] {

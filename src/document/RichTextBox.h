@@ -189,6 +189,11 @@ private:
     // as part of its own undo step; set while that runs.
     bool m_numberListsPending = false;
     bool m_numberingLists = false;
+    // Since the last numbering: a change that may have moved list items (a
+    // format changed, a selection replaced), and the count of blocks then.
+    // Typing or deleting inside a paragraph moves none.
+    bool m_listsMayHaveMoved = true;
+    int m_numberedBlocks = 0;
 
     // Change counter for the selection summary cache.
     quint64 m_revision = 0;
