@@ -62,6 +62,11 @@ Picture Reader::readPicture(qint64 start, qint64 end)
     const char *p = d + start;
     const char *const e = d + end;
     while (p < e) {
+        // The bulk of a picture: lines of hex digits, decoded a block at a time.
+        if (high < 0 && depth == 0)
+            p = decodeHexBlocks(p, e, out);
+        if (p >= e)
+            break;
         const char c = *p;
         if (c == '{') {
             ++depth;

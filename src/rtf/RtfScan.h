@@ -35,6 +35,37 @@ Q_ALWAYS_INLINE const char *findSpecial(const char *p, const char *end)
     return p;
 }
 
+// Decodes the hex digits at p into bytes at out, 16 digits (8 bytes) at a
+// time, while the next 16 bytes are all hex digits; returns where it
+// stopped, with out moved past what it wrote. Without SSE2 it decodes
+// nothing, and the caller's own loop takes the digits.
+Q_ALWAYS_INLINE const char *decodeHexBlocks(const char *p, const char *end, char *&out)
+{
+#ifdef MIRVO_RTF_SSE2
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // '0'..'9', and 'a'..'f' lower-cased, moved to the bottom of the signed range.
+        const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(char(0x80 - '0'))), _mm_set1_epi8(char(-128 + 10)));
+        const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8(char(0x80 - 'a'))),
+                                              _mm_set1_epi8(char(-128 + 6)));
+        if (_mm_movemask_epi8(_mm_or_si128(digit, letter)) != 0xFFFF)
+            break;
+        // A digit's value is its low four bits, a letter's those plus 9; of
+        // each pair (one 16-bit lane) the first is the high half of the byte.
+        const __m128i nibbles = _mm_add_epi8(_mm_and_si128(v, _mm_set1_epi8(0x0F)), _mm_and_si128(letter, _mm_set1_epi8(9)));
+        const __m128i bytes = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0x00FF)), 4),
+                                           _mm_srli_epi16(nibbles, 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(bytes, bytes));
+        out += 8;
+        p += 16;
+    }
+#else
+    Q_UNUSED(end);
+    Q_UNUSED(out);
+#endif
+    return p;
+}
+
 // Widens the leading bytes of [p, end) that are printable ASCII (0x20 to
 // 0x7E) into dst. Returns how many; the caller decodes the byte after them,
 // if any, itself. Bytes up to readEnd (not before end) may be read, and dst
