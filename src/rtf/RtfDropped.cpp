@@ -45,6 +45,15 @@ bool isOneOf(std::string_view name, const std::string_view (&names)[N])
 
 void noteDroppedInGroup(QByteArrayView group, DroppedCounts &counts)
 {
+    // A copy as a whole (its first word names one, as a picture's metafile
+    // for older readers does, often the most bytes of a file) holds nothing
+    // that counts: not scanned.
+    WordScan first{group.data(), group.data() + group.size()};
+    WordScan::Item item = first.next();
+    if (item == WordScan::Open)
+        item = first.next();
+    if (item == WordScan::Word && isOneOf(first.word, kCopies))
+        return;
     WordScan scan{group.data(), group.data() + group.size()};
     int depth = 0;
     int copyDepth = -1; // inside a copy opened at this depth: nothing counts

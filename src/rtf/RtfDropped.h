@@ -4,7 +4,8 @@
 
 namespace rtf {
 
-// A group skipped whole, from its first word to its end.
+// A group skipped whole, from its first word (or its opening brace) to its
+// end, its closing brace left out.
 void noteDroppedInGroup(QByteArrayView group, DroppedCounts &counts);
 // A body word that none of the tables knows.
 void noteDroppedWord(QByteArrayView name, DroppedCounts &counts);
