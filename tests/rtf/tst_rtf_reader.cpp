@@ -49,6 +49,8 @@ private slots:
     void droppedContent();
     void pictureShape_data();
     void pictureShape();
+    void pictureHex_data();
+    void pictureHex();
 };
 
 static QString readText(const QByteArray &rtf)
@@ -926,6 +928,65 @@ void tst_rtf_reader::pictureShape()
     QVERIFY(again.problems.isEmpty());
     QCOMPARE(again.document, r.document);
     QVERIFY(!again.dropped.any());
+}
+
+// A picture's hex digits, however laid out, give the bytes they spell:
+// lines of any length (the reader takes whole blocks of digits at once, and
+// the rest one at a time), any case, white space and stray bytes between
+// them; a last lone digit is dropped, \bin bytes and groups among the digits
+// are taken as at any other place.
+void tst_rtf_reader::pictureHex_data()
+{
+    QTest::addColumn<QByteArray>("data"); // the \pict group's content after its words
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray payload;
+    QRandomGenerator random(19);
+    for (int i = 0; i < 700; ++i)
+        payload += char(random.bounded(256));
+    const QByteArray digits = payload.toHex();
+    const auto lines = [&digits](int width, const QByteArray &end) {
+        QByteArray out;
+        for (qsizetype i = 0; i < digits.size(); i += width)
+            out += digits.mid(i, width) + end;
+        return out;
+    };
+    QTest::newRow("lines of 128, as Mirvo writes them") << lines(128, "\n") << payload;
+    for (int width : {1, 15, 16, 17, 31, 33, 127})
+        QTest::addRow("lines of %d, CR LF", width) << lines(width, "\r\n") << payload;
+    QTest::newRow("one line, upper case") << digits.toUpper() << payload;
+    QByteArray mixed = digits;
+    for (qsizetype i = 0; i < mixed.size(); i += 3)
+        mixed[i] = QChar::toUpper(uchar(mixed[i]));
+    QTest::newRow("mixed case") << mixed << payload;
+    // Bytes next to the digits' ranges, and white space, even inside a pair.
+    QByteArray stray;
+    const QByteArray others = QByteArray(" \t/:@G`gz\x7f\xff", 12) + QByteArray(1, '\0');
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        stray += digits[i];
+        if (i % 37 == 11)
+            stray += others[(i / 37) % others.size()];
+    }
+    QTest::newRow("stray bytes and white space among the digits") << stray << payload;
+    QTest::newRow("odd number of digits: the lone last one dropped") << digits + "a" << payload;
+    QTest::newRow("lone digit after 16") << digits.left(33) << payload.left(16);
+    QTest::newRow("bin between hex lines") << digits.left(64) + "\n\\bin3 {x}" + digits.mid(64) << payload.left(32) + "{x}" + payload.mid(32);
+    QTest::newRow("hex right after bin bytes that look like digits")
+        << "\\bin4 abcd" + digits.left(40) << "abcd" + payload.left(20);
+    QTest::newRow("group inside the digits passed over")
+        << digits.left(70) + "{\\*\\blipuid 00112233445566778899aabbccddeeff}" + digits.mid(70) << payload;
+}
+
+void tst_rtf_reader::pictureHex()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, bytes);
+    for (const QByteArray &words : {QByteArray("\\pngblip "), QByteArray("\\jpegblip\\picw40\\pich30\n")}) {
+        const ReadResult r = read("{\\rtf1 a{\\*\\shppict{\\pict" + words + data + "}}b}");
+        QVERIFY(r.problems.isEmpty());
+        QCOMPARE(r.document.pictures.size(), 1);
+        QCOMPARE(r.document.pictures.first().data, bytes);
+        QCOMPARE(r.document.plainText(), QStringLiteral("ab"));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_rtf_reader)
