@@ -223,13 +223,18 @@ QByteArray ToRtf(const QTextDocument &doc)
 
 void WriteFileAtomically(const QString &path, QByteArrayView data)
 {
+    WriteFileAtomically(path, [data](QIODevice &file) { return file.write(data.data(), data.size()) == data.size(); });
+}
+
+void WriteFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &write)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw FileError("cannot open file for writing", file.errorString());
     // A write that Qt only buffered fails at the flush, and QSaveFile::commit
     // does not see that failure: flush here so that a short file never
     // replaces the old one.
-    if (file.write(data.data(), data.size()) != data.size() || !file.flush()) {
+    if (!write(file) || !file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         throw FileError("cannot write file", reason);
@@ -240,7 +245,10 @@ void WriteFileAtomically(const QString &path, QByteArrayView data)
 
 void SaveFile(const QTextDocument &doc, const QString &path)
 {
-    WriteFileAtomically(path, ToRtf(doc));
+    // Written in pieces: the pictures' hex, twice their bytes, is never
+    // held whole beside the document.
+    const rtf::Document model = ToModel(doc);
+    WriteFileAtomically(path, [&model](QIODevice &file) { return rtf::write(model, file); });
 }
 
 namespace {

@@ -10,9 +10,11 @@
 #include <QFont>
 #include <QString>
 #include <QTextCursor>
+#include <functional>
 #include <stdexcept>
 #include <variant>
 
+class QIODevice;
 class QPagedPaintDevice;
 class QTextDocument;
 
@@ -92,6 +94,9 @@ QByteArray ToRtf(const QTextDocument &doc);
 // replaced only once the new one is complete, and stays as it was on any
 // failure (a full disk included). Throws FileError.
 void WriteFileAtomically(const QString &path, QByteArrayView data);
+// The same, the content written by write, which returns false when a
+// write to the file fails.
+void WriteFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &write);
 // Writes the whole document as RTF, through WriteFileAtomically.
 void SaveFile(const QTextDocument &doc, const QString &path);
 

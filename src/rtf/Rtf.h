@@ -21,6 +21,8 @@
 #include <QByteArrayView>
 #include <array>
 
+class QIODevice;
+
 namespace rtf {
 
 using model::Alignment;
@@ -100,5 +102,9 @@ Document normalized(const Document &doc);
 // \par after every paragraph: read(write(d)) == d for every model that keeps
 // the rules above.
 QByteArray write(const Document &doc);
+// The same RTF written to the device in pieces, so that the pictures' hex
+// is never held whole: false when a write fails (the device tells why),
+// with part of the RTF written.
+bool write(const Document &doc, QIODevice &device);
 
 } // namespace rtf

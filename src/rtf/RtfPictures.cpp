@@ -2,6 +2,7 @@
 // (hex digits or \bin bytes) straight into the picture's bytes, which are
 // kept as the file has them. Nested groups in it (\*\blipuid, \*\picprop)
 // are passed over.
+#include "rtf/RtfPictures.h"
 #include "rtf/RtfReader.h"
 
 #include "rtf/RtfScan.h"
@@ -313,6 +314,7 @@ namespace rtf {
 namespace {
 
 constexpr qsizetype kHexLine = 128; // digits a line
+constexpr qsizetype kLineBytes = kHexLine / 2;
 
 char *put(char *w, std::string_view s)
 {
@@ -327,14 +329,36 @@ char *putNumber(char *w, std::string_view word, qint64 n)
     return put(w, std::string_view(digits.constData(), size_t(digits.size())));
 }
 
-} // namespace
+constexpr char kHexDigits[] = "0123456789abcdef";
 
-qsizetype pictureRoom(const model::Picture &picture)
+// The bytes [b, end) as hex digits at w, two a byte; returns the end.
+char *putHex(char *w, const uchar *b, const uchar *const end)
 {
-    return 256 + picture.data.size() * 2 + picture.data.size() * 2 / kHexLine + 2;
+#ifdef MIRVO_RTF_SSE2
+    for (; end - b >= 16; b += 16, w += 32) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b));
+        const __m128i nibble = _mm_set1_epi8(0x0F);
+        const __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), nibble), low = _mm_and_si128(v, nibble);
+        // 0..9 to '0'..'9', 10..15 to 'a'..'f'.
+        const auto digits = [](__m128i n) {
+            return _mm_add_epi8(_mm_add_epi8(n, _mm_set1_epi8('0')),
+                                _mm_and_si128(_mm_cmpgt_epi8(n, _mm_set1_epi8(9)), _mm_set1_epi8('a' - '0' - 10)));
+        };
+        const __m128i h = digits(high), l = digits(low);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(w), _mm_unpacklo_epi8(h, l));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(w + 16), _mm_unpackhi_epi8(h, l));
+    }
+#endif
+    for (; b < end; ++b) {
+        *w++ = kHexDigits[*b >> 4];
+        *w++ = kHexDigits[*b & 15];
+    }
+    return w;
 }
 
-char *writePicture(char *w, const model::Picture &p)
+} // namespace
+
+char *writePicture(char *w, const model::Picture &p, std::vector<const model::Picture *> &pictures)
 {
     using model::PictureKind;
     w = put(w, "{\\pict");
@@ -360,18 +384,46 @@ char *writePicture(char *w, const model::Picture &p)
     if (p.scaleY != 100)
         w = putNumber(w, "\\picscaley", p.scaleY);
     *w++ = '\n';
-    static const char digits[] = "0123456789abcdef";
-    const uchar *b = reinterpret_cast<const uchar *>(p.data.constData());
-    const uchar *const end = b + p.data.size();
+    // The mark: the picture's number in 8 hex digits.
+    const quint32 number = quint32(pictures.size());
+    pictures.push_back(&p);
+    *w++ = kPictureMark;
+    for (int shift = 28; shift >= 0; shift -= 4)
+        *w++ = kHexDigits[(number >> shift) & 15];
+    *w++ = '}';
+    return w;
+}
+
+quint32 pictureMarkNumber(const char *mark)
+{
+    quint32 n = 0;
+    for (int k = 1; k < kPictureMarkSize; ++k)
+        n = n << 4 | quint32(hexDigit(mark[k]));
+    return n;
+}
+
+qsizetype pictureHexSize(const model::Picture &picture)
+{
+    const qsizetype n = picture.data.size();
+    return n * 2 + (n + kLineBytes - 1) / kLineBytes;
+}
+
+qsizetype pictureHexBytes(qsizetype lines)
+{
+    return lines * kLineBytes;
+}
+
+char *writePictureHex(char *w, const model::Picture &picture, qsizetype from, qsizetype to)
+{
+    const uchar *const data = reinterpret_cast<const uchar *>(picture.data.constData());
+    const uchar *b = data + from;
+    const uchar *const end = data + qMin(to, picture.data.size());
     while (b < end) {
-        const uchar *const lineEnd = b + qMin<qsizetype>(kHexLine / 2, end - b);
-        for (; b < lineEnd; ++b) {
-            *w++ = digits[*b >> 4];
-            *w++ = digits[*b & 15];
-        }
+        const uchar *const lineEnd = b + qMin<qsizetype>(kLineBytes, end - b);
+        w = putHex(w, b, lineEnd);
+        b = lineEnd;
         *w++ = '\n';
     }
-    *w++ = '}';
     return w;
 }
 

@@ -6,6 +6,7 @@
 #include "rtf/RtfTables.h"
 
 #include <QHash>
+#include <QIODevice>
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -386,7 +387,7 @@ qsizetype paragraphRoom(const Document &doc, const Paragraph &p, const QList<QBy
                        ? r.length * (notes.at(doc.formatOf(r).note).size() + opening.at(r.format).size() + 16) : 0)
                 + 64
                 + (doc.formatOf(r).link.isEmpty() ? 0 : 64 + 3 * kMaxBytesPerUnit * doc.formatOf(r).link.size())
-                + (pictureOf(doc, r) ? r.length * pictureRoom(*pictureOf(doc, r)) : 0);
+                + (pictureOf(doc, r) ? r.length * kPictureRoom : 0);
     return room;
 }
 
@@ -394,7 +395,7 @@ qsizetype paragraphRoom(const Document &doc, const Paragraph &p, const QList<QBy
 // \par, written at w, which has room for them; returns the end.
 char *writeParagraphs(char *w, const Document &doc, qsizetype from, qsizetype to, const QList<QByteArray> &opening,
                       const QList<QByteArray> &paragraphOpening, const QStringList &labels, const TableLayout &tables,
-                      const QList<QByteArray> &notes)
+                      const QList<QByteArray> &notes, std::vector<const model::Picture *> &pictures)
 {
     const auto put = [&w](const char *s, size_t n) {
         std::memcpy(w, s, n);
@@ -476,7 +477,7 @@ char *writeParagraphs(char *w, const Document &doc, qsizetype from, qsizetype to
             if (const model::Picture *pic = pictureOf(doc, r)) {
                 // A picture once for each unit of its run, as the reader reads it.
                 for (qsizetype k = 0; k < r.length; ++k)
-                    w = writePicture(w, *pic);
+                    w = writePicture(w, *pic, pictures);
             } else if (doc.formatOf(r).field == model::Field::NoteNumber) {
                 for (qsizetype k = 0; k < r.length; ++k)
                     put(kNoteMark, sizeof kNoteMark - 1);
@@ -511,6 +512,7 @@ struct WriterTables {
     QList<quint32> colors;
     QList<model::List> lists;
     QHash<qint64, std::pair<int, int>> levelIndents; // (list << 4 | level): left and first-line indents
+    std::vector<const model::Picture *> pictures;     // by the number of their mark in the RTF
 
     // The indents of each list level's first item that has its own; the
     // document's lists are lists from listBase on.
@@ -617,7 +619,7 @@ QByteArray openingOf(const CharFormat &f, const WriterTables &t)
 
 // Appends the document's paragraphs as RTF, its notes in place; its lists
 // are the list table's from listBase on.
-void appendBody(QByteArray &out, const Document &doc, const QList<qsizetype> &order, const WriterTables &t,
+void appendBody(QByteArray &out, const Document &doc, const QList<qsizetype> &order, WriterTables &t,
                 int listBase, const QList<QByteArray> &notes)
 {
     const TableLayout tables = tableLayout(doc, t.colorIndex);
@@ -638,7 +640,7 @@ void appendBody(QByteArray &out, const Document &doc, const QList<qsizetype> &or
     const qsizetype at = out.size();
     out.resize(at + room);
     char *w = writeParagraphs(out.data() + at, doc, 0, doc.paragraphs.size(), opening, paragraphOpening, labels,
-                              tables, notes);
+                              tables, notes, t.pictures);
     out.resize(w - out.constData());
 }
 
@@ -672,9 +674,14 @@ const char *furnitureDestination(const model::Furniture &f)
     return names[f.kind == model::FurnitureKind::Footer][int(f.pages) & 3];
 }
 
-} // namespace
+// The RTF of a document with its pictures' bytes as marks, and the
+// pictures that the marks name.
+struct MarkedRtf {
+    QByteArray text;
+    std::vector<const model::Picture *> pictures;
+};
 
-QByteArray write(const Document &doc)
+MarkedRtf writeMarked(const Document &doc)
 {
     WriterTables t;
     const QList<qsizetype> order = usedFormats(doc);
@@ -745,7 +752,76 @@ QByteArray write(const Document &doc)
     }
     appendBody(out, doc, order, t, 0, notes);
     out += "}\n";
+    return {std::move(out), std::move(t.pictures)};
+}
+
+// Hands on the RTF in order: text(view) for each stretch between marks,
+// picture(p) for each mark. Stops with false as soon as one returns false.
+template <class Text, class Picture>
+bool forEachPiece(const MarkedRtf &rtf, Text &&text, Picture &&picture)
+{
+    const char *p = rtf.text.constData();
+    const char *const end = p + rtf.text.size();
+    while (p < end) {
+        const char *mark = static_cast<const char *>(std::memchr(p, kPictureMark, size_t(end - p)));
+        if (!mark)
+            return text(QByteArrayView(p, end - p));
+        if (mark > p && !text(QByteArrayView(p, mark - p)))
+            return false;
+        if (!picture(*rtf.pictures.at(pictureMarkNumber(mark))))
+            return false;
+        p = mark + kPictureMarkSize;
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray write(const Document &doc)
+{
+    MarkedRtf rtf = writeMarked(doc);
+    if (rtf.pictures.empty())
+        return std::move(rtf.text);
+    qsizetype size = rtf.text.size();
+    for (const model::Picture *p : rtf.pictures)
+        size += pictureHexSize(*p) - kPictureMarkSize;
+    QByteArray out;
+    out.resize(size);
+    char *w = out.data();
+    forEachPiece(
+        rtf,
+        [&w](QByteArrayView text) {
+            std::memcpy(w, text.data(), size_t(text.size()));
+            w += text.size();
+            return true;
+        },
+        [&w](const model::Picture &p) {
+            w = writePictureHex(w, p, 0, p.data.size());
+            return true;
+        });
+    Q_ASSERT(w == out.constData() + out.size());
     return out;
+}
+
+bool write(const Document &doc, QIODevice &device)
+{
+    const MarkedRtf rtf = writeMarked(doc);
+    // A picture's hex goes out kLines lines (about 2 MB) at a time, through one piece.
+    constexpr qsizetype kLines = 1 << 14;
+    const qsizetype step = pictureHexBytes(kLines);
+    QByteArray piece;
+    const auto put = [&device](QByteArrayView bytes) { return device.write(bytes.data(), bytes.size()) == bytes.size(); };
+    return forEachPiece(rtf, put, [&](const model::Picture &p) {
+        for (qsizetype from = 0; from < p.data.size(); from += step) {
+            const qsizetype to = qMin(from + step, p.data.size());
+            if (piece.size() < 2 * (to - from) + kLines)
+                piece.resize(2 * (to - from) + kLines);
+            const char *w = writePictureHex(piece.data(), p, from, to);
+            if (!put(QByteArrayView(piece.constData(), w - piece.constData())))
+                return false;
+        }
+        return true;
+    });
 }
 
 } // namespace rtf

@@ -108,6 +108,7 @@ private slots:
     void readNotesLostText_data();
     void readNotesLostText();
     void saveIntoReadOnlyFolder();
+    void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
     void saveIntoMissingFolder();
     void printToPdf_data();
@@ -454,21 +455,42 @@ void tst_DocumentFiles::saveIntoReadOnlyFolder()
     QCOMPARE(box.Text(), QString("nuovo"));
 }
 
+void tst_DocumentFiles::failedWriteKeepsOldFile_data()
+{
+    QTest::addColumn<qint64>("pictureBytes");
+    QTest::addColumn<qint64>("limit"); // bytes the file may have
+    QTest::newRow("text") << qint64(0) << qint64(64 * 1024);
+    // A picture's hex goes to the file in pieces of about 2 MB: the third fails.
+    QTest::newRow("a photo, in the third piece of its hex") << qint64(5'000'000) << qint64(5'000'000);
+}
+
 void tst_DocumentFiles::failedWriteKeepsOldFile()
 {
 #ifdef Q_OS_UNIX
+    QFETCH(qint64, pictureBytes);
+    QFETCH(qint64, limit);
     // A file size limit makes the write fail half way, as a full disk would.
     QTemporaryDir dir;
     const QString path = dir.filePath("lezione.mrv");
     const QByteArray old = "{\\rtf1 contenuto precedente}";
     writeFile(path, old);
     RichTextBox box;
-    box.setText(QString("parola ").repeated(100000));
+    if (pictureBytes > 0) {
+        rtf::Document model;
+        model.addParagraph(rtf::Alignment::Left, {{u"foto: ", {}}});
+        model::Picture photo;
+        photo.kind = model::PictureKind::Jpeg;
+        photo.data = QByteArray(pictureBytes, '\x5a');
+        model.addPicture(photo, {});
+        docfile::SetModel(*box.document(), model);
+    } else {
+        box.setText(QString("parola ").repeated(100000));
+    }
     rlimit saved{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = saved;
-    small.rlim_cur = 64 * 1024;
+    small.rlim_cur = rlim_t(limit);
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     bool threw = false;
     try {
@@ -481,6 +503,9 @@ void tst_DocumentFiles::failedWriteKeepsOldFile()
     QVERIFY(threw);
     QCOMPARE(readFile(path), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"lezione.mrv"}));
+    // With room again, the same save writes the whole document.
+    box.SaveFile(path);
+    QVERIFY(readFile(path) == docfile::ToRtf(*box.document()));
 #else
     QSKIP("needs a file size limit");
 #endif

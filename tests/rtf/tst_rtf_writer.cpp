@@ -2,6 +2,7 @@
 // model back from it.
 #include "rtf/Rtf.h"
 
+#include <QBuffer>
 #include <QtTest>
 
 using namespace rtf;
@@ -18,6 +19,10 @@ private slots:
     void roundTrip();
     void defaults();
     void listLevelIndents();
+    void pictureHexLines();
+    void picturesInPieces_data();
+    void picturesInPieces();
+    void deviceThatRefuses();
 };
 
 static Document oneRun(const QString &text, CharFormat f = {}, Alignment a = Alignment::Left)
@@ -187,6 +192,104 @@ void tst_rtf_writer::listLevelIndents()
     }
     QCOMPARE(indents.mid(0, 3), (QStringList{"\\fi-250\\li1000", "\\fi0\\li3000", "\\fi-360\\li2160"}));
     QCOMPARE(read(rtf).document, normalized(d));
+}
+
+static model::Picture picture(qsizetype size, quint32 seed = 1)
+{
+    model::Picture p;
+    p.kind = model::PictureKind::Png;
+    p.width = 2;
+    p.height = 1;
+    QRandomGenerator random(seed);
+    p.data.resize(size);
+    for (char &c : p.data)
+        c = char(random.bounded(256));
+    return p;
+}
+
+// The whole RTF through the device, and whether it took it.
+static std::pair<QByteArray, bool> writtenToDevice(const Document &d)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    const bool ok = write(d, buffer);
+    return {out, ok};
+}
+
+// A picture's bytes in lines of 128 hex digits, each ended by a line end,
+// every byte value as two lower-case digits; the same through a device.
+void tst_rtf_writer::pictureHexLines()
+{
+    model::Picture p = picture(0);
+    for (int i = 0; i < 266; ++i)
+        p.data += char(i);
+    Document d;
+    d.addParagraph();
+    d.addPicture(p, {});
+    QByteArray expected = "{\\pict\\pngblip\\picw2\\pich1\n";
+    for (qsizetype i = 0; i < p.data.size(); i += 64)
+        expected += p.data.mid(i, 64).toHex() + '\n';
+    expected += '}';
+    const QByteArray out = write(d);
+    QVERIFY2(out.contains(expected), out.constData());
+    QCOMPARE(writtenToDevice(d), std::pair(out, true));
+}
+
+// Written to a device, a picture's hex goes in pieces of 2^20 bytes of the
+// picture: whatever its size, and wherever it is (a header's and a note's,
+// copied in place, besides the body's), the file is the one written whole.
+void tst_rtf_writer::picturesInPieces_data()
+{
+    QTest::addColumn<Document>("doc");
+    constexpr qsizetype piece = 1 << 20;
+    for (qsizetype size : {qsizetype(0), qsizetype(1), qsizetype(63), qsizetype(64), qsizetype(65), piece - 1, piece,
+                           piece + 1, 3 * piece + 65}) {
+        Document d;
+        d.addParagraph(Alignment::Left, {{u"prima ", {}}});
+        d.addPicture(picture(size), {});
+        d.addText(u" dopo", {});
+        QTest::addRow("%lld bytes", static_cast<long long>(size)) << d;
+    }
+    Document stories;
+    model::Furniture header;
+    header.story.addParagraph();
+    header.story.addPicture(picture(piece + 7, 2), {});
+    stories.furniture.push_back(header);
+    stories.addParagraph(Alignment::Center, {{u"a", {}}});
+    model::Note note;
+    note.story.addParagraph(Alignment::Left, {{u"nota ", {}}});
+    note.story.addPicture(picture(100, 3), {});
+    stories.addNote(note, {});
+    stories.addPicture(picture(2 * piece, 4), {});
+    stories.addNote(note, {});
+    QTest::newRow("in a header, notes and the body") << stories;
+}
+
+void tst_rtf_writer::picturesInPieces()
+{
+    QFETCH(Document, doc);
+    const QByteArray whole = write(doc);
+    const auto [streamed, ok] = writtenToDevice(doc);
+    QVERIFY(ok);
+    QCOMPARE(streamed.size(), whole.size());
+    QVERIFY(streamed == whole);
+    QVERIFY(!whole.contains('\0'));
+    const ReadResult back = read(streamed);
+    QVERIFY(back.problems.isEmpty());
+    QCOMPARE(back.document, normalized(doc));
+}
+
+void tst_rtf_writer::deviceThatRefuses()
+{
+    Document d;
+    d.addParagraph();
+    d.addPicture(picture(5000), {});
+    QByteArray out;
+    QBuffer readOnly(&out);
+    readOnly.open(QIODevice::ReadOnly);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ReadOnly device"));
+    QVERIFY(!write(d, readOnly));
 }
 
 QTEST_GUILESS_MAIN(tst_rtf_writer)
