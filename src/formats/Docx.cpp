@@ -1649,8 +1649,7 @@ void DocxReader::readTable(XmlReader &x)
                 const bool vertical = s == model::Left || s == model::Right;
                 const bool first = s == model::Top ? r == 0 : s == model::Left ? k == 0 : false;
                 const bool last = s == model::Bottom ? r == rowCount - 1 : s == model::Right ? k == cellCount - 1 : false;
-                const bool outer = p == WholeTable ? (first || last) : rowPart ? (!vertical || first || last)
-                    : colPart ? (vertical || first || last) : true;
+                const bool outer = rowPart ? (!vertical || first || last) : colPart ? (vertical || first || last) : true;
                 const Borders &b = style.parts[p].borders;
                 return b[size_t(outer ? s : vertical ? InsideV : InsideH)];
             };

@@ -10,6 +10,10 @@
 //   a run whose file states no font or size leaves it at the model default.
 // - a list paragraph begins with the number or bullet that a word processor
 //   shows, and a tab.
+// - a .docx table's cells take shading, borders and their text's formatting
+//   from the parts of its table style that the table shows (first and last
+//   row and column, bands, corners), laid over one another in Word's order;
+//   a table naming no style has the document's default table style.
 // - tracked changes are read as accepted (insertions kept, deletions left
 //   out, a deleted paragraph mark joins its paragraph to the next); a field
 //   shows its result (a page's number and count as the model's fields); a
