@@ -772,6 +772,17 @@ void tst_formats_reader::tables_data()
         << packages::docx("<w:tbl><w:tblPr><w:tblStyle w:val=\"Grid\"/><w:tblBorders><w:top w:val=\"none\"/><w:insideV w:val=\"single\"/></w:tblBorders>"
                           "<w:shd w:fill=\"00FF00\"/></w:tblPr>" + twoByTwo, gridStyle)
         << "a\r\nb\r\nc\r\nd" << "0/0:1000--@0+1#00ff00[0/10/5/15] 2000--@1+1[30/15/5/0] | 0/0:1000--@2+1#ff0000[5/10/10/15] 2000--@3+1#00ff00[5/15/10/10]";
+    const QByteArray bands = "<w:style w:type=\"table\" w:styleId=\"Bande\"><w:tblStylePr w:type=\"band1Horz\"><w:tcPr><w:shd w:fill=\"AAAAAA\"/>"
+                             "</w:tcPr></w:tblStylePr><w:tblStylePr w:type=\"band2Horz\"><w:tcPr><w:shd w:fill=\"BBBBBB\"/></w:tcPr></w:tblStylePr></w:style>"
+                             "<w:style w:type=\"table\" w:default=\"1\" w:styleId=\"Pred\"><w:tcPr><w:shd w:fill=\"CCCCCC\"/></w:tcPr></w:style>";
+    QByteArray banded = "<w:tbl><w:tblPr><w:tblStyle w:val=\"Bande\"/><w:tblStyleRowBandSize w:val=\"2\"/><w:tblLook w:val=\"0000\"/></w:tblPr>";
+    for (const char *text : {"1", "2", "3", "4", "5"})
+        banded += "<w:tr>" + cell({}, para(run(text))) + "</w:tr>";
+    QTest::newRow("docx: row bands two rows high as the table states; a table without properties in the default table style")
+        << packages::docx(banded + "</w:tbl><w:tbl><w:tr>" + cell({}, para(run("6"))) + "</w:tr></w:tbl>", bands)
+        << "1\r\n2\r\n3\r\n4\r\n5\r\n6"
+        << "0/0:1440--@0+1#aaaaaa | 0/0:1440--@1+1#aaaaaa | 0/0:1440--@2+1#bbbbbb | 0/0:1440--@3+1#bbbbbb | 0/0:1440--@4+1#aaaaaa"
+           " || 0/0:1440--@5+1#cccccc";
     QTest::newRow("docx: a table inside a cell gives its text to the cell")
         << packages::docx("<w:tbl><w:tr>" + cell({}, para(run("fuori")) + "<w:tbl><w:tr>" + cell({}, para(run("dentro"))) + "</w:tr></w:tbl>") + "</w:tr></w:tbl>")
         << "fuori\r\ndentro" << "0/0:1440--@0+2";
