@@ -335,7 +335,7 @@ namespace {
 
 // Lists: each level of a model list is a QTextList, a new one for each run
 // of items under an item of a shallower level, so that the numbers start
-// again there; the QTextLists of one model list share a group number. What
+// again there (unless the level numbers on); the QTextLists of one model list share a group number. What
 // Qt cannot show (the start number, a bullet other than its three, the
 // indents the file gave) is kept in properties. A label with the numbers of
 // the levels above has them in Qt's number prefix, computed by NumberLists;
@@ -361,7 +361,7 @@ QVariant levelVariant(const model::ListLevel &l)
     QVariantList above;
     for (const model::LevelNumber &n : l.above)
         above << n.level << n.after;
-    return QVariantList{int(l.style), l.start, l.bullet, l.prefix, l.suffix, above, l.legal};
+    return QVariantList{int(l.style), l.start, l.bullet, l.prefix, l.suffix, above, l.legal, l.continues};
 }
 
 model::ListLevel levelOf(const QVariant &v)
@@ -369,7 +369,7 @@ model::ListLevel levelOf(const QVariant &v)
     using model::ListStyle;
     const QVariantList f = v.toList();
     model::ListLevel l;
-    if (f.size() != 7)
+    if (f.size() != 8)
         return l;
     l.style = ListStyle(qBound(0, f.at(0).toInt(), int(ListStyle::UpperRoman)));
     l.start = qBound(0, f.at(1).toInt(), model::kMaxListStart);
@@ -381,6 +381,7 @@ model::ListLevel levelOf(const QVariant &v)
         l.above.append(model::LevelNumber{qBound(0, above.at(k).toInt(), model::kListLevels - 1),
                                           above.at(k + 1).toString().left(model::kMaxLabelText)});
     l.legal = f.at(6).toBool();
+    l.continues = f.at(7).toBool();
     return l;
 }
 
@@ -463,6 +464,8 @@ model::ListLevel toModelListLevel(const QTextListFormat &f)
             l.legal = stored.legal;
         }
     }
+    if (f.hasProperty(kListLevels))
+        l.continues = storedLevel(f, f.intProperty(kListLevel)).continues;
     return l;
 }
 
@@ -707,6 +710,8 @@ bool numberLists(QTextBlock from, const QTextBlock &to, const QSet<qint64> *only
     struct Counting {
         std::array<int, model::kListLevels> counts{};
         std::array<QTextList *, model::kListLevels> runs{};
+        std::array<bool, model::kListLevels> continues{}; // the levels that number on
+        bool known = false;
     };
     QHash<QTextList *, ListInfo> infos;
     QHash<qint64, Counting> groups;
@@ -736,8 +741,16 @@ bool numberLists(QTextBlock from, const QTextBlock &to, const QSet<qint64> *only
             continue;
         const int level = info->level;
         Counting &g = groups[info->group];
+        if (!g.known) {
+            const QVariantList levels = list->format().property(kListLevels).toList();
+            for (int k = 0; k < model::kListLevels; ++k)
+                g.continues[size_t(k)] = levelOf(levels.value(k)).continues;
+            g.known = true;
+        }
         ++g.counts[level];
         for (int k = level + 1; k < model::kListLevels; ++k) {
+            if (g.continues[size_t(k)])
+                continue;
             g.counts[k] = 0;
             g.runs[k] = nullptr;
         }
@@ -927,7 +940,8 @@ docfile::Steps InsertModelInSteps(QTextCursor &cursor, const rtf::Document &mode
                 const int level = qBound(0, pf.listLevel, model::kListLevels - 1);
                 // An item ends the runs of the deeper levels under the one before.
                 for (int k = level + 1; k < model::kListLevels; ++k)
-                    qtLists.remove(std::pair(pf.list, k));
+                    if (!model.lists.at(pf.list).levels.value(k).continues)
+                        qtLists.remove(std::pair(pf.list, k));
                 const model::ListLevel &def = model.lists.at(pf.list).levels.value(level);
                 if (level > 0 && def.style != model::ListStyle::Bullet)
                     numbered = true;

@@ -617,6 +617,8 @@ void RichTextBox::pasteStep()
     done.dismiss();
     m_paste.reset();
     setTextCursor(c);
+    // The lists the paste went into, numbered again once it is all in.
+    numberLists();
 }
 
 // Qt breaks a word longer than a line anywhere, but finds each break by

@@ -302,6 +302,7 @@ struct Level {
     NumberFormat format = NumberFormat::Decimal;
     QString text;
     bool legal = false; // w:isLgl: the numbers in decimal
+    bool continues = false; // w:lvlRestart 0: no new start after a shallower item
 };
 
 struct Num {
@@ -872,6 +873,8 @@ void DocxReader::readNumbering(const QByteArray &data)
                             l.text = attr(x, u"val").toString();
                         else if (isW(x, u"isLgl"))
                             l.legal = onOff(x);
+                        else if (isW(x, u"lvlRestart"))
+                            l.continues = attr(x, u"val") == u"0";
                         x.skip();
                     }
                     if (ilvl >= 0 && ilvl < 9)
@@ -949,6 +952,7 @@ int DocxReader::modelList(const QString &numId)
                 problem(QStringLiteral("numbering: a label shows numbers of levels it cannot keep"));
             level.legal = l.legal;
         }
+        level.continues = l.continues;
         list.levels.append(level);
     }
     model::Document &doc = m_out->document();

@@ -343,9 +343,10 @@ QStringList Document::listLabels() const
         QList<int> &c = counts[f.list];
         c.resize(kListLevels);
         ++c[level];
-        for (int k = level + 1; k < kListLevels; ++k)
-            c[k] = 0;
         const List &list = lists.at(f.list);
+        for (int k = level + 1; k < kListLevels; ++k)
+            if (!list.levels.value(k).continues)
+                c[k] = 0;
         const ListLevel def = list.levels.value(level);
         if (def.style == ListStyle::Bullet) {
             out.append(def.bullet);

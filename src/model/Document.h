@@ -120,6 +120,9 @@ struct ListLevel {
     QString suffix;
     QList<LevelNumber> above; // in order, each of a level above this one
     bool legal = false;       // the numbers above in decimal (Word's isLgl, RTF's \levellegal)
+    // Numbers on after an item of a shallower level instead of starting
+    // again (RTF's \levelnorestart, Word's lvlRestart 0).
+    bool continues = false;
     friend bool operator==(const ListLevel &, const ListLevel &) = default;
 };
 

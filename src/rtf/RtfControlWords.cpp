@@ -145,7 +145,7 @@ constexpr Entry<Value> kValues[] = {
     {"paperw", Value::PaperWidth}, {"marglsxn", Value::MarginLeft}, {"margrsxn", Value::MarginRight},
     {"margtsxn", Value::MarginTop}, {"margbsxn", Value::MarginBottom}, {"pgwsxn", Value::PaperWidth},
     {"pghsxn", Value::PaperHeight}, {"ilvl", Value::ListLevel}, {"levelnfc", Value::LevelStyle},
-    {"levelnfcn", Value::LevelStyle}, {"levellegal", Value::LevelLegal}, {"levelstartat", Value::LevelStart}, {"listid", Value::ListId},
+    {"levelnfcn", Value::LevelStyle}, {"levellegal", Value::LevelLegal}, {"levelnorestart", Value::LevelNoRestart}, {"levelstartat", Value::LevelStart}, {"listid", Value::ListId},
     {"ls", Value::ListOverride}, {"pnlvl", Value::PnLevel}, {"pnstart", Value::PnStart}, {"fcharset", Value::Charset}, {"fs", Value::FontSize},
     {"green", Value::Green}, {"highlight", Value::Highlight}, {"red", Value::Red}, {"u", Value::Unicode},
     {"uc", Value::Uc}, {"up", Value::Up},

@@ -38,7 +38,7 @@ enum class Toggle : quint8 {
 enum class Value : quint8 {
     Font, FontSize, Color, Highlight, Shading, Up, Down,
     LeftIndent, RightIndent, FirstLineIndent, SpaceBefore, SpaceAfter, LineSpacing, LineMultiple, TabPosition,
-    ListLevel, LevelStyle, LevelStart, LevelLegal, ListId, ListOverride, PnLevel, PnStart,
+    ListLevel, LevelStyle, LevelStart, LevelLegal, LevelNoRestart, ListId, ListOverride, PnLevel, PnStart,
     PaperWidth, PaperHeight, MarginLeft, MarginRight, MarginTop, MarginBottom,
     FootnoteStart, EndnoteStart, // \ftnstart, \aftnstart
     Charset, Cpg, Red, Green, Blue,

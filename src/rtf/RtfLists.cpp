@@ -147,6 +147,10 @@ void Reader::listWord(const ControlWord &w, const Token &t)
             if (level && dest == Dest::ListTable)
                 level->legal = !t.hasParam || param != 0;
             return;
+        case Value::LevelNoRestart:
+            if (level && dest == Dest::ListTable)
+                level->continues = !t.hasParam || param != 0;
+            return;
         case Value::LevelStart:
         case Value::PnStart:
             if (param < 0 || param > model::kMaxListStart)

@@ -258,6 +258,8 @@ void writeLists(QByteArray &out, const QList<model::List> &lists, const QHash<qi
             appendNumber(out, nfc);
             out += "\\leveljc0\\levelfollow0\\levelstartat";
             appendNumber(out, level.start);
+            if (level.continues)
+                out += "\\levelnorestart1";
             out += "{\\leveltext";
             if (level.style == ListStyle::Bullet) {
                 const QString bullet = level.bullet.left(16);

@@ -24,7 +24,8 @@ namespace {
 // Three levels as LibreOffice writes an outline: "1.", "1.1.", "(1.1.a)";
 // a second list with a Roman first level under legal numbering at the
 // third ("I.", "I.1.", "1.1.1"); a third without numbers above, whose
-// second level starts again under each item ("1.", "a.").
+// second level starts again under each item ("1.", "a."); a fourth whose
+// second level numbers on (\\levelnorestart).
 const QByteArray kLists =
     "{\\*\\listtable"
     "{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}"
@@ -34,9 +35,12 @@ const QByteArray kLists =
     "{\\listlevel\\levelnfc0{\\leveltext\\'04\\'00.\\'01.;}{\\levelnumbers\\'01\\'03;}}"
     "{\\listlevel\\levelnfc0\\levellegal1{\\leveltext\\'05\\'00.\\'01.\\'02;}{\\levelnumbers\\'01\\'03\\'05;}}\\listid2}"
     "{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}"
-    "{\\listlevel\\levelnfc4{\\leveltext\\'02\\'01.;}{\\levelnumbers\\'01;}}\\listid3}}"
+    "{\\listlevel\\levelnfc4{\\leveltext\\'02\\'01.;}{\\levelnumbers\\'01;}}\\listid3}"
+    "{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}"
+    "{\\listlevel\\levelnfc4\\levelnorestart1{\\leveltext\\'02\\'01.;}{\\levelnumbers\\'01;}}\\listid4}}"
     "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}"
-    "{\\listoverride\\listid2\\listoverridecount0\\ls2}{\\listoverride\\listid3\\listoverridecount0\\ls3}}";
+    "{\\listoverride\\listid2\\listoverridecount0\\ls2}{\\listoverride\\listid3\\listoverridecount0\\ls3}"
+    "{\\listoverride\\listid4\\listoverridecount0\\ls4}}";
 
 // Paragraphs as "lsN.level text", one a line.
 QByteArray rtfOf(const QStringList &items)
@@ -80,6 +84,7 @@ private slots:
     void keptRightThroughEdits_data();
     void keptRightThroughEdits();
     void undoAndRedo();
+    void largePasteOverItems();
     void saveAndCopyKeepTheTemplate();
     void printed();
 };
@@ -96,6 +101,9 @@ void tst_ListLabels::shownAsTheModelNumbersThem_data()
     QTest::newRow("a nested level starts again under each item above it")
         << QStringList{"3.0 uno", "3.1 a", "3.1 b", "3.0 due", "3.1 di nuovo a", "-.- fuori", "3.1 ancora", "3.0 tre"}
         << QStringList{"1.", "a.", "b.", "2.", "a.", "", "b.", "3."};
+    QTest::newRow("a level that numbers on under the next item above it")
+        << QStringList{"4.0 uno", "4.1 a", "4.1 b", "4.0 due", "4.1 c", "4.0 tre", "4.1 d"}
+        << QStringList{"1.", "a.", "b.", "2.", "c.", "3.", "d."};
     QTest::newRow("a deeper level without an item above it in between")
         << QStringList{"1.0 Capitolo", "1.2 Punto", "1.1 Sezione", "1.2 Punto"}
         << QStringList{"1.", "(1.1.a)", "1.1.", "(1.1.a)"};
@@ -206,6 +214,25 @@ void tst_ListLabels::undoAndRedo()
     // An edit made by a program, not a key, is numbered once the events ran.
     QTextCursor(box.document()->findBlockByNumber(0)).insertBlock();
     QTRY_COMPARE(shownLabels(*box.document()).mid(0, 3), QStringList({"1.", "2.", "2.1."}));
+}
+
+void tst_ListLabels::largePasteOverItems()
+{
+    // A paste large enough to go in steps, over the items from the end of
+    // the first to the end of the fifth: its last paragraph an item of the
+    // first level, the third-level item after it under that one.
+    RichTextBox box;
+    box.setSelRTF(QString::fromLatin1(rtfOf(kOutline)));
+    box.document();
+    QTextCursor c(box.document()->findBlockByNumber(0));
+    c.movePosition(QTextCursor::EndOfBlock);
+    const QTextBlock fifth = box.document()->findBlockByNumber(4);
+    c.setPosition(fifth.position() + fifth.length() - 1, QTextCursor::KeepAnchor);
+    box.setTextCursor(c);
+    box.setSelRTF(QStringLiteral("{\\rtf1 ") + QString(60000, u'x') + QStringLiteral("\\par ") + QString(60000, u'y') + u'}');
+    const QStringList labels = shownLabels(*box.document());
+    QCOMPARE(labels, modelLabels(ToModel(*box.document())));
+    QCOMPARE(labels, QStringList({"1.", "2.", "(2.1.a)", "3.", "3.1.", "(3.1.a)"}));
 }
 
 void tst_ListLabels::saveAndCopyKeepTheTemplate()

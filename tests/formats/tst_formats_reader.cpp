@@ -362,20 +362,21 @@ void tst_formats_reader::docx_data()
         << "1.\\tuno|1.a)\\tsotto|1.b)\\tsotto ancora|2.\\tdue|2.a)\\tsotto di nuovo|\u2022\\tpunto|IV -\\tromano|V -\\tromano|10.\\tdieci|niente";
     // Each level's number in its own style; legal numbering (isLgl) shows
     // them all in decimal; a number the model cannot place (the deeper
-    // level's before the own one) is left out.
+    // level's before the own one) is left out; a level with lvlRestart 0
+    // numbers on after an item above it.
     const QByteArray outline =
         "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"upperRoman\"/><w:lvlText w:val=\"%1.\"/></w:lvl>"
         "<w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"lowerLetter\"/><w:lvlText w:val=\"%1-%2\"/></w:lvl>"
         "<w:lvl w:ilvl=\"2\"><w:numFmt w:val=\"lowerRoman\"/><w:lvlText w:val=\"(%1.%2.%3)\"/></w:lvl></w:abstractNum>"
         "<w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"upperRoman\"/><w:lvlText w:val=\"%1.\"/></w:lvl>"
         "<w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"decimal\"/><w:isLgl/><w:lvlText w:val=\"%1.%2.\"/></w:lvl>"
-        "<w:lvl w:ilvl=\"2\"><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%3.%2\"/></w:lvl></w:abstractNum>"
+        "<w:lvl w:ilvl=\"2\"><w:numFmt w:val=\"decimal\"/><w:lvlRestart w:val=\"0\"/><w:lvlText w:val=\"%3.%2\"/></w:lvl></w:abstractNum>"
         "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num><w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>";
     QTest::newRow("labels with the numbers of the levels above")
         << item("a", 1, 0) + item("b", 1, 1) + item("c", 1, 2) + item("d", 1, 2) + item("e", 1, 1) + item("f", 1, 0) + item("g", 1, 2)
-               + item("h", 2, 0) + item("i", 2, 0) + item("j", 2, 1) + item("k", 2, 2)
+               + item("h", 2, 0) + item("i", 2, 0) + item("j", 2, 1) + item("k", 2, 2) + item("l", 2, 1) + item("m", 2, 2)
         << QByteArray() << outline
-        << "I.\\ta|I-a\\tb|(I.a.i)\\tc|(I.a.ii)\\td|I-b\\te|II.\\tf|(II.a.i)\\tg|I.\\th|II.\\ti|2.1.\\tj|1.\\tk";
+        << "I.\\ta|I-a\\tb|(I.a.i)\\tc|(I.a.ii)\\td|I-b\\te|II.\\tf|(II.a.i)\\tg|I.\\th|II.\\ti|2.1.\\tj|1.\\tk|2.2.\\tl|2.\\tm";
     QTest::newRow("a paragraph style's numbering")
         << para(run("a"), "<w:pStyle w:val=\"Elenco\"/>") + para(run("b"), "<w:pStyle w:val=\"Elenco\"/>")
         << QByteArray("<w:style w:type=\"paragraph\" w:styleId=\"Elenco\"><w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr></w:pPr></w:style>")

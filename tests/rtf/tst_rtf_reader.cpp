@@ -429,6 +429,12 @@ void tst_rtf_reader::lists_data()
         << "{\\rtf1" + outline + "\\ls1\\ilvl0 a\\par\\ilvl1 b\\par\\ilvl2 c\\par d\\par\\ilvl1 e\\par\\ilvl0 f\\par\\ilvl2 g\\par}"
         << "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng"
         << QStringList{"0.0 I.", "0.1 I.1.", "0.2 (1.1.a)", "0.2 (1.1.b)", "0.1 I.2.", "0.0 II.", "0.2 (2.1.a)"} << 0;
+    QTest::newRow("a level that numbers on after an item above it")
+        << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}"
+                      "{\\listlevel\\levelnfc4\\levelnorestart{\\leveltext\\'02\\'01.;}{\\levelnumbers\\'01;}}\\listid3}}"
+                      "{\\*\\listoverridetable{\\listoverride\\listid3\\listoverridecount0\\ls3}}"
+                      "\\ls3\\ilvl0 a\\par\\ilvl1 b\\par\\ilvl0 c\\par\\ilvl1 d\\par}")
+        << "a\r\nb\r\nc\r\nd" << QStringList{"0.0 1.", "0.1 a.", "0.0 2.", "0.1 b."} << 0;
     QTest::newRow("a level's own number before another's: that one is left out")
         << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}"
                       "{\\listlevel\\levelnfc0{\\leveltext\\'04\\'01.\\'00.;}{\\levelnumbers\\'01\\'03;}}\\listid2}}"
