@@ -6,13 +6,15 @@
 #include <QFont>
 
 // Fonts and sizes resolved against the document's font, the rest as the
-// model holds it; the page, headers and footers belong to a whole file, not
-// to what is inserted at a cursor.
+// model holds it; the page, headers, footers and the notes' numbering
+// belong to a whole file, not to what is inserted at a cursor.
 inline rtf::Document ModelAsInserted(rtf::Document model, const QFont &font)
 {
     model.page.reset();
     model.furniture.clear();
     model.titlePage = model.facingPages = false;
+    model.footnoteNumbering = model::kFootnoteNumbering;
+    model.endnoteNumbering = model::kEndnoteNumbering;
     for (rtf::CharFormat &f : model.formats) {
         if (f.font.isEmpty())
             f.font = font.family();
