@@ -128,7 +128,8 @@ private:
     std::optional<QByteArray> imageData(XmlReader &x, QString &name);
 
     const OdfStyle *findStyle(const QString &family, const QString &name) const;
-    const OdfStyle &resolved(const QString &family, const QString &name);
+    const OdfStyle &resolved(QStringView family, QStringView name);
+    const OdfStyle &resolve(const QString &family, const QString &name);
     void markListItem();
     model::Document readStory(XmlReader &x, bool note);
     void readNote(XmlReader &x);
@@ -144,6 +145,13 @@ private:
     QHash<QString, OdfStyle> m_common, m_automatic;
     QHash<QString, OdfStyle> m_defaults; // per family
     QHash<QString, OdfStyle> m_resolved;
+    // The styles last asked for: a document's paragraphs and spans use a few
+    // over and over. Into m_resolved, so cleared whenever it changes.
+    struct ResolvedHit {
+        QString family, name;
+        const OdfStyle *style;
+    };
+    QList<ResolvedHit> m_resolvedHits;
     QHash<QString, ListStyle> m_listStyles, m_autoListStyles;
     QHash<QString, PageProps> m_pageLayouts;
     QHash<QString, MasterPage> m_masterPages;
@@ -175,6 +183,7 @@ void OdtReader::readPart(const QByteArray &data, const QString &name)
     m_automatic.clear();
     m_autoListStyles.clear();
     m_resolved.clear();
+    m_resolvedHits.clear();
     if (!x.nextChild() || x.ns() != Office) {
         if (!m_result.error)
             m_result.error = x.failed() ? QStringLiteral("%1: %2").arg(name, x.error()) : QStringLiteral("%1: not an OpenDocument part").arg(name);
@@ -625,7 +634,20 @@ const OdfStyle *OdtReader::findStyle(const QString &family, const QString &name)
 }
 
 // The style laid over its parents and the family's default style.
-const OdfStyle &OdtReader::resolved(const QString &family, const QString &name)
+const OdfStyle &OdtReader::resolved(QStringView family, QStringView name)
+{
+    for (const ResolvedHit &h : std::as_const(m_resolvedHits))
+        if (h.name == name && h.family == family)
+            return *h.style;
+    const qsizetype known = m_resolved.size();
+    const OdfStyle &style = resolve(family.toString(), name.toString());
+    if (m_resolved.size() != known || m_resolvedHits.size() >= 8)
+        m_resolvedHits.clear();
+    m_resolvedHits.append({family.toString(), name.toString(), &style});
+    return style;
+}
+
+const OdfStyle &OdtReader::resolve(const QString &family, const QString &name)
 {
     const QString key = family + u'\n' + name;
     if (const auto it = m_resolved.constFind(key); it != m_resolved.constEnd())
@@ -1029,7 +1051,7 @@ model::Document OdtReader::readStory(XmlReader &x, bool note)
 void OdtReader::readParagraph(XmlReader &x)
 {
     pageStyleMet(QStringLiteral("paragraph"), x.attribute(Text, u"style-name").toString());
-    const OdfStyle &style = resolved(QStringLiteral("paragraph"), x.attribute(Text, u"style-name").toString());
+    const OdfStyle &style = resolved(u"paragraph", x.attribute(Text, u"style-name"));
     ParaProps props = style.para;
     // Tab stops count from the paragraph's indent, as LibreOffice writes them.
     if (props.tabs && props.leftIndent)
@@ -1119,21 +1141,21 @@ void OdtReader::readInline(XmlReader &x)
             x.skip();
         } else if (n == u"span" || n == u"a") {
             const CharProps saved = m_char;
-            QString name = x.attribute(Text, u"style-name").toString();
+            QStringView name = x.attribute(Text, u"style-name");
             if (n == u"a")
                 m_char.link = x.attribute(XLink, u"href").toString();
             if (n == u"a" && name.isEmpty()) {
                 // A link without a style of its own looks like a link: the
                 // document's link style, else LibreOffice's navy underline.
                 if (findStyle(QStringLiteral("text"), QStringLiteral("Internet_20_link")))
-                    name = QStringLiteral("Internet_20_link");
+                    name = u"Internet_20_link";
                 else {
                     m_char.underline = UnderlineStyle::Single;
                     m_char.color = Colour{0x000080};
                 }
             }
             if (!name.isEmpty()) {
-                const OdfStyle &s = resolved(QStringLiteral("text"), name);
+                const OdfStyle &s = resolved(u"text", name);
                 const std::optional<double> size = m_char.sizePt;
                 m_char.overlay(s.text);
                 if (s.sizePercent && !s.text.sizePt && size)
