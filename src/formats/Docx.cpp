@@ -754,7 +754,8 @@ void DocxReader::readStyles(const QByteArray &data)
             Style s;
             s.character = type == u"character";
             s.table = type == u"table";
-            const bool usable = type == u"paragraph" || s.character || s.table;
+            const bool paragraph = type == u"paragraph";
+            const bool usable = paragraph || s.character || s.table;
             while (x.nextChild()) {
                 if (isW(x, u"basedOn")) {
                     s.basedOn = attr(x, u"val").toString();
@@ -785,7 +786,7 @@ void DocxReader::readStyles(const QByteArray &data)
                 }
             }
             if (usable && !id.isEmpty()) {
-                if (isDefault && type == u"paragraph")
+                if (isDefault && paragraph)
                     m_defaultParaStyle = id;
                 if (isDefault && s.table)
                     m_defaultTableStyle = id;

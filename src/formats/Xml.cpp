@@ -11,8 +11,13 @@ XmlReader::XmlReader(const QByteArray &data)
 
 QXmlStreamReader::TokenType XmlReader::advance()
 {
+    if (m_haveAttributes) {
+        // A copy of the reader's attributes held on to would make it copy
+        // them again for the next element instead of reusing their room.
+        m_attributes.clear();
+        m_haveAttributes = false;
+    }
     const QXmlStreamReader::TokenType t = m_reader.readNext();
-    m_haveAttributes = false;
     switch (t) {
     case QXmlStreamReader::StartElement:
         if (++m_depth > MaxDepth)

@@ -39,7 +39,10 @@ public:
     QStringView name() const { return m_reader.name(); }
     QStringView ns() const { return m_reader.namespaceUri(); }
     bool is(QStringView ns, QStringView name) const { return m_reader.name() == name && m_reader.namespaceUri() == ns; }
-    // The attribute's value, empty when it is absent.
+    // The attribute's value, empty when it is absent. Like the name, the
+    // attributes and the characters, it holds until the reader moves on
+    // (nextChild, nextContent, skip, text): keep a copy of what is needed
+    // after that.
     QStringView attribute(QStringView ns, QStringView name) const;
     bool hasAttribute(QStringView ns, QStringView name) const;
     // The current start element's attributes, taken from the reader once.
