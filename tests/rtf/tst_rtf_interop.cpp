@@ -266,6 +266,8 @@ private slots:
     void libreOfficeReadsOurFeatures_data();
     void libreOfficeReadsOurFeatures();
     void abiWordReadsOurFeatures();
+    void libreOfficeShowsOurLevelLabels_data();
+    void libreOfficeShowsOurLevelLabels();
     void theirFeaturesComeBack_data();
     void theirFeaturesComeBack();
     void libreOfficeFloatingPictures();
@@ -402,6 +404,47 @@ void tst_rtf_interop::libreOfficeReadsOurFeatures()
     for (const char *f : kOfficeFeatures)
         all << QString::fromLatin1(f);
     QCOMPARE(officeFeatures(fodt), all);
+}
+
+void tst_rtf_interop::libreOfficeShowsOurLevelLabels_data()
+{
+    libreOfficeReadsOurFeatures_data();
+}
+
+// Labels with the numbers of the levels above, through our writer or the
+// editor's save, as LibreOffice's text export shows them. The document ends
+// with a plain paragraph: LibreOffice 7.4 reads the list level of an RTF
+// document's last paragraph as 0, in its own RTF too.
+void tst_rtf_interop::libreOfficeShowsOurLevelLabels()
+{
+    QFETCH(bool, editor);
+    if (findProgram(QStringLiteral("soffice")).isEmpty())
+        QSKIP("LibreOffice is not installed (scripts/setup.sh test installs it)");
+    const QByteArray source =
+        "{\\rtf1\\ansi{\\*\\listtable{\\list{\\listlevel\\levelnfc1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}"
+        "{\\listlevel\\levelnfc0{\\leveltext\\'04\\'00.\\'01.;}{\\levelnumbers\\'01\\'03;}}"
+        "{\\listlevel\\levelnfc4{\\leveltext\\'07(\\'00.\\'01.\\'02);}{\\levelnumbers\\'02\\'04\\'06;}}\\listid1}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+        "\\ls1\\ilvl0 Capitolo\\par\\ilvl1 Sezione\\par\\ilvl2 Punto\\par Altro punto\\par\\ilvl1 Seconda sezione\\par"
+        "\\ilvl0 Secondo capitolo\\par\\ilvl2 Sotto\\par\\pard Fine.\\par}";
+    const Document d = read(source).document;
+    const QString in = m_dir.filePath(editor ? QStringLiteral("levels-editor.rtf") : QStringLiteral("levels.rtf"));
+    QVERIFY(testfiles::writeBytes(in, editor ? savedByEditor(source) : write(d)));
+    QString text = QString::fromUtf8(convert(QStringLiteral("soffice"), in, QStringLiteral("txt:Text (encoded):UTF8"),
+                                             QStringLiteral("txt"), m_dir));
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    QStringList lines;
+    for (const QString &line : text.trimmed().split(u'\n'))
+        lines << line.simplified();
+    QStringList ours;
+    const QStringList labels = d.listLabels();
+    const QStringList texts = d.plainText().split(QStringLiteral("\r\n"));
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        ours << (labels.at(i).isEmpty() ? texts.at(i) : labels.at(i) + u' ' + texts.at(i));
+    QCOMPARE(ours, QStringList({"I. Capitolo", "I.1. Sezione", "(I.1.a) Punto", "(I.1.b) Altro punto", "I.2. Seconda sezione",
+                                "II. Secondo capitolo", "(II.1.a) Sotto", "Fine."}));
+    QCOMPARE(lines, ours);
 }
 
 void tst_rtf_interop::abiWordReadsOurFeatures()
