@@ -335,9 +335,10 @@ namespace {
 
 // Lists: each level of a model list is a QTextList, a new one for each run
 // of items under an item of a shallower level, so that the numbers start
-// again there (unless the level numbers on); the QTextLists of one model list share a group number. What
-// Qt cannot show (the start number, a bullet other than its three, the
-// indents the file gave) is kept in properties. A label with the numbers of
+// again there (unless the level numbers on); the QTextLists of one model
+// list share a group number. What Qt cannot show (the start number, a
+// bullet other than its three, the indents the file gave) is kept in
+// properties. A label with the numbers of
 // the levels above has them in Qt's number prefix, computed by NumberLists;
 // the level's own prefix is kept beside it.
 constexpr int kListGroup = QTextFormat::UserProperty + 20;
