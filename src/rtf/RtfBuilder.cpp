@@ -390,32 +390,32 @@ void Builder::addNote(model::Note note)
     commitRun();
     CharFormat f = formatOf(m_top->chr);
     note.numbered = false;
-    // The number may come before a list item's label (\pntext) that
-    // precedes the note: the label goes with the paragraph's, the number
-    // still belongs to the note.
+    // The number just before the note, or before a list item's label
+    // (\pntext) that precedes the note: the label goes with the
+    // paragraph's, the number still belongs to the note.
+    const auto isMark = [this](qsizetype run, qsizetype end) {
+        return run >= m_paraFirstRun && m_result.document.formats.at(m_runData[run].format).field == model::Field::NoteNumber
+            && m_runData[run].start + m_runData[run].length == end;
+    };
     qsizetype before = m_runCount - 1, end = m_textLen;
-    if (m_labelFrom >= 0 && m_labelTo == m_textLen) {
+    if (!isMark(before, end) && m_labelFrom >= 0 && m_labelTo == m_textLen) {
         while (before >= m_paraFirstRun && m_runData[before].start >= m_labelFrom)
             --before;
         end = m_labelFrom;
     }
-    if (before >= m_paraFirstRun) {
+    if (isMark(before, end)) {
         Run &last = m_runData[before];
-        const CharFormat &mark = m_result.document.formats.at(last.format);
-        if (mark.field == model::Field::NoteNumber && last.start + last.length == end) {
-            f = mark;
-            f.field = model::Field::None;
-            note.numbered = true;
-            if (end < m_textLen) {
-                cutParagraphText(end - 1, end);
-                --m_labelFrom;
-                --m_labelTo;
-            } else {
-                --m_textLen;
-                if (--last.length == 0)
-                    --m_runCount;
-                m_runStart = m_textLen;
-            }
+        f = m_result.document.formats.at(last.format);
+        note.numbered = true;
+        if (end < m_textLen) {
+            cutParagraphText(end - 1, end);
+            --m_labelFrom;
+            --m_labelTo;
+        } else {
+            --m_textLen;
+            if (--last.length == 0)
+                --m_runCount;
+            m_runStart = m_textLen;
         }
     }
     f.field = model::Field::None; // a reference is no field's result, even inside one
