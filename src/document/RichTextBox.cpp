@@ -3,6 +3,7 @@
 #include "docfile/DocumentFile.h"
 #include "docfile/DocumentText.h"
 #include "docfile/LongParagraphs.h"
+#include "docfile/Notes.h"
 #include "docfile/RtfAdapter.h"
 #include "docfile/Tables.h"
 #include "rtf/Rtf.h"
@@ -226,6 +227,7 @@ RichTextBox::RichTextBox(QWidget *parent) : QTextEdit(parent)
     // The format for the next typed text may change with the caret standing still.
     connect(this, &QTextEdit::currentCharFormatChanged, this, [this] { m_summary.reset(); });
     connect(this, &QTextEdit::cursorPositionChanged, this, &RichTextBox::cursorMoved);
+    connect(this, &QTextEdit::cursorPositionChanged, this, &RichTextBox::typeAfterNoteAsText);
     connect(this, &QTextEdit::selectionChanged, this, &RichTextBox::cursorMoved);
     // The editor's caret blinks through a timer of its text control.
     for (QObject *child : children())
@@ -1005,6 +1007,39 @@ void RichTextBox::cursorMoved()
     m_lastAnchor = c.anchor();
     m_lastPosition = c.position();
     emit SelChange();
+}
+
+// Qt types with the format of the character before the caret; after a note's
+// reference that would be its superscript, its size and the note it holds.
+// Typed text, and a paragraph begun there, take the text's format instead:
+// that of the character before the reference, else of the one after it,
+// else the paragraph's without a raised or lowered position.
+void RichTextBox::typeAfterNoteAsText()
+{
+    const QTextCursor c = textCursor();
+    if (c.hasSelection() || c.atBlockStart() || c.charFormat().objectType() != kNoteObject)
+        return;
+    const QTextBlock block = c.block();
+    const int reference = c.position() - 1;
+    const auto textAt = [&](int position) -> std::optional<QTextCharFormat> {
+        if (position < block.position() || position >= block.position() + block.length() - 1)
+            return std::nullopt;
+        QTextCursor at(document());
+        at.setPosition(position);
+        at.setPosition(position + 1, QTextCursor::KeepAnchor);
+        const QTextCharFormat f = at.charFormat();
+        if (f.objectType() != QTextFormat::NoObject)
+            return std::nullopt;
+        return f;
+    };
+    std::optional<QTextCharFormat> text = textAt(reference - 1);
+    if (!text)
+        text = textAt(reference + 1);
+    if (!text) {
+        text = block.charFormat();
+        text->setVerticalAlignment(QTextCharFormat::AlignNormal);
+    }
+    setCurrentCharFormat(*text);
 }
 
 // --- clipboard, drops and the context menu ----------------------------------

@@ -147,6 +147,7 @@ private:
     void layOutInSteps();
     void layOutLater();
     void cursorMoved();
+    void typeAfterNoteAsText();
     void applyWrap();
     void checkWordLengths(int position, int removed, int added);
     void setBreakAnywhere(bool anywhere);

@@ -56,6 +56,8 @@ class tst_Furniture : public QObject {
     Q_OBJECT
 private slots:
     void keptThroughTypingAndSave();
+    void typingAfterAMarkTakesTheTextsFormat_data();
+    void typingAfterAMarkTakesTheTextsFormat();
     void notesTravelThroughSelRtfAndUndo();
     void marksAreNumbered();
     void marksFollowTheDocumentsNumbering();
@@ -116,6 +118,58 @@ void tst_Furniture::keptThroughTypingAndSave()
     RichTextBox again;
     again.LoadFile(saved);
     QVERIFY(ToModel(*again.document()) == back);
+}
+
+// Text typed right after a note's reference, or in a paragraph begun
+// there, has the format of the text before the reference: not its
+// superscript and smaller size, nor the note it holds.
+void tst_Furniture::typingAfterAMarkTakesTheTextsFormat_data()
+{
+    QTest::addColumn<int>("note");
+    QTest::addColumn<bool>("newParagraph");
+    QTest::addColumn<QString>("paragraph");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("within a paragraph") << 0 << false << QStringLiteral("Il gatto nero dorme.") << false;
+    QTest::newRow("end of a paragraph, then Enter") << 1 << true << QStringLiteral(" nero") << true;
+    QTest::newRow("a paragraph's first character") << 2 << false << QStringLiteral(" nero Poi.") << false;
+}
+
+void tst_Furniture::typingAfterAMarkTakesTheTextsFormat()
+{
+    QFETCH(int, note);
+    QFETCH(bool, newParagraph);
+    QFETCH(QString, paragraph);
+    QFETCH(bool, bold);
+    RichTextBox box;
+    docfile::SetModel(*box.document(),
+                      rtf::read("{\\rtf1\\ansi\\pard\\fs24 Il gatto{\\super\\fs16\\chftn}{\\footnote x} dorme.\\par"
+                                "\\pard\\fs24 {\\b Fine}{\\super\\fs16\\chftn}{\\footnote\\ftnalt y}\\par"
+                                "\\pard\\fs24 {\\super\\fs16\\chftn}{\\footnote z} Poi.\\par}")
+                          .document);
+    QTextCursor c(box.document());
+    c.setPosition(positionOfNote(*box.document(), note) + 1);
+    box.setTextCursor(c);
+    if (newParagraph)
+        QTest::keyClick(&box, Qt::Key_Return);
+    QTest::keyClicks(&box, QStringLiteral(" nero"));
+
+    const rtf::Document typed = ToModel(*box.document());
+    QCOMPARE(typed.notes.size(), size_t(3));
+    const auto at = typed.plainText().indexOf(QStringLiteral(" nero"));
+    QVERIFY(at >= 0);
+    bool found = false;
+    for (const rtf::Paragraph &p : typed.paragraphs)
+        for (const rtf::Run &r : typed.runsOf(p))
+            if (typed.textOf(r).contains(QStringLiteral("nero"))) {
+                found = true;
+                const model::CharFormat &f = typed.formatOf(r);
+                QCOMPARE(f.vertical, model::VerticalAlign::Normal);
+                QCOMPARE(f.sizePt, 12.0);
+                QCOMPARE(f.bold, bold);
+                QCOMPARE(f.note, qsizetype(-1));
+            }
+    QVERIFY(found);
+    QVERIFY(box.Text().contains(paragraph));
 }
 
 void tst_Furniture::notesTravelThroughSelRtfAndUndo()
