@@ -1,7 +1,10 @@
 // libFuzzer entry: reading must never crash, hang or grow without bound, and
 // what the reader made must come back unchanged through the writer, and
-// reading the same bytes again gives exactly the same result.
+// reading the same bytes again gives exactly the same result; written to a
+// device in pieces, the RTF is the same as written whole.
 #include "rtf/Rtf.h"
+
+#include <QBuffer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     const QByteArray written = rtf::write(first.document);
+    QByteArray streamed;
+    QBuffer device(&streamed);
+    device.open(QIODevice::WriteOnly);
+    if (!rtf::write(first.document, device) || streamed != written) {
+        std::fprintf(stderr, "the RTF written to a device differs\n");
+        std::abort();
+    }
     const rtf::ReadResult second = rtf::read(written);
     if (!(second.document == first.document) || !second.problems.isEmpty()) {
         std::fprintf(stderr, "round trip changed the model\n%s\n", written.constData());
