@@ -947,7 +947,11 @@ int DocxReader::modelList(const QString &numId)
         const NumberFormat format = numbers.isEmpty() && l.format != NumberFormat::Bullet ? NumberFormat::None
             : l.legal && l.format != NumberFormat::Bullet                                ? NumberFormat::Decimal
                                                                                          : l.format;
-        model::ListLevel level = listLevel(format, num->startOverride.value(k, l.start), l.text, {}, bullet);
+        // A level without numbers shows its template's text alone.
+        QString plain = before;
+        for (const model::LevelNumber &n : numbers)
+            plain += n.after;
+        model::ListLevel level = listLevel(format, num->startOverride.value(k, l.start), plain, {}, bullet);
         if (level.style != model::ListStyle::Bullet) {
             if (!model::setLabelTemplate(level, k, before, numbers))
                 problem(QStringLiteral("numbering: a label shows numbers of levels it cannot keep"));
@@ -1071,8 +1075,13 @@ void DocxReader::applyParagraphProps(const QString &styleId, const ParaProps &di
     m_out->beginParagraph(p);
     if (num && !num->isEmpty() && *num != u"0") {
         const int list = modelList(*num);
-        if (list >= 0)
-            m_out->setList(list, qBound(0, lvl.value_or(0), model::kListLevels - 1));
+        const int level = qBound(0, lvl.value_or(0), model::kListLevels - 1);
+        // A level that shows no label at all (numFmt none, no text) makes
+        // no list item, as in RTF.
+        const QList<model::List> &lists = m_out->document().lists;
+        const model::ListLevel def = list >= 0 && list < lists.size() ? lists.at(list).levels.value(level) : model::ListLevel();
+        if (list >= 0 && !(def.style == model::ListStyle::Bullet && def.bullet.isEmpty()))
+            m_out->setList(list, level);
     }
 }
 

@@ -111,7 +111,7 @@ private:
     void readFontFaces(XmlReader &x);
     void readStyles(XmlReader &x, bool automatic);
     void readStyle(XmlReader &x, bool automatic, bool isDefault);
-    void readListStyle(XmlReader &x, bool automatic);
+    void readListStyle(XmlReader &x, bool automatic, bool outline = false);
     void readTextProperties(XmlReader &x, OdfStyle &s);
     void readParagraphProperties(XmlReader &x, OdfStyle &s);
     void readMasterStyles(XmlReader &x);
@@ -131,6 +131,7 @@ private:
     const OdfStyle &resolved(QStringView family, QStringView name);
     const OdfStyle &resolve(const QString &family, const QString &name);
     void markListItem();
+    void markHeading(int outlineLevel);
     model::Document readStory(XmlReader &x, bool note);
     void readNote(XmlReader &x);
     void problem(const QString &message) { m_problems.add(message); }
@@ -153,6 +154,8 @@ private:
     };
     QList<ResolvedHit> m_resolvedHits;
     QHash<QString, ListStyle> m_listStyles, m_autoListStyles;
+    ListStyle m_outlineStyle; // the headings' numbering (text:outline-style)
+    QHash<const model::Document *, int> m_outlineLists; // per story: its list of numbered headings 
     QHash<QString, PageProps> m_pageLayouts;
     QHash<QString, MasterPage> m_masterPages;
     QString m_firstMasterPage;        // the first in the file
@@ -318,6 +321,8 @@ void OdtReader::readStyles(XmlReader &x, bool automatic)
             readStyle(x, automatic, true);
         else if (x.is(Text, u"list-style"))
             readListStyle(x, automatic);
+        else if (x.is(Text, u"outline-style"))
+            readListStyle(x, automatic, true);
         else if (x.is(Text, u"notes-configuration")) {
             // How notes are numbered; text:start-value counts from 0.
             model::NoteNumbering &n = x.attribute(Text, u"note-class") == u"endnote" ? m_result.document.endnoteNumbering
@@ -557,12 +562,12 @@ void OdtReader::readParagraphProperties(XmlReader &x, OdfStyle &s)
     }
 }
 
-void OdtReader::readListStyle(XmlReader &x, bool automatic)
+void OdtReader::readListStyle(XmlReader &x, bool automatic, bool outline)
 {
     const QString name = x.attribute(Style, u"name").toString();
     ListStyle levels;
     while (x.nextChild()) {
-        const bool number = x.is(Text, u"list-level-style-number");
+        const bool number = x.is(Text, outline ? u"outline-level-style" : u"list-level-style-number");
         const bool bullet = x.is(Text, u"list-level-style-bullet");
         const int level = x.attribute(Text, u"level").toInt();
         if ((number || bullet) && level >= 1 && level <= 10) {
@@ -582,7 +587,10 @@ void OdtReader::readListStyle(XmlReader &x, bool automatic)
         }
         x.skip();
     }
-    (automatic ? m_autoListStyles : m_listStyles).insert(name, levels);
+    if (outline)
+        m_outlineStyle = levels;
+    else
+        (automatic ? m_autoListStyles : m_listStyles).insert(name, levels);
 }
 
 void OdtReader::readMasterStyles(XmlReader &x)
@@ -713,6 +721,45 @@ void OdtReader::readBlocks(XmlReader &x)
     }
 }
 
+// The model's list of a list style.
+model::List modelList(const ListStyle &style)
+{
+    model::List list;
+    for (int k = 0; k < model::kListLevels; ++k) {
+        const ListLevel &l = style[k];
+        model::ListLevel level = listLevel(l.format, l.start, l.prefix, l.suffix, l.bullet);
+        // The numbers of the levels above that the label shows, each
+        // followed by a full stop, as word processors join them.
+        if (level.style != model::ListStyle::Bullet)
+            for (int above = k + 1 - qBound(1, l.displayLevels, k + 1); above < k; ++above)
+                level.above.append(model::LevelNumber{above, QStringLiteral(".")});
+        list.levels.append(level);
+    }
+    return list;
+}
+
+// A heading outside any list, numbered when its outline level has a number
+// (text:outline-style): an item of the story's list of headings.
+void OdtReader::markHeading(int outlineLevel)
+{
+    if (outlineLevel < 1 || outlineLevel > model::kListLevels || !m_lists.isEmpty())
+        return;
+    const ListLevel &l = m_outlineStyle[size_t(outlineLevel - 1)];
+    if (l.format == NumberFormat::None || l.format == NumberFormat::Bullet)
+        return;
+    // A story read later may sit where an earlier one did: its index is
+    // checked against the story's own lists.
+    model::Document &doc = m_out->document();
+    const model::List headings = modelList(m_outlineStyle);
+    int index = m_outlineLists.value(&doc, -1);
+    if (index < 0 || index >= doc.lists.size() || doc.lists.at(index) != headings) {
+        doc.lists.append(headings);
+        index = int(doc.lists.size() - 1);
+        m_outlineLists.insert(&doc, index);
+    }
+    m_out->setList(index, outlineLevel - 1);
+}
+
 // The open paragraph as an item of the innermost open list, in the model's
 // list made from the list style on the first item.
 void OdtReader::markListItem()
@@ -741,16 +788,7 @@ void OdtReader::markListItem()
         if (index >= 0) {
             list = doc.lists.at(index);
         } else {
-            for (int k = 0; k < model::kListLevels; ++k) {
-                const ListLevel &l = (*style)[k];
-                model::ListLevel level = listLevel(l.format, l.start, l.prefix, l.suffix, l.bullet);
-                // The numbers of the levels above that the label shows, each
-                // followed by a full stop, as word processors join them.
-                if (level.style != model::ListStyle::Bullet)
-                    for (int above = k + 1 - qBound(1, l.displayLevels, k + 1); above < k; ++above)
-                        level.above.append(model::LevelNumber{above, QStringLiteral(".")});
-                list.levels.append(level);
-            }
+            list = modelList(*style);
         }
         // An item that starts again at a number starts a list of its own.
         if (m_itemStart)
@@ -1057,10 +1095,14 @@ void OdtReader::readParagraph(XmlReader &x)
     if (props.tabs && props.leftIndent)
         for (model::TabStop &t : *props.tabs)
             t.position += *props.leftIndent;
+    const bool heading = x.name() == u"h";
+    const int outlineLevel = heading && x.attribute(Text, u"is-list-header") != u"true" ? x.attribute(Text, u"outline-level").toInt() : 0;
     m_out->beginParagraph(props);
     if (m_itemLabelPending) {
         m_itemLabelPending = false;
         markListItem();
+    } else if (outlineLevel > 0) {
+        markHeading(outlineLevel);
     }
     const CharProps outer = m_char;
     m_char = style.text;

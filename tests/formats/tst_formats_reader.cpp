@@ -592,6 +592,18 @@ void tst_formats_reader::odt_data()
                       "<text:list text:style-name=\"L3\"><text:list-item><text:p>tre</text:p></text:list-item><text:list-item text:start-value=\"9\"><text:p>nove</text:p></text:list-item></text:list>")
         << lists << QByteArray()
         << "1.\\tuno|seguito|2.\\tdue|2.a)\\tsotto|2.b)\\tsotto|testa|fuori|3.\\ttre|1.\\tdi nuovo uno|•\\tpunto|(III)\\ttre|(IX)\\tnove";
+    // Headings numbered by the outline style, each level with the numbers
+    // of those above; a level without a number and a heading marked as no
+    // item stay plain.
+    QTest::newRow("numbered headings")
+        << QByteArray("<text:h text:outline-level=\"1\">Uno</text:h><text:h text:outline-level=\"2\">Sotto</text:h>"
+                      "<text:h text:outline-level=\"3\">Senza</text:h><text:h text:outline-level=\"2\" text:is-list-header=\"true\">Testa</text:h>"
+                      "<text:h text:outline-level=\"2\">Altro</text:h><text:p>testo</text:p><text:h text:outline-level=\"1\">Due</text:h>")
+        << QByteArray()
+        << QByteArray("<text:outline-style style:name=\"Outline\"><text:outline-level-style text:level=\"1\" style:num-format=\"I\" style:num-suffix=\".\"/>"
+                      "<text:outline-level-style text:level=\"2\" style:num-format=\"1\" style:num-suffix=\")\" text:display-levels=\"2\"/>"
+                      "<text:outline-level-style text:level=\"3\" style:num-format=\"\"/></text:outline-style>")
+        << "I.\\tUno|I.1)\\tSotto|Senza|Testa|I.2)\\tAltro|testo|II.\\tDue";
     QTest::newRow("tables, sections, fields, links")
         << QByteArray("<text:section><table:table><table:table-column/><table:table-row><table:table-cell><text:p>a1</text:p></table:table-cell>"
                       "<table:table-cell table:number-columns-spanned=\"2\"><text:p>bc1</text:p></table:table-cell><table:covered-table-cell/></table:table-row>"
