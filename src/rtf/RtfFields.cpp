@@ -103,6 +103,7 @@ void Reader::finishFieldInstruction()
     if (!place.isEmpty())
         target += u'#' + place;
     target.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x2028; });
+    model::replaceLoneSurrogates(target); // as all of the model's text
     target.replace(u'"', QLatin1String("%22")); // as the writer quotes it
     if (target.isEmpty())
         return;

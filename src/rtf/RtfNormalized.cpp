@@ -43,7 +43,8 @@ CharFormat cleanFormat(CharFormat f)
     if (f.background)
         f.background = *f.background & 0xFFFFFF;
     // As the field's instruction gives it back.
-    f.link.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x2028 || c.isSurrogate(); });
+    f.link.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x2028; });
+    model::replaceLoneSurrogates(f.link);
     f.link.replace(u'"', QLatin1String("%22"));
     if (f.link.size() > model::kMaxLinkLength)
         f.link.clear();
