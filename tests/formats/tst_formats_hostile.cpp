@@ -42,6 +42,7 @@ private slots:
     void refused();
     void readWithProblems_data();
     void readWithProblems();
+    void badEncodingLateInAPart();
     void entriesOutsideThePackageAreNeverWritten();
     void partNames_data();
     void partNames();
@@ -166,6 +167,23 @@ void tst_formats_hostile::readWithProblems()
     QCOMPARE(r.document.plainText(), text);
     if (!problem.isEmpty())
         QVERIFY2(r.problems.contains(problem), qPrintable(r.problems.join(u'\n')));
+}
+
+// A byte that is no UTF-8 far into the document: what came before it is
+// read, the rest is reported lost, as for any other break in the XML.
+void tst_formats_hostile::badEncodingLateInAPart()
+{
+    const ReadResult r = read(packages::docx(para("parola").repeated(2000) + para("\xFF\xFE") + para("dopo").repeated(2000)));
+    QVERIFY2(!r.error, qPrintable(r.error.value_or(QString())));
+    QVERIFY(r.textLost);
+    QVERIFY(r.document.paragraphs.size() > 100);
+    QVERIFY(r.document.plainText().startsWith(QStringLiteral("parola\r\nparola\r\n")));
+    QVERIFY(!r.document.plainText().contains(QChar(0xFFFD)));
+    QVERIFY(!r.document.plainText().contains(QStringLiteral("dopo")));
+    // The parser's own words for it vary with where the byte falls.
+    QVERIFY2(std::any_of(r.problems.cbegin(), r.problems.cend(),
+                         [](const QString &p) { return p.startsWith(u"document: line 1: ") && p.endsWith(u"; the rest was not read"); }),
+             qPrintable(r.problems.join(u'\n')));
 }
 
 void tst_formats_hostile::entriesOutsideThePackageAreNeverWritten()
