@@ -303,6 +303,7 @@ struct Level {
     QString text;
     bool legal = false; // w:isLgl: the numbers in decimal
     bool continues = false; // w:lvlRestart 0: no new start after a shallower item
+    std::optional<int> leftIndent, firstLineIndent; // the level's w:ind, for items that state none
 };
 
 struct Num {
@@ -361,6 +362,7 @@ private:
     const Style *resolvedStyle(const QString &id);
     CharProps characterStyle(const QString &id);
     int modelList(const QString &numId);
+    const Level *numberingLevel(const QString &numId, int level) const;
     void problem(const QString &message) { m_problems.add(message); }
     void count(const QString &what) { m_problems.count(what); }
 
@@ -876,6 +878,12 @@ void DocxReader::readNumbering(const QByteArray &data)
                             l.legal = onOff(x);
                         else if (isW(x, u"lvlRestart"))
                             l.continues = attr(x, u"val") == u"0";
+                        else if (isW(x, u"pPr")) {
+                            const ParaProps ppr = readPPr(x, nullptr, nullptr, nullptr);
+                            l.leftIndent = ppr.leftIndent;
+                            l.firstLineIndent = ppr.firstLineIndent;
+                            continue;
+                        }
                         x.skip();
                     }
                     if (ilvl >= 0 && ilvl < 9)
@@ -914,6 +922,17 @@ void DocxReader::readNumbering(const QByteArray &data)
 
 // The model's list for a numbering instance, made on its first use from its
 // abstract numbering and the instance's start overrides.
+const Level *DocxReader::numberingLevel(const QString &numId, int level) const
+{
+    const auto num = m_nums.constFind(numId);
+    if (num == m_nums.constEnd())
+        return nullptr;
+    const auto abstract = m_abstracts.constFind(num->abstractId);
+    if (abstract == m_abstracts.constEnd() || level < 0 || level >= abstract->size())
+        return nullptr;
+    return &abstract->at(level);
+}
+
 int DocxReader::modelList(const QString &numId)
 {
     if (const auto it = m_modelLists.constFind(numId); it != m_modelLists.constEnd())
@@ -1071,17 +1090,27 @@ void DocxReader::applyParagraphProps(const QString &styleId, const ParaProps &di
         p.pageBreakBefore = true;
         m_pageBreak = false;
     }
+    const bool item = num && !num->isEmpty() && *num != u"0";
+    const int itemLevel = qBound(0, lvl.value_or(0), model::kListLevels - 1);
+    // A list level's indents come after the paragraph style's and before
+    // the paragraph's own, as Word applies them.
+    if (item)
+        if (const Level *l = numberingLevel(*num, itemLevel)) {
+            if (!direct.leftIndent && l->leftIndent)
+                p.leftIndent = l->leftIndent;
+            if (!direct.firstLineIndent && l->firstLineIndent)
+                p.firstLineIndent = l->firstLineIndent;
+        }
     m_paraProps = p;
     m_out->beginParagraph(p);
-    if (num && !num->isEmpty() && *num != u"0") {
+    if (item) {
         const int list = modelList(*num);
-        const int level = qBound(0, lvl.value_or(0), model::kListLevels - 1);
         // A level that shows no label at all (numFmt none, no text) makes
         // no list item, as in RTF.
         const QList<model::List> &lists = m_out->document().lists;
-        const model::ListLevel def = list >= 0 && list < lists.size() ? lists.at(list).levels.value(level) : model::ListLevel();
+        const model::ListLevel def = list >= 0 && list < lists.size() ? lists.at(list).levels.value(itemLevel) : model::ListLevel();
         if (list >= 0 && !(def.style == model::ListStyle::Bullet && def.bullet.isEmpty()))
-            m_out->setList(list, level);
+            m_out->setList(list, itemLevel);
     }
 }
 

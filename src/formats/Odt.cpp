@@ -64,6 +64,7 @@ struct ListLevel {
     QString prefix, suffix, bullet;
     int start = 1;
     int displayLevels = 1;
+    std::optional<int> leftIndent, firstLineIndent; // for items whose paragraphs state none
 };
 
 using ListStyle = std::array<ListLevel, 10>;
@@ -584,6 +585,28 @@ void OdtReader::readListStyle(XmlReader &x, bool automatic, bool outline)
                 l.format = NumberFormat::Bullet;
                 l.bullet = x.attribute(Text, u"bullet-char").toString();
             }
+            // The items' indents: the label's place and width, or, as
+            // LibreOffice writes them, the label alignment's margins.
+            while (x.nextChild()) {
+                if (x.is(Style, u"list-level-properties")) {
+                    const std::optional<int> before = twips(x.attribute(Text, u"space-before"));
+                    const std::optional<int> width = twips(x.attribute(Text, u"min-label-width"));
+                    if (before || width) {
+                        l.leftIndent = before.value_or(0) + width.value_or(0);
+                        l.firstLineIndent = -width.value_or(0);
+                    }
+                    while (x.nextChild()) {
+                        if (x.is(Style, u"list-level-label-alignment")) {
+                            overlay(l.leftIndent, twips(x.attribute(Fo, u"margin-left")));
+                            overlay(l.firstLineIndent, twips(x.attribute(Fo, u"text-indent")));
+                        }
+                        x.skip();
+                    }
+                } else {
+                    x.skip();
+                }
+            }
+            continue;
         }
         x.skip();
     }
@@ -796,7 +819,7 @@ void OdtReader::markListItem()
         doc.lists.append(list);
         index = int(doc.lists.size() - 1);
     }
-    m_out->setList(index, level);
+    m_out->setList(index, level, (*style)[level].leftIndent, (*style)[level].firstLineIndent);
 }
 
 void OdtReader::readList(XmlReader &x)

@@ -218,13 +218,17 @@ Builder::Para *Builder::target()
     return nullptr;
 }
 
-void Builder::setList(int list, int level)
+void Builder::setList(int list, int level, std::optional<int> leftIndent, std::optional<int> firstLineIndent)
 {
     if (m_open.isEmpty())
         return;
     Para &p = m_open.last();
     p.props.list = list;
     p.props.listLevel = level;
+    if (!p.props.leftIndent)
+        p.props.leftIndent = leftIndent;
+    if (!p.props.firstLineIndent)
+        p.props.firstLineIndent = firstLineIndent;
     if (m_open.size() == 1 && m_outerInModel)
         m_doc.paragraphs.last().format = m_doc.formatIndex(toModel(p.props));
 }

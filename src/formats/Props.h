@@ -98,8 +98,9 @@ public:
     void addPicture(model::Picture picture, const CharProps &props);
     // A note's reference, a run of its own in the format.
     void addNote(model::Note note, const CharProps &props);
-    // The open paragraph is an item of the list at the level.
-    void setList(int list, int level);
+    // The open paragraph is an item of the list at the level; the level's
+    // indents are its own where it states none.
+    void setList(int list, int level, std::optional<int> leftIndent = {}, std::optional<int> firstLineIndent = {});
     model::Document &document() { return m_doc; }
     void endParagraph();
     // True when the open paragraph holds no text yet.

@@ -377,6 +377,17 @@ void tst_formats_reader::docx_data()
                + item("h", 2, 0) + item("i", 2, 0) + item("j", 2, 1) + item("k", 2, 2) + item("l", 2, 1) + item("m", 2, 2)
         << QByteArray() << outline
         << "I.\\ta|I-a\\tb|(I.a.i)\\tc|(I.a.ii)\\td|I-b\\te|II.\\tf|(II.a.i)\\tg|I.\\th|II.\\ti|2.1.\\tj|1.\\tk|2.2.\\tl|2.\\tm";
+    // A level's indents are its items' where neither the paragraph nor
+    // its style states them; the paragraph's own win.
+    const QByteArray indented =
+        "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/>"
+        "<w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/></w:pPr></w:lvl>"
+        "<w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.%2.\"/><w:pPr><w:ind w:start=\"1440\" w:hanging=\"454\"/></w:pPr></w:lvl>"
+        "</w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>";
+    QTest::newRow("list items indented as their levels")
+        << item("a", 1, 0) + item("b", 1, 1)
+               + para(run("c"), "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr><w:ind w:left=\"2000\"/>")
+        << QByteArray() << indented << "1.\\t{720 0 -360 0 0}a|1.1.\\t{1440 0 -454 0 0}b|2.\\t{2000 0 -360 0 0}c";
     QTest::newRow("a paragraph style's numbering")
         << para(run("a"), "<w:pStyle w:val=\"Elenco\"/>") + para(run("b"), "<w:pStyle w:val=\"Elenco\"/>")
         << QByteArray("<w:style w:type=\"paragraph\" w:styleId=\"Elenco\"><w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr></w:pPr></w:style>")
@@ -604,6 +615,23 @@ void tst_formats_reader::odt_data()
                       "<text:outline-level-style text:level=\"2\" style:num-format=\"1\" style:num-suffix=\")\" text:display-levels=\"2\"/>"
                       "<text:outline-level-style text:level=\"3\" style:num-format=\"\"/></text:outline-style>")
         << "I.\\tUno|I.1)\\tSotto|Senza|Testa|I.2)\\tAltro|testo|II.\\tDue";
+    // LibreOffice's label alignment, or the older label place and width;
+    // a paragraph's own indent wins.
+    QTest::newRow("list items indented as their levels")
+        << QByteArray("<text:list text:style-name=\"L\"><text:list-item><text:p>a</text:p><text:list><text:list-item><text:p>b</text:p>"
+                      "</text:list-item></text:list></text:list-item><text:list-item><text:p text:style-name=\"P\">c</text:p></text:list-item></text:list>"
+                      "<text:list text:style-name=\"V\"><text:list-item><text:p>d</text:p></text:list-item></text:list>")
+        << QByteArray("<style:style style:name=\"P\" style:family=\"paragraph\"><style:paragraph-properties fo:margin-left=\"2in\"/></style:style>"
+                      "<text:list-style style:name=\"L\"><text:list-level-style-number text:level=\"1\" style:num-suffix=\".\" style:num-format=\"1\">"
+                      "<style:list-level-properties text:list-level-position-and-space-mode=\"label-alignment\"><style:list-level-label-alignment "
+                      "text:label-followed-by=\"listtab\" fo:text-indent=\"-0.25in\" fo:margin-left=\"0.5in\"/></style:list-level-properties>"
+                      "</text:list-level-style-number><text:list-level-style-number text:level=\"2\" style:num-suffix=\".\" style:num-format=\"1\" "
+                      "text:display-levels=\"2\"><style:list-level-properties text:list-level-position-and-space-mode=\"label-alignment\">"
+                      "<style:list-level-label-alignment fo:text-indent=\"-0.5in\" fo:margin-left=\"1.5in\"/></style:list-level-properties>"
+                      "</text:list-level-style-number></text:list-style>"
+                      "<text:list-style style:name=\"V\"><text:list-level-style-bullet text:level=\"1\" text:bullet-char=\"-\">"
+                      "<style:list-level-properties text:space-before=\"0.25in\" text:min-label-width=\"0.25in\"/></text:list-level-style-bullet></text:list-style>")
+        << QByteArray() << "1.\\t{720 0 -360 0 0}a|1.1.\\t{2160 0 -720 0 0}b|2.\\t{2880 0 -360 0 0}c|-\\t{720 0 -360 0 0}d";
     QTest::newRow("tables, sections, fields, links")
         << QByteArray("<text:section><table:table><table:table-column/><table:table-row><table:table-cell><text:p>a1</text:p></table:table-cell>"
                       "<table:table-cell table:number-columns-spanned=\"2\"><text:p>bc1</text:p></table:table-cell><table:covered-table-cell/></table:table-row>"
