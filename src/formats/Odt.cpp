@@ -802,7 +802,9 @@ void OdtReader::markListItem()
     if (!style)
         if (const auto it = m_listStyles.constFind(styleName); it != m_listStyles.constEnd())
             style = &*it;
-    if (!style)
+    // A level that shows no label makes no list item.
+    if (!style || ((*style)[level].format == NumberFormat::None && (*style)[level].prefix.isEmpty()
+                   && (*style)[level].suffix.isEmpty()))
         return;
     model::Document &doc = m_out->document();
     int &index = m_modelLists[m_lists.last().counters];

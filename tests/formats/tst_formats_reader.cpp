@@ -155,6 +155,7 @@ private slots:
     void docxNoteNumbering();
     void odt_data();
     void odt();
+    void levelWithoutLabelMakesNoItem();
     void odtStories();
     void odtNoteNumbering_data();
     void odtNoteNumbering();
@@ -757,6 +758,41 @@ void tst_formats_reader::odt()
     const ReadResult flat = readFlatOpenDocumentText(packages::fodt(body, automatic, styles));
     QVERIFY2(!flat.error, qPrintable(flat.error.value_or(QString())));
     QCOMPARE(render(flat.document), expected);
+}
+
+// A level that shows no label (LibreOffice's outline numbering of headings:
+// no number format, no text) makes no list item, which the editor would
+// show with a bullet; one with a fixed text keeps it as its label.
+void tst_formats_reader::levelWithoutLabelMakesNoItem()
+{
+    const auto items = [](const model::Document &d) {
+        QString out;
+        for (const model::Paragraph &p : d.paragraphs)
+            out += d.formatOf(p).list >= 0 ? u'L' : u'-';
+        return out;
+    };
+    const auto item = [](const QByteArray &text, int num) {
+        return para(run(text), "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"" + QByteArray::number(num) + "\"/></w:numPr>");
+    };
+    const ReadResult docx = readWordprocessingML(packages::docx(
+        item("Titolo", 1) + item("b", 2), QByteArray(),
+        "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"none\"/><w:suff w:val=\"nothing\"/>"
+        "<w:lvlText w:val=\"\"/></w:lvl></w:abstractNum><w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\">"
+        "<w:numFmt w:val=\"none\"/><w:lvlText w:val=\"-\"/></w:lvl></w:abstractNum>"
+        "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num><w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>"));
+    QVERIFY(!docx.error);
+    QCOMPARE(items(docx.document), QStringLiteral("-L"));
+    QCOMPARE(render(docx.document), QStringLiteral("Titolo|-\\tb"));
+
+    const ReadResult odt = readOpenDocumentText(packages::odt(
+        "<text:list text:style-name=\"N\"><text:list-item><text:p>a</text:p></text:list-item></text:list>"
+        "<text:list text:style-name=\"S\"><text:list-item><text:p>b</text:p></text:list-item></text:list>",
+        "<text:list-style style:name=\"N\"><text:list-level-style-number text:level=\"1\" style:num-format=\"\"/></text:list-style>"
+        "<text:list-style style:name=\"S\"><text:list-level-style-number text:level=\"1\" style:num-format=\"\" style:num-suffix=\")\"/></text:list-style>",
+        QByteArray()));
+    QVERIFY(!odt.error);
+    QCOMPARE(items(odt.document), QStringLiteral("-L"));
+    QCOMPARE(render(odt.document), QStringLiteral("a|)\\tb"));
 }
 
 // A document's tables: per table its rows, per row "left/align:" and its
